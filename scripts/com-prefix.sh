@@ -10,8 +10,15 @@ setup)
   build_prefix=$2 test_prefix=$3 server=$4
   # The build's prefix is made on first use: make sure it is there before copying it.
   [ -f "$build_prefix/system.reg" ] || "$here/wine-run.sh" "$build_prefix" cmd /c exit 0
-  rm -rf "$test_prefix"
-  cp -a "$build_prefix" "$test_prefix"
+  # Other tests make and remove temporary folders in the build's prefix while it is copied: its
+  # users' Temp folders stay behind, and a copy that still meets a vanishing file is tried again.
+  tries=0
+  until rm -rf "$test_prefix" && mkdir -p "$test_prefix" &&
+    tar -C "$build_prefix" --exclude='./drive_c/users/*/Temp/*' -cf - . | tar -C "$test_prefix" -xf -; do
+    tries=$((tries + 1))
+    [ "$tries" -lt 3 ] || exit 1
+    sleep 1
+  done
   rm -f "$test_prefix.lock"
   dll=$(WINEPREFIX="$test_prefix" WINEDEBUG=-all winepath -w "$server")
   "$here/wine-run.sh" "$test_prefix" regsvr32 /s "$dll"

@@ -434,6 +434,14 @@ int sm_tm_handling(int request);
 int sm_tm_dbi_checker(int event);
 int sm_tm_failure_message(int event, const char *caller, const char *text);
 int sm_tm_dbms(const char *statement);
+/* The SQL-listing callback. While one is installed, sm_tm_dbms hands it every statement first
+ * (with the data given here): an answer of 0 lets the statement run, any other answer is the
+ * statement's result and it does not run. A screen with table views opened meanwhile makes a
+ * listing run: START, SELECT, SAVE and FINISH of its own transaction, then the screen and the
+ * application close and the slot is emptied. A null callback empties the slot. */
+typedef int (*DmTmListingFn)(const char *statement, void *data);
+void dm_tm_set_listing_sql(DmTmListingFn callback, void *data);
+/* 1 while a listing callback is installed, else 0. */
 int dm_tm_listing_sql(void);
 /* The common model: until the commands that use it come, it proceeds (hands events back). */
 int dm_common_model(int event);

@@ -8,6 +8,7 @@
 // property system; the parent qualifier "!" looks the child up inside the parent's object.
 #include <climits>
 #include <cstring>
+#include <vector>
 
 #include "ksl/calc/calc.h"
 #include "ksl/calls/ksl_engine.h"
@@ -156,10 +157,25 @@ int call_function(CalcContext *context, CalcOperand *list, CalcOperand *callee)
         callee->flags |= CALC_PLACEHOLDER;
         return 0;
     }
+    // Every level of a script's recursion passes through here: room for a few arguments on the
+    // stack, a longer list on the heap, so that calls nest deep on a small stack.
     constexpr int kMaxArguments = 64;
-    KslValue args[kMaxArguments] = {};
+    constexpr int kArgumentsInPlace = 8;
+    int listed = 0;
+    if (list && !(list->flags & CALC_EMPTY_MARK))
+        for (CalcOperand *arg = list; arg && listed <= kMaxArguments; arg = arg->next)
+            listed++;
+    KslValue in_place[kArgumentsInPlace] = {};
+    std::vector<KslValue> on_heap;
+    KslValue *args = in_place;
+    int capacity = kArgumentsInPlace;
+    if (listed > kArgumentsInPlace) {
+        capacity = listed < kMaxArguments ? listed : kMaxArguments;
+        on_heap.assign(static_cast<std::size_t>(capacity), KslValue{});
+        args = on_heap.data();
+    }
     int count = 0;
-    int status = take_arguments(context, list, args, kMaxArguments, &count, true);
+    int status = take_arguments(context, list, args, capacity, &count, true);
     if (status == 0) {
         if (!resolver || !resolver->call) {
             status = calc_report(context, SM_NOFUNC, callee->position);

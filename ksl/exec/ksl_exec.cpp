@@ -31,8 +31,7 @@ bool chain_ending = false;
 
 bool too_deep()
 {
-    char here = 0;
-    long room = os_stack_room(&here);
+    long room = os_stack_room(os_stack_here());
     if (room < 0)
         return nesting_depth >= kUnsizedNesting;
     return room < kStackReserve;

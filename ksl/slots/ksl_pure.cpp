@@ -638,8 +638,7 @@ bool ksl_pure_run(KslFrame *frame, KslProcCode *code, KslResult *result)
     run.depth = 0;
     run.called = false;
     run.places = places;
-    char here = 0;
-    long room = os_stack_room(&here);
+    long room = os_stack_room(os_stack_here());
     long levels = room < 0 ? kUnsizedNesting - ksl_exec_nesting() - 1 : (room - kStackReserve) / kLevelRoom;
     run.max_depth = static_cast<int>(std::clamp<long>(levels, 1, kMaxCallDepth + 1));
     run.stamp = ++runs_made;

@@ -27,6 +27,9 @@ enum : uint32_t {
     kFocusDrawn = 0x1,
     kDefaultLook = 0x2,
     kHeldDown = 0x4,
+    // The pictures' colours hold references in the application palette: taken once, however
+    // often the button is updated, and given back once when it goes.
+    kColoursTaken = 0x8,
 };
 
 enum Picture { kNormal, kArmed, kInactive, kPictures };
@@ -221,8 +224,12 @@ struct ButtonColors {
 ButtonColors button_colors(const WcFieldRec *field)
 {
     ButtonColors c{};
-    const bool own_face = field->background_pair.exact_brush != 0;
-    const COLORREF face = own_face ? field->background : GetSysColor(COLOR_BTNFACE);
+    // A face of the button's own colour gets edges of its shades; the system's face (a colour
+    // name that ends in ButtonFace) the system's edges, as every other button of Windows.
+    const COLORREF system_face = GetSysColor(COLOR_BTNFACE);
+    const bool own_face =
+        field->background_pair.exact_brush != 0 && (field->background & 0xFFFFFF) != (system_face & 0xFFFFFF);
+    const COLORREF face = own_face ? field->background : system_face;
     c.edge[WC_3D_FACE] = face;
     c.edge[WC_3D_FRAME] = GetSysColor(COLOR_WINDOWFRAME);
     if (own_face) {
@@ -388,6 +395,11 @@ void wc_button_load_pixmaps(WcFieldRec *field)
     ButtonData *data = button_data(field);
     if (!data || data->pictures[kNormal] == field->pixmap)
         return;
+    // New pictures: the colours of the ones they replace are given back first.
+    if (data->flags & kColoursTaken)
+        for (WcBitmap *picture : data->pictures)
+            wc_bitmap_realize_palette(picture, 0);
+    data->flags &= ~kColoursTaken;
     data->pictures[kNormal] = static_cast<WcBitmap *>(field->pixmap);
     PiObject *object = button_object(field);
     for (Picture p : {kArmed, kInactive}) {
@@ -399,9 +411,12 @@ void wc_button_load_pixmaps(WcFieldRec *field)
 
 void wc_button_realize_palettes(WcFieldRec *field)
 {
-    if (ButtonData *data = button_data(field))
-        for (WcBitmap *picture : data->pictures)
-            wc_bitmap_realize_palette(picture, 1);
+    ButtonData *data = button_data(field);
+    if (!data || (data->flags & kColoursTaken))
+        return;
+    for (WcBitmap *picture : data->pictures)
+        wc_bitmap_realize_palette(picture, 1);
+    data->flags |= kColoursTaken;
 }
 
 int wc_static_paint_picture(WcFieldRec *field, HWND window)
@@ -471,8 +486,10 @@ void wc_button_destroy(WcFieldRec *field)
     if (!data)
         return;
     set_default_look(field, false);
-    for (WcBitmap *picture : data->pictures)
-        wc_bitmap_realize_palette(picture, 0);
+    if (data->flags & kColoursTaken)
+        for (WcBitmap *picture : data->pictures)
+            wc_bitmap_realize_palette(picture, 0);
+    data->flags &= ~kColoursTaken;
     for (WcBitmap *&picture : data->pictures) {
         // The normal picture is the field's own: released once, below.
         if (picture && picture != field->pixmap)

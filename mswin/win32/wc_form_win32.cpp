@@ -12,6 +12,7 @@
 
 #include "mswin/core/pictures/mw_bitmap.h"
 #include "mswin/core/paint/mw_font_logfont.h"
+#include "mswin/core/paint/wc_color_names.h"
 #include "mswin/core/driver/wc_widget_kinds.h"
 #include "present/core/pi_screens.h"
 #include "present/objects/pi_array.h"
@@ -229,8 +230,10 @@ void wc_form_make_background(WcFormRec *record)
     const char *background = nullptr;
     int flags = 0;
     pi_form_colors(wc_pi_form(record->form), &background, &flags);
-    // A form inherits its background from nothing: its own colour, else the system's.
-    const uint32_t own = static_cast<uint32_t>(flags) & ~(WC_COLOR_BG_FORM | WC_COLOR_BG_GRAPH);
+    // A form inherits its background from nothing: its own colour, else the system's. A name of
+    // the colour map is painted as the colour its aliases end in, a system colour's too.
+    const uint32_t own = wc_color_map_part(&background, static_cast<uint32_t>(flags), 0) &
+                         ~(WC_COLOR_BG_FORM | WC_COLOR_BG_GRAPH);
     WcColorRef color = 0;
     if (!wc_color_resolve(source, background, own, nullptr, 1, 0, &color) &&
         !wc_color_resolve(source, (record->flags & WC_FORM_3D) ? "ButtonFace" : "WindowBackground",

@@ -51,12 +51,18 @@ extern "C" void wc_gui_log_window(std::string &out, const char *what, HWND windo
         if (SendMessageA(window, BM_GETCHECK, 0, 0) == BST_CHECKED)
             button += " checked";
     }
+    // A captioned window: the caption's buttons (the same bits are other styles on controls).
+    const LONG style = GetWindowLongA(window, GWL_STYLE);
+    std::string caption;
+    if ((style & WS_CAPTION) == WS_CAPTION)
+        caption = std::string((style & WS_SYSMENU) ? " sysmenu" : "") + ((style & WS_MINIMIZEBOX) ? " minimizebox" : "") +
+                  ((style & WS_MAXIMIZEBOX) ? " maximizebox" : "");
     out += std::string(what) + " class=" + class_name + button + " layout=" + rect_text(layout) +
            " screen=" + rect_text(screen) + " client=" + rect_text(client) +
            (IsWindowVisible(window) ? " visible" : " hidden") +
            ((GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_TOPMOST) ? " topmost" : "") +
            ((GetWindowLongA(window, GWL_EXSTYLE) & WS_EX_DLGMODALFRAME) ? " modalframe" : "") +
-           (IsWindowEnabled(window) ? "" : " disabled") + " text=\"" + text + "\"\n";
+           (IsWindowEnabled(window) ? "" : " disabled") + caption + " text=\"" + text + "\"\n";
 }
 
 namespace {

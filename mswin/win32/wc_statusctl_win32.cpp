@@ -634,8 +634,10 @@ LRESULT CALLBACK wc_statusctl_proc(HWND window, UINT message, WPARAM wparam, LPA
             status_recompute_frame(window);
             InvalidateRect(window, nullptr, TRUE);
         }
-        // The native bar places and sizes itself along its parent's bottom first.
-        if (!own)
+        // The native bar places and sizes itself along its parent's bottom first, at the height
+        // of its font; a height the ini file gives is the bar layout's, which placed it already
+        // (the native bar would shrink it back to its font's).
+        if (!own && from_font)
             CallWindowProcA(native_proc, window, message, wparam, lparam);
         wc_statusline_layout(0);
         return 0;

@@ -15,8 +15,12 @@
 #include "report/items/rw_items.h"
 #include "report/props/rw_props.h"
 #include "report/tree/rw_tree.h"
+#include "screen/field/field_ref.h"
+#include "screen/field/field_text.h"
 #include "screen/objects/obj_model.h"
 #include "vnt/sm_field.h"
+#include "vnt/sm_prop_id.h"
+#include "vnt/sm_rw.h"
 
 struct RwAreaLine {
     int line;
@@ -79,9 +83,57 @@ const RwAreaEntry *find_area(RwHandle run, const char *name)
     return found == index->areas.end() ? nullptr : &found->second;
 }
 
+// Before a field of role 2 prints, it takes the text of its source: a property reference when
+// the name holds "!", else the field of that name at the same occurrence.
+void copy_source(RwItemTable *items, int index)
+{
+    const int field = rw_item_info(items, index, 9, nullptr);
+    if (field <= 0 || rw_item_info(items, index, PR_RW_VALUE, nullptr) != 2)
+        return;
+    const char *source = nullptr;
+    rw_item_info(items, index, PR_RW_VALUE_SOURCE, &source);
+    if (!source || !*source)
+        return;
+    const int base = sm_base_fldno(field);
+    const int occurrence = field - base + 1;
+    if (std::strchr(source, '!')) {
+        // An object of another screen ("screen!name"): its text, as the property system finds it.
+        const int id = sm_prop_id(source);
+        FieldRef ref;
+        fref_init(&ref);
+        char text[256];
+        if (id > 0 && fref_of_id(&ref, 0, id, 0, FREF_READ) &&
+            fref_get_text(text, &ref) >= 0)
+            sm_putfield(field, text);
+        fref_release(&ref, 0);
+        return;
+    }
+    const int from = sm_n_fldno(source);
+    if (from <= 0)
+        return;
+    const char *text = sm_o_fptr(from, occurrence);
+    sm_putfield(field, text ? text : "");
+}
+
+// The field a break mark looks at: a copy's source when it has one.
+int marked_field(RwItemTable *items, int index)
+{
+    const int field = rw_item_info(items, index, 9, nullptr);
+    if (field > 0 && rw_item_info(items, index, PR_RW_VALUE, nullptr) == 2) {
+        const char *source = nullptr;
+        rw_item_info(items, index, PR_RW_VALUE_SOURCE, &source);
+        if (source && *source && !std::strchr(source, '!')) {
+            const int from = sm_n_fldno(source);
+            if (from > 0)
+                return from;
+        }
+    }
+    return field;
+}
+
 // Makes the items of one screen line; each goes to add(item).
 template <typename Add>
-void make_line(RwItemTable *items, int line, int limit, Add add)
+void make_line(RwHandle run, RwItemTable *items, int line, int limit, Add add)
 {
     if (!items || limit <= 0)
         return;
@@ -89,8 +141,11 @@ void make_line(RwItemTable *items, int line, int limit, Add add)
     for (int i = 0; i < items->count; i++) {
         if (rw_item_info(items, i, 2, nullptr) != line)
             continue;
-        if (RwItem *item = rw_item_make(items, i, limit))
+        copy_source(items, i);
+        if (RwItem *item = rw_item_make(items, i, limit)) {
+            item->flags |= static_cast<std::uint32_t>(rw_break_mark(run, marked_field(items, i)));
             add(item);
+        }
     }
     screen_set_current(previous);
 }
@@ -185,7 +240,7 @@ int rw_area_print(RwHandle run, RwNode *action, const char *name)
             tallest = std::max(tallest, bottom);
         }
         failed = rw_output_space_left(session, tallest);
-        make_line(items, line.line, line.limit, [&](RwItem *item) { rw_output_add_item(session, item); });
+        make_line(run, items, line.line, line.limit, [&](RwItem *item) { rw_output_add_item(session, item); });
         if (!failed)
             failed = rw_output_put_area_line(session, action, share);
     }
@@ -209,7 +264,7 @@ int rw_area_measure(RwHandle run, RwNode *action, const char *name, int *top, in
     RwItemTable *items = rw_report_items(rw_run_report(run));
     const RwHandle buffer = rw_buffer_new();
     for (const RwAreaLine &line : area->lines) {
-        make_line(items, line.line, line.limit, [&](RwItem *item) {
+        make_line(run, items, line.line, line.limit, [&](RwItem *item) {
             item->column_unit = 100;
             item->line_unit = 100;
             if (rw_buffer_add_item(buffer, item) != 0)
@@ -240,4 +295,36 @@ void rw_page_counters_bump(RwItemTable *items)
         sm_putfield(field, std::to_string(value + 1).c_str());
     }
     screen_set_current(previous);
+}
+
+int rw_area_items_each(RwHandle report, RwNode *action, int (*function)(RwItemTable *, int, void *), void *data)
+{
+    RwItemTable *items = rw_report_items(report);
+    if (!items || !function)
+        return 0;
+    if (!action) {
+        const auto lines = records_by_line(items);
+        for (auto line = lines.rbegin(); line != lines.rend(); ++line)
+            for (const int index : line->second)
+                if (const int answer = function(items, index, data))
+                    return answer;
+        return 0;
+    }
+    const auto *index = static_cast<const RwAreaIndex *>(rw_report_area_index(report));
+    const char *name = rw_node_get_str(action, RW_ATTR_ACTION_TEXT);
+    const auto found = index && name ? index->areas.find(name) : decltype(index->areas.end()){};
+    if (!index || !name || found == index->areas.end())
+        return 0;
+    for (const RwAreaLine &line : found->second.lines) {
+        for (int i = 0; i < items->count; i++) {
+            if (rw_item_info(items, i, 2, nullptr) != line.line)
+                continue;
+            // Past the column limit a marker line's records belong to no area.
+            if (line.limit < kFullLine && rw_item_info(items, i, 1, nullptr) >= line.limit)
+                continue;
+            if (const int answer = function(items, i, data))
+                return answer;
+        }
+    }
+    return 0;
 }

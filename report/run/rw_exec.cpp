@@ -98,20 +98,19 @@ int rw_exec_details(RwHandle run, RwNode *format)
     return result;
 }
 
-int rw_exec_detail(RwHandle, RwNode *)
-{
-    // Rows come with the detail data sources; a Detail prints nothing until then.
-    return 0;
-}
-
 int rw_exec_instance(RwHandle run, RwNode *instance)
 {
     rw_error_context(RW_SLOT_NODE, instance);
-    int result = 0;
+    rw_run_set_areas(run, instance->groups);
+    int result = rw_groups_start(run);
     for (RwNode *action = instance->actions; action && result == 0 && rw_error_worst() == 0; action = action->next)
         result = rw_exec_action(run, action);
-    if (rw_error_worst() == 0 && rw_node_get_int(instance, RW_ATTR_DETAIL_ONE_PER_PAGE))
-        rw_output_finish_page(rw_run_session(run), 1);
+    if (rw_error_worst() == 0) {
+        rw_groups_finish(run);
+        if (rw_node_get_int(instance, RW_ATTR_DETAIL_ONE_PER_PAGE))
+            rw_output_finish_page(rw_run_session(run), 1);
+    }
+    rw_groups_release(run);
     clear_status(RW_STOP_ROW_GROUP, RW_STOP_ROW);
     rw_error_context(RW_SLOT_NODE, nullptr);
     return rw_error_worst();

@@ -4,6 +4,8 @@
 // blocks) is in rw_page_flow.cpp.
 #include "report/run/rw_run.h"
 
+#include <cstdint>
+
 #include <cstring>
 
 #include "report/device/rw_device.h"
@@ -91,6 +93,7 @@ void rw_output_close(RwHandle handle)
         return;
     rw_buffer_free(session->area_buffer);
     rw_buffer_free(session->keep_buffer);
+    rw_context_free(static_cast<RwHandle>(reinterpret_cast<std::uintptr_t>(session->keep_context)));
     rw_cell_free(session->stack);
     rw_cell_free(session->thresholds);
     rw_handle_free(handle);

@@ -5,6 +5,7 @@
 #include "report/run/rw_run.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "report/device/rw_device.h"
 #include "report/geometry/rw_geometry.h"
@@ -28,6 +29,29 @@ bool keep_active(const RwOutputSession *session)
 {
     return session->keep_level > 0 && session->state == RW_STATE_BODY && session->keep_buffer &&
            session->keep_threshold < session->keep_level;
+}
+
+RwHandle keep_context_of(const RwOutputSession *session)
+{
+    return static_cast<RwHandle>(reinterpret_cast<std::uintptr_t>(session->keep_context));
+}
+
+RwHandle format_run_of(const RwOutputSession *session) { return session->format_run ? session->format_run : session->run; }
+
+// A keep block holds its lines back; the values its page footer and the next page header must
+// show are those from before its first line, so a context of the format is saved with it.
+void keep_buffer_new(RwOutputSession *session)
+{
+    session->keep_buffer = rw_buffer_new();
+    rw_context_free(keep_context_of(session));
+    const RwHandle context = session->format ? rw_context_new(format_run_of(session), session->format) : 0;
+    session->keep_context = reinterpret_cast<void *>(static_cast<std::uintptr_t>(context));
+}
+
+void keep_context_drop(RwOutputSession *session)
+{
+    rw_context_free(keep_context_of(session));
+    session->keep_context = nullptr;
 }
 
 // Hands the buffer's closed lines to the device in order; the first failure.
@@ -201,6 +225,17 @@ int rw_output_fit_page(RwHandle handle, int available, int footer_top)
         failed = rw_output_page_header(handle);
         session = rw_output_get(handle);
         session->area_buffer = aside;
+        // A header that leaves no room for the line: the device would drop a line below the
+        // foot, so the line goes on a page of its own, as after a header that overflows.
+        int top = 0;
+        if (!failed && usable_height(session) > 0 && device_position(session) >= rw_output_available(handle, &top)) {
+            session = rw_output_get(handle);
+            if (!session->overflow_warned) {
+                session->overflow_warned = 1;
+                rw_error(RW_WARN_HEADER_FIT);
+            }
+            rw_device_eject(session->device);
+        }
     }
     return failed;
 }
@@ -264,8 +299,9 @@ int rw_output_flush_keep(RwHandle handle)
             failed = rw_device_put_line(session->device, &out, &session->layout);
     }
     rw_buffer_free(buffer);
+    keep_context_drop(session);
     if (session->keep_level > 0 && session->keep_threshold < session->keep_level)
-        session->keep_buffer = rw_buffer_new();
+        keep_buffer_new(session);
     if (session->keep_start >= 0) {
         session->blank = session->keep_blank;
         session->keep_start = -1;
@@ -296,7 +332,7 @@ static int keep_level(RwHandle handle, int enter)
     if (enter) {
         session->keep_level++;
         if (!session->keep_buffer && session->keep_threshold < session->keep_level) {
-            session->keep_buffer = rw_buffer_new();
+            keep_buffer_new(session);
             session->keep_start = -1;
         }
         return 0;
@@ -470,12 +506,29 @@ int rw_output_page_header(RwHandle handle)
     if (!session)
         return 1;
     const int previous = session->state;
+    const RwHandle run = format_run_of(session);
     if (session->format_run)
         rw_page_counters_bump(rw_report_items(rw_run_report(session->format_run)));
+    // A held keep block brings back the values from before it; else the page starts its own.
+    RwHandle context = keep_context_of(session);
+    const bool held = context != 0;
+    if (held) {
+        rw_context_swap(context);
+    } else if (session->format) {
+        rw_links_update(rw_run_report(run), session->format, 1);
+        context = rw_context_new(run, session->format);
+    }
     session->state = RW_STATE_HEADER;
     int failed = run_actions(handle, session, session->format ? session->format->header_actions : nullptr, false);
     session = rw_output_get(handle);
     rw_device_start_header(session->device);
+    if (!failed && rw_run_iterator(session->run))
+        failed = rw_running_headers(session->run) != 0;
+    session = rw_output_get(handle);
+    if (held)
+        rw_context_swap(context);
+    else
+        rw_context_free(context);
     session->state = previous == RW_STATE_HEADER ? RW_STATE_BODY : previous;
     session->page_begun = 1;
     session->after_header = device_position(session);
@@ -488,10 +541,17 @@ int rw_output_page_footer(RwHandle handle)
     if (!session)
         return 1;
     session->state = RW_STATE_FOOTER;
+    const RwHandle context = keep_context_of(session);
+    if (context) {
+        rw_context_adjust_totals(context, format_run_of(session), session->format);
+        rw_context_swap(context);
+    }
     // A page without length has no foot to place a footer at.
     RwNode *actions = session->format && usable_height(session) > 0 ? session->format->footer_actions : nullptr;
     const int failed = run_actions(handle, session, actions, true);
     session = rw_output_get(handle);
+    if (context && keep_context_of(session) == context)
+        rw_context_swap(context);
     rw_device_eject(session->device);
     session->blank = 0;
     session->state = RW_STATE_BODY;

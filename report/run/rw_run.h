@@ -4,7 +4,9 @@
 // lines on pages, runs page headers and footers and holds keep-together blocks back until they
 // fit (rw_output_session.cpp, its page flow in rw_page_flow.cpp); the line buffers areas and keep
 // blocks are collected in (rw_line_buffer.cpp); the execution of actions and their run-control
-// statuses (rw_exec.cpp); and the exported ways to run a report (rw_run_entry.cpp).
+// statuses (rw_exec.cpp); the rows of a Detail from its data source (rw_detail.cpp), their group
+// breaks and break contexts (rw_groups.cpp) and the running values tied to nodes by placement
+// links (rw_links.cpp); and the exported ways to run a report (rw_run_entry.cpp).
 #pragma once
 
 #include <string>
@@ -41,6 +43,9 @@ constexpr RwAttrCode RW_ATTR_FORMAT_PAGE_SIZE = rw_attr(RW_NODE_FORMAT, RW_ATTR_
 constexpr RwAttrCode RW_ATTR_FORMAT_ORIENTATION = rw_attr(RW_NODE_FORMAT, RW_ATTR_INT, 1);
 constexpr RwAttrCode RW_ATTR_FORMAT_FLOATING_FOOTER = rw_attr(RW_NODE_FORMAT, RW_ATTR_FLAG, 0);
 constexpr RwAttrCode RW_ATTR_DETAIL_ONE_PER_PAGE = rw_attr(RW_NODE_DETAIL, RW_ATTR_FLAG, 0);
+constexpr RwAttrCode RW_ATTR_DETAIL_DEFAULT_CURSOR = rw_attr(RW_NODE_DETAIL, RW_ATTR_FLAG, 1);
+constexpr RwAttrCode RW_ATTR_DETAIL_BUNDLE = rw_attr(RW_NODE_DETAIL, RW_ATTR_STRING, 1);
+constexpr RwAttrCode RW_ATTR_DETAIL_PRE_BREAK = rw_attr(RW_NODE_DETAIL, RW_ATTR_STRING, 2);
 
 // Run records (handle kind 3) ---------------------------------------------------------------------
 
@@ -347,3 +352,92 @@ int rw_exec_detail(RwHandle run, RwNode *detail);
 int rw_exec_instance(RwHandle run, RwNode *instance);
 // The warning level a request asks for (showwarnings 16, nowarnings 1, else kept): the previous.
 int rw_apply_warnings(int warnings);
+
+// Items of an area ----------------------------------------------------------------------------------
+
+// Calls function(items, index, data) for every record of the action's area, or of every screen
+// line from the last to the first without an action, until it answers non-zero; that answer.
+int rw_area_items_each(RwHandle report, RwNode *action, int (*function)(RwItemTable *, int, void *), void *data);
+// The text of a field of the current screen (a positive id) or of a property of the current
+// screen (minus its id), as a new text (sm_ffree); and the write of one.
+char *rw_value_get(int id);
+int rw_value_put(int id, const char *text);
+
+// Detail iterators (handle kind 4) ----------------------------------------------------------------
+
+// A data source's method: operation 1 start (the first row into the fields), 4 the next row,
+// 2 finish. Start and next answer 0 a row, 3 no (more) rows, -1 a failure already reported, or
+// a run-control request (2, 4, 5); finish answers 3, or -1 when finishing failed.
+using RwSourceMethod = int (*)(int operation, const char *text, char **state);
+
+struct RwDetailIter {
+    RwHandle run;
+    RwNode *detail;
+    int row_count;
+    char *source; // the source text, colon-expanded (owned)
+    char *state;  // the method's state (owned)
+    RwSourceMethod method;
+};
+
+RwSourceMethod rw_source_method(RwNode *detail);
+RwDetailIter *rw_detail_get(RwHandle iterator);
+// An iterator whose first row is in the fields; 0 when the detail has no rows or failed.
+RwHandle rw_detail_open(RwHandle run, RwNode *detail);
+// Processes the current row, then fetches the next: 0 another row, 1 the end.
+int rw_detail_next(RwHandle iterator);
+// 1 when the source's finish failed.
+int rw_detail_close(RwHandle iterator);
+// Raises the run-control status a source's answer asks for: 1 when it was one.
+int rw_detail_status(int result);
+int rw_iter_count(RwHandle iterator);
+void rw_iter_count_up(RwHandle iterator);
+void rw_iter_count_set(RwHandle iterator, int count);
+// The innermost report transaction in progress ("_RWT_n"), or null.
+const char *rw_report_transaction();
+// Forgets the report cursor and transaction names (tests).
+void rw_detail_names_reset();
+
+// Groups and break contexts (handle kind 8) --------------------------------------------------------
+
+struct RwBreakField {
+    char name[33];
+    int reresolve;  // 1 when break_on holds colon variables
+    int field;      // 0 for a group without a field
+    int occurrence;
+    int length;
+    int start;      // 1-based substring start; 0 none
+    int compared;   // characters compared from the start
+    int wrapped;    // the array's occurrences (2 or more) when its whole text is compared
+};
+
+// 1 with "Break field not found." when break_on does not name a field occurrence of the screen.
+int rw_break_field_parse(RwNode *group, RwBreakField *field);
+int rw_group_changed(RwNode *group);
+// Resets the own groups for a new Detail or Instance: 1 when a break field is not found.
+int rw_groups_start(RwHandle run);
+// The footers of every open own group, innermost first: non-zero on failure.
+int rw_groups_finish(RwHandle run);
+// Frees what the own groups hold for a run (break fields, last values, contexts).
+void rw_groups_release(RwHandle run);
+// Footers of the groups whose value ended, headers of those that start: 1 when footers wrote.
+int rw_break_check(RwHandle run);
+int rw_pre_break_calls(RwHandle run, RwNode *detail);
+void rw_iter_row(RwHandle iterator);
+// The header actions of the active groups that repeat on a new page: the first non-zero result.
+int rw_running_headers(RwHandle run);
+// 0, 1 (print only in a running header) or 2 (suppressed) for an item showing the field.
+int rw_break_mark(RwHandle run, int field);
+RwHandle rw_context_new(RwHandle run, RwNode *node);
+void rw_context_swap(RwHandle context);
+void rw_context_adjust_totals(RwHandle context, RwHandle run, RwNode *node);
+void rw_context_free(RwHandle context);
+
+// Running values -----------------------------------------------------------------------------------
+
+// Link 2052 (reset) or 2053 (second): for a history or total widget a stack holding its node;
+// for a node the widgets linked to it. Empty (null) otherwise. The caller frees the stack.
+RwCellStack *rw_link_objects(RwHandle report, void *object, int link);
+void rw_links_update(RwHandle report, RwNode *node, int reset);
+void rw_link_values_update(RwHandle report, RwNode *node, int reset, int role);
+void rw_total_adjust(RwHandle report, int field, RwNode *node, const char *text);
+int rw_field_put_double(int field, int occurrence, double value);

@@ -5,7 +5,9 @@
 #include "vnt/sm_rw.h"
 
 #include "report/metafile/rw_metafile.h"
+#include "manager/display/sm_display.h"
 #include "report/run/rw_run.h"
+#include "vnt/sm_chart.h"
 #include "vnt/rw_hooks.h"
 #include "vnt/sm_middleware.h"
 
@@ -62,6 +64,10 @@ int rw_run_text(int mode, const char *text, int select_open)
 
 int rw_run_parsed(RwRunRequest *request, int mode, int select_open)
 {
+    const int cursor = sm_delay_cursor(1);
+    // A graph in the report may start the chart library; it is put back as it was found.
+    int charts_started = 0;
+    sm_chart_hook(3, 0, &charts_started);
     rw_error_reset();
     RwDeviceRequest device{};
     const RwSessionRequest wanted = session_request(request, &device);
@@ -85,11 +91,15 @@ int rw_run_parsed(RwRunRequest *request, int mode, int select_open)
         rw_args_free(values);
         rw_output_close(session);
     }
-    return rw_error_run_outcome() == 0 ? 0 : 2;
+    const int result = rw_error_run_outcome() == 0 ? 0 : 2;
+    sm_chart_hook(charts_started ? 1 : 0, 0, nullptr);
+    sm_delay_cursor(cursor);
+    return result;
 }
 
 int rw_run_via_hook(RwRunRequest *request, int)
 {
+    const int cursor = sm_delay_cursor(1);
     rw_error_reset();
     int result = 0;
     if (SmMiddlewareHook hook = sm_get_middleware_hook()) {
@@ -101,6 +111,7 @@ int rw_run_via_hook(RwRunRequest *request, int)
         result = 2;
     }
     rw_error_flush();
+    sm_delay_cursor(cursor);
     return result;
 }
 

@@ -74,6 +74,7 @@ RwHandle rw_run_new(const char *name, int mode, int alternate, RwHandle parent, 
         const char *file = rw_report_file_name(static_cast<RwHandle>(report));
         if (file && name && std::strcmp(file, name) == 0) {
             run->report = static_cast<RwHandle>(report);
+            rw_report_resume(run->report);
             break;
         }
     }
@@ -90,6 +91,10 @@ RwHandle rw_run_new(const char *name, int mode, int alternate, RwHandle parent, 
             owner->opened = rw_cell_push_int(owner->opened, static_cast<std::int32_t>(run->report));
     }
     if (!run->report) {
+        // The screen manager says why the screen did not open; without an error of the report
+        // writer's own the run would count as a success.
+        if (rw_error_worst() == 0)
+            rw_error(kNoFormat);
         rw_handle_free(handle);
         return 0;
     }
@@ -183,6 +188,9 @@ void rw_run_free(RwHandle handle)
         return;
     rw_output_save_position(run->session);
     run = rw_run_get(handle);
+    // A subreport's screen stays open under the root run, but its caller's screen is current
+    // again for the caller's own calls and fields.
+    rw_report_suspend(run->report);
     while (run->opened) {
         std::int32_t report = 0;
         run->opened = rw_cell_pop(run->opened, &report, sizeof report);

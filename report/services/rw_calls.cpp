@@ -4,6 +4,7 @@
 #include "report/services/rw_services.h"
 
 #include <cstring>
+#include <string>
 
 #include "foundation/hooks/find_function.h"
 #include "ksl/calc/colon_expand.h"
@@ -13,6 +14,7 @@
 #include "vnt/sm_calc.h"
 #include "vnt/sm_fname.h"
 #include "vnt/sm_install.h"
+#include "vnt/sm_memory.h"
 
 namespace {
 
@@ -50,6 +52,75 @@ int rw_colon_expand(const char *text, char **result)
     rw_error_context(RW_SLOT_EXTRA, text);
     rw_error(RW_ERR_COLON);
     return -1;
+}
+
+namespace {
+
+bool plain_number(const std::string &value)
+{
+    std::size_t i = value[0] == '-' ? 1 : 0;
+    std::size_t digits = 0;
+    bool point = false;
+    for (; i < value.size(); i++) {
+        if (value[i] >= '0' && value[i] <= '9')
+            digits++;
+        else if (value[i] == '.' && !point)
+            point = true;
+        else
+            return false;
+    }
+    return digits > 0;
+}
+
+// Whether position at of the text lies inside a quoted SQL literal.
+bool inside_literal(const std::string &text, std::size_t at)
+{
+    bool inside = false;
+    for (std::size_t i = 0; i < at && i < text.size(); i++)
+        if (text[i] == '\'')
+            inside = !inside;
+    return inside;
+}
+
+} // namespace
+
+int rw_colon_expand_sql(const char *text, char **result)
+{
+    if (!text)
+        return 0;
+    if (!result)
+        return -1;
+    *result = nullptr;
+    if (!std::strchr(text, ':'))
+        return 0;
+    std::string out;
+    const int status = colon_expand_filtered(
+        out, text, 0, 0, [](std::string &value, const std::string &work, std::size_t at, std::size_t) {
+            if (at + 1 < work.size() && (work[at + 1] == '+' || work[at + 1] == '='))
+                return 0;
+            const bool inside = inside_literal(work, at);
+            if (!inside && !value.empty() && plain_number(value))
+                return 0;
+            std::string quoted;
+            for (const char c : value) {
+                if (c == '\'')
+                    quoted += '\'';
+                quoted += c;
+            }
+            value = inside ? quoted : "'" + quoted + "'";
+            return 0;
+        });
+    if (status == SM_MALLOC) {
+        rw_error(RW_ERR_NO_MEMORY);
+        return -2;
+    }
+    if (status != 0) {
+        rw_error_context(RW_SLOT_EXTRA, text);
+        rw_error(RW_ERR_COLON);
+        return -1;
+    }
+    *result = sm_strdup(out.c_str());
+    return *result ? 0 : -2;
 }
 
 char *rw_file_with_ext(const char *name, const char *extension)

@@ -16,6 +16,11 @@
 // null slot or a failed expansion ("Colon expansion error.", the text as extra line); -2 when
 // memory runs out.
 int rw_colon_expand(const char *text, char **result);
+// The same for a statement text: every value is put in as an SQL literal, so that no value can
+// change what the statement does: outside quotes a value that is not a plain number is quoted,
+// inside quotes its quotes are doubled; ":+" and ":=" values are the database manager's to
+// quote and stay as it gives them.
+int rw_colon_expand_sql(const char *text, char **result);
 // A new file name: name with extension added when it has none (sm_ffree); null on failure.
 char *rw_file_with_ext(const char *name, const char *extension);
 // The library number of "vntrw4.lib" (-1 before start-up opened it).

@@ -17,6 +17,7 @@
 #include "screen/field/field_ref.h"
 #include "screen/objects/obj_ids.h"
 #include "screen/objects/obj_model.h"
+#include "screen/objects/open_screens.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_options.h"
 #include "vnt/sm_prop.h"
@@ -172,6 +173,9 @@ void rw_report_close(RwHandle handle)
             if (sm_cur_screen != screen)
                 sm_wselect_ptr(screen);
             rw_report_screen_close(report->open_flags & RW_OPEN_NO_TM_EVENTS);
+            // The screen's close moved the transaction manager off the report's transaction.
+            if (const char *transaction = rw_report_transaction())
+                rw_tm_command((std::string("CHANGE ") + transaction).c_str());
         }
     }
     rw_item_table_free(report->items);
@@ -268,4 +272,23 @@ int rw_report_old_miravel_compatible(RwHandle handle)
 {
     RwOpenReport *report = rw_report_get(handle);
     return report && report->screen ? rw_screen_old_miravel_compatible(report->screen) : 0;
+}
+
+void rw_report_suspend(RwHandle handle)
+{
+    RwOpenReport *report = rw_report_get(handle);
+    // Only the top window steps out: one under other windows is no longer what runs.
+    if (!report || !report->screen || report->popped || sm_top_window != report->screen)
+        return;
+    rw_report_pop();
+    report->popped = 1;
+}
+
+void rw_report_resume(RwHandle handle)
+{
+    RwOpenReport *report = rw_report_get(handle);
+    if (!report || !report->popped)
+        return;
+    rw_report_push(report->screen);
+    report->popped = 0;
 }

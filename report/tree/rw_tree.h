@@ -160,6 +160,10 @@ struct RwOpenReport {
 // runs copies of those screens' values.
 RwHandle rw_report_open(const char *name, int flags, RwHandle parent_run);
 void rw_report_close(RwHandle handle);
+// Takes the report's window off the window stack (when it is the top) while its caller's screens
+// run on; rw_report_resume puts it back on top for the report's next run. Closing puts it back.
+void rw_report_suspend(RwHandle handle);
+void rw_report_resume(RwHandle handle);
 // Builds the item table again for another layout-area mode; nothing when the mode is the same.
 int rw_report_rebuild_items(RwHandle handle, int mode);
 RwOpenReport *rw_report_get(RwHandle handle);

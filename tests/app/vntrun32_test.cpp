@@ -375,4 +375,42 @@ TEST(Vntrun32, StartsTheReportWriterWhenItsLibraryIsFound)
     EXPECT_EQ(run.err.find("vntrw4.lib", run.err.find("vntrw4.lib") + 1), std::string::npos) << "said once";
 }
 
+// The sample's patients list as a report over the sample's clinic database: a script connects
+// the database as F7 does and runs the report the way F9 does, into a text file.
+TEST(Vntrun32, TheSamplesPatientsListRunsAsAReportOverTheClinicDatabase)
+{
+    TempDir dir;
+    test_support::write_file(dir.file("vnclinic"), test_support::read_file(kBuild + "/vnclinic"));
+    const std::string out = dir.file("patients.txt");
+    // A statement takes a backslash as an escape and a colon as the start of a value: the path is
+    // written with slashes and its drive's colon doubled.
+    std::string script_out;
+    for (const char c : out)
+        script_out += c == '\\' ? std::string("/") : c == ':' ? std::string("::") : std::string(1, c);
+    test_support::write_file(dir.file("init.ksl"), "dbms declare connection vnclinic with database = 'vnclinic'\n"
+                                                   "rwrun vnpatlist " + script_out + "\n");
+    const std::vector<std::string> arguments = {"--headless", "--lib", kBuild + "/data/system/vntrun4.lib", "--lib",
+                                                kBuild + "/data/sample/sample.lib", "--app", "vnmain"};
+    const std::vector<std::string> environment = {
+        "SMBASE=" + dir.path(), "SMVARS=" + kBuild + "/data/setup/smvars.bin",
+        "SMPATH=" + kBuild + "/data/msg;" + kBuild + "/data/term;" + kBuild + "/data/report",
+        "SMINITKSL=" + dir.file("init.ksl"), "TERM=xterm", "QDBDIR=" + dir.path() + "/"};
+    const ProgramRun run = run_vntrun32(arguments, environment, dir);
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    // Lines end in CR LF on Windows: compared as lines.
+    std::string text = test_support::read_file(out);
+    for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at))
+        text.erase(at, 1);
+    EXPECT_EQ(text.rfind("Patients of the clinic\nNumber  Family name", 0), 0u) << text;
+    EXPECT_NE(text.find("1001    Adams                     Anna"), std::string::npos) << text;
+    // Thirty patients in name order, one page, its number at the foot.
+    std::size_t rows = 0;
+    for (std::size_t at = text.find("\n10"); at != std::string::npos; at = text.find("\n10", at + 1))
+        rows++;
+    EXPECT_EQ(rows, 30u);
+    EXPECT_LT(text.find("Adams"), text.find("Baker"));
+    EXPECT_NE(text.find("Page     1\n"), std::string::npos) << text;
+}
+
 } // namespace

@@ -181,21 +181,25 @@ TEST(Html, EntitiesEscapesAndNames)
     EXPECT_EQ(sm_chart_to_gif("c.chr", "c.gif", 10, 10, 0), -4);
 }
 
-// The stack room shrinks as calls go deeper.
+// The stack room shrinks as calls go deeper; an address that is not on the stack (a frame a
+// sanitizer keeps on the heap) tells nothing.
 long room_below(int levels)
 {
     volatile char here = 0;
     if (levels > 0)
         return room_below(levels - 1) + (here ? 1 : 0);
-    return os_stack_room(const_cast<const char *>(&here));
+    return os_stack_room(os_stack_here());
 }
 
 TEST(StackRoom, ShrinksAsCallsGoDeeper)
 {
-    char here = 0;
-    long top = os_stack_room(&here);
+    long top = os_stack_room(os_stack_here());
     ASSERT_GT(top, 0);
     EXPECT_LT(room_below(50), top);
+#ifndef _WIN32
+    std::vector<char> elsewhere(64);
+    EXPECT_EQ(os_stack_room(elsewhere.data()), -1);
+#endif
 }
 
 } // namespace

@@ -17,7 +17,6 @@ import time
 from gui_harness import main, windows_path, write_bmp
 
 RED = (255, 0, 0)
-FORM_GREY = (128, 128, 128)  # the sample's forms: attribute 0x07, a grey background
 
 
 def near(a, b, slack=8):
@@ -45,6 +44,13 @@ def wait_forms(run, titles, tries=60):
     raise AssertionError(f"forms {titles} expected: {log}")
 
 
+def system_face(screen, log):
+    """The system's button face (the sample's forms take it through the colour map): read from
+    the status line, a native control that paints with it, right of its text."""
+    x, y, w, h = log["statusline"]["screen"]
+    return screen.pixel(x + w - 40, y + 3)
+
+
 def start_on_red(run):
     # A red MDI wallpaper tells the client's colour from the form's grey.
     write_bmp(run.out / "red.bmp", [[RED] * 8 for _ in range(8)])
@@ -66,7 +72,8 @@ def first_form(run):
     screen = run.screenshot("first-form")
     # Inside the framing box, whose 3-D edge runs along the client's right and bottom edges.
     inside = screen.pixel(lx + lw - 8, ly + lh - 8)
-    expect(near(inside, FORM_GREY), f"the form's background at its bottom right: {inside}")
+    face = system_face(screen, log)
+    expect(near(inside, face), f"the form's background at its bottom right: {inside}, the system's face {face}")
     outside = screen.pixel(cx + cw - 3, cy + ch - 3)
     expect(near(outside, RED), f"the MDI client outside the form: {outside}")
 
@@ -77,12 +84,26 @@ def notes_text(log):
 
 
 def text_lines_shown(screen, client):
-    """The lines of text drawn in a window's client area: runs of pixel rows holding text, which
-    is lighter than the form's grey (the caret, dark, is not counted)."""
+    """The lines of text drawn in a window's client area: runs of pixel rows holding text, pixels
+    unlike the window's background (its commonest colour); the window's edges, lines across its
+    whole width, are no text."""
     x, y, w, h = client
-    inked = [any(all(c > g + 24 for c, g in zip(screen.pixel(x + i, y + j), FORM_GREY)) for i in range(w))
-             for j in range(h)]
-    return sum(1 for j in range(h) if inked[j] and (j == 0 or not inked[j - 1]))
+    pixels = [[screen.pixel(x + i, y + j) for i in range(w)] for j in range(h)]
+    counts = {}
+    for row in pixels:
+        for p in row:
+            counts[p] = counts.get(p, 0) + 1
+    background = max(counts, key=counts.get)
+    inked = [0 < sum(1 for p in row if not near(p, background, 48)) < w * 0.6 for row in pixels]
+    # A row or two inside a line may hold no ink (between the dots of "i" and their stems).
+    lines, blank = 0, 3
+    for j in range(h):
+        if inked[j]:
+            lines += blank >= 3
+            blank = 0
+        else:
+            blank += 1
+    return lines
 
 
 def wait_notes(run, wanted):
@@ -145,11 +166,12 @@ def find_dialog(run):
     run.wait_quiet()
     screen = run.screenshot("find")
     # The dialog is seen on the screen: its background, below the title bar and between its
-    # fields and the list, in the form's grey.
+    # fields and the list, in the system's face as the sample's forms are.
     cx, cy, cw, ch = dialog["client"]
     label = log["form.2.field.0"]["screen"]  # the hint line at the bottom
     inside = screen.pixel(cx + cw - 6, label[1] - 4)
-    expect(near(inside, FORM_GREY), f"the find window's background: {inside}")
+    face = system_face(screen, log)
+    expect(near(inside, face), f"the find window's background: {inside}, the system's face {face}")
     run.keys("Escape")
     log = wait_forms(run, ["Patient"])
     expect("disabled" not in log["frame"]["flags"], f"the frame takes input again: {log['frame']}")
@@ -174,9 +196,10 @@ def find_button(run):
     highlight = screen.pixel(x, middle)
     shadow = screen.pixel(x + w - 2, middle)
     frame = screen.pixel(x + w - 1, middle)
-    # The sample's fields have a grey background of their own: the face takes it, the edges its
-    # lighter and darker shades; the outermost right column is the system's frame colour.
-    expect(near(face, FORM_GREY) and face == screen.pixel(x + 3, y + 3), f"the face: {face}")
+    # The sample's button names the form's colour, which ends in the system's face: the face and
+    # the edges are the system's (highlight, shadow); the outermost right column its frame colour.
+    system = system_face(screen, log)
+    expect(near(face, system) and face == screen.pixel(x + 3, y + 3), f"the face: {face}, the system's {system}")
     expect(sum(highlight) > sum(face), f"a light edge left of the face: {highlight} / {face}")
     expect(sum(shadow) < sum(face), f"a shaded edge right of the face: {shadow} / {face}")
     expect(frame not in (face, shadow, highlight), f"the frame outside the shadow: {frame}")
@@ -253,6 +276,7 @@ def first_form_whole(run):
     # highlight runs along the right and bottom edges with the shadow just inside it.
     expect(box["pen_style"] == "5", f"no pen outline in 3-D: {box}")
     screen = run.screenshot("first-form-whole")
+    face = system_face(screen, log)
     for k in (1, 2, 3):
         x_mid, y_mid = bx + bw * k // 4, by + bh * k // 4
         for where, light, dark in (("right", (bx + bw, y_mid), (bx + bw - 1, y_mid)),
@@ -260,7 +284,7 @@ def first_form_whole(run):
             if light[0] >= lx + lw or light[1] >= ly + lh:
                 continue
             hi, lo = screen.pixel(*light), screen.pixel(*dark)
-            expect(sum(hi) > sum(lo) and not near(lo, FORM_GREY), f"{where} edge at {dark}: {lo} under {hi}")
+            expect(sum(hi) > sum(lo) and not near(lo, face), f"{where} edge at {dark}: {lo} under {hi}")
 
 
 def tab_order(log):
@@ -868,9 +892,95 @@ def patients_row_typed_over(run):
     run.screenshot("typed-over")
 
 
+def sample_looks_native(run):
+    """The sample's forms look like Windows: their colours come from the system colours
+    through the colour map (the dialog face, white entry fields, dark text), the key hints
+    name the keys of Windows (F1 help, Alt menu), and the form windows have their caption
+    buttons."""
+    run.start(run.ini({}))
+    wait_forms(run, ["Patient"])
+    run.wait_quiet()
+    log = run.wait_log()
+    form = log["form"]
+    for button in ("sysmenu", "minimizebox", "maximizebox"):
+        expect(button in form["flags"], f"the patient form's caption has its {button}: {form}")
+    hints = [text for text in labels(log) if text.startswith("F2 find")]
+    expect(len(hints) == 1 and "F1 help" in hints[0] and "Alt menu" in hints[0] and "Ctrl-G" not in hints[0]
+           and "Ctrl-N" not in hints[0], f"the key hints of Windows: {hints}")
+    screen = run.screenshot("native")
+    face = system_face(screen, log)
+    expect(sum(face) > 3 * 200, f"the system's face is light, not the terminal's grey: {face}")
+    lx, ly, lw, lh = form["client"]
+    inside = screen.pixel(lx + lw - 8, ly + lh - 8)
+    expect(near(inside, face), f"the form's body in the system's face {face}: {inside}")
+    # The name field: the window's background right of its text, its edge the system's etching.
+    x, y, w, h = field_entry(log, 2)["client"]
+    interior = screen.pixel(x + w - 4, y + h // 2)
+    expect(near(interior, (255, 255, 255)), f"the name field in the window background: {interior}")
+    # A label: dark text on the form's face, not light grey on dark grey.
+    x, y, w, h = labels(log)["Name:"]["screen"]
+    pixels = [screen.pixel(x + i, y + j) for i in range(w) for j in range(h)]
+    expect(min(sum(p) for p in pixels) < 3 * 80, f"dark text in 'Name:': {min(pixels, key=sum)}")
+    on_face = sum(1 for p in pixels if near(p, face))
+    expect(on_face > len(pixels) // 2, f"'Name:' stands on the form's face: {on_face} of {len(pixels)}")
+    # The caption's close button closes the notes form as Esc would.
+    run.keys("F3")
+    log = wait_forms(run, ["Notes"])
+    expect("sysmenu" in log["form"]["flags"], f"the notes form has its close button: {log['form']}")
+    hints = [text for text in labels(log) if text.startswith("F2 find")]
+    expect(hints and "Alt menu" in hints[0], f"the notes form's hints: {hints}")
+    run.wait_quiet()
+    x, y, w, h = log["form"]["screen"]
+    run.click(x + w - 14, y + 13)  # the close button, last on the caption
+    wait_forms(run, ["Patient"])
+
+
+def shutdown_refused(run):
+    """Windows ending the session asks the sample first (its queryendsession setting): a box asks
+    whether to end the application, and No refuses, so the program and what was typed stay.
+    Windows is played by the DDE peer of our own, on the same desktop."""
+    peer = Peer(run)
+    ini = run.ini({"FrameTitle": "Vellumcast sample"})
+    runtime = [windows_path(run.build / "vntrun32.exe"), "-ini", windows_path(ini), "--gui-log", windows_path(run.log)]
+    for lib in (run.build / "data" / "system" / "vntrun4.lib", run.build / "data" / "sample" / "sample.lib"):
+        runtime += ["--lib", windows_path(lib)]
+    runtime += ["--app", "vnmain"]
+    peer_program = [windows_path(run.build / "tests" / "vnttest_ddepeer.exe"), windows_path(peer.dir),
+                    f"VntEnd{os.getpid()}", f"VntEndPeer{os.getpid()}"]
+    lines = ["@echo off", 'start "" /b ' + " ".join(f'"{a}"' for a in peer_program),
+             " ".join(f'"{a}"' for a in runtime) + f' > "{windows_path(run.out / "stdout.txt")}"',
+             f'echo %ERRORLEVEL% > "{windows_path(run.status_file)}"']
+    batch = run.out / "end.bat"
+    batch.write_bytes(("\r\n".join(lines) + "\r\n").encode())
+    command = [str(run.source / "scripts" / "wine-run.sh"), str(run.build / "wine"), "explorer",
+               f"/desktop={run.name},1024x768", "cmd", "/c", windows_path(batch)]
+    run.process = subprocess.Popen(command, cwd=run.out, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                   start_new_session=True)
+    expect(peer.next_answer() == "ready", "the peer starts")
+    wait_forms(run, ["Patient"])
+    run.wait_quiet()
+    run.type("Jones")
+    wait_field_text(run, "form.field.2", "Jones")
+    with open(peer.commands, "ab") as f:
+        f.write(b"endsession\r\n")
+    for _ in range(60):
+        if "msgbox" in run.wait_log():
+            break
+        time.sleep(0.5)
+    else:
+        raise AssertionError(f"no question before the session ends: {run.wait_log()}")
+    run.screenshot("asked")
+    run.keys("n")
+    expect(peer.next_answer() == "refused", "No refuses the end of the session")
+    wait_forms(run, ["Patient"])
+    expect(not run.status_file.exists(), "the program runs on")
+    wait_field_text(run, "form.field.2", "Jones")
+
+
 TESTS = {f.__name__: f for f in (first_form, notes_and_back, find_dialog, find_button, visit_type, first_form_whole,
                                   notes_deck, grid_and_chart, lab_grid_scrolled, billing_clicked, dde_peer, drag_between_fields,
-                                  patients_list_scrolls, lab_grid_pages, patients_row_typed_over)}
+                                  patients_list_scrolls, lab_grid_pages, patients_row_typed_over,
+                                  sample_looks_native, shutdown_refused)}
 
 if __name__ == "__main__":
     sys.exit(main(TESTS))

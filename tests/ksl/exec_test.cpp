@@ -145,6 +145,27 @@ TEST_F(KslExec, RecursionDeeperThanTwoHundredCallsAnswersRight)
     EXPECT_NE(ksl_test::shown()[0].find(sm_msg_get(SM_KSL_DEPTH)), std::string::npos);
 }
 
+// Argument lists short and long reach the procedure whole, up to the twenty a procedure takes.
+TEST_F(KslExec, ArgumentListsArriveWholeUpToTwenty)
+{
+    auto listed = [](int count, const char *prefix) {
+        std::string text;
+        for (int i = 1; i <= count; i++)
+            text += (i > 1 ? "," : "") + std::string(prefix) + std::to_string(i);
+        return text;
+    };
+    const std::string last = "proc last(" + listed(20, "p") + ")\nreturn p1 * 1000 + p8 * 100 + p9 * 10 + p20\n";
+    for (int count : {1, 8, 9, 20}) {
+        ksl_test::shown().clear();
+        // The missing arguments are empty and count as 0.
+        int expected = 1000 + (count >= 8 ? 800 : 0) + (count >= 9 ? 90 : 0) + (count == 20 ? 20 : 0);
+        EXPECT_EQ(run("return last(" + listed(count, "") + ")", last), expected) << count << " arguments " << messages();
+    }
+    ksl_test::shown().clear();
+    EXPECT_EQ(run("return last(" + listed(21, "") + ")", last), -1);
+    EXPECT_NE(messages().find(sm_msg_get(SM_EOL)), std::string::npos) << messages();
+}
+
 TEST_F(KslExec, AFailingCalleeReturnsMinusOneAndTheCallerGoesOn)
 {
     EXPECT_EQ(run("vars r\nretvar r\ncall broken\ncall emit(\"r=\" ## r)\nreturn 4",

@@ -2,9 +2,12 @@
 // lookups, and bad files that must leave every table empty without reading past their end.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "manager/display/colour_map_file.h"
 #include "manager/display/sm_display_colours.h"
@@ -31,10 +34,18 @@ int load(const std::string &bytes)
     return sm_colormap_load_image(reinterpret_cast<const unsigned char *>(bytes.data()), bytes.size());
 }
 
-std::string shipped_source()
+std::string shipped_source(const char *name = "colour/vntcolor.txt")
 {
-    std::ifstream in(std::string(VNT_SOURCE_DIR) + "/data/colour/vntcolor.txt", std::ios::binary);
+    std::ifstream in(std::string(VNT_SOURCE_DIR) + "/data/" + name, std::ios::binary);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The attribute a foreground colour name gives a white-on-black attribute word.
+unsigned foreground_of(const char *name)
+{
+    unsigned attr = 0x0007;
+    sm_color_apply(1, &attr, name);
+    return attr;
 }
 
 struct ColourMap : ::testing::Test {
@@ -172,4 +183,54 @@ TEST_F(ColourMap, SourceErrorsNameTheLine)
     EXPECT_EQ(error.rfind("line 2:", 0), 0u) << error;
     EXPECT_EQ(sm_colormap_compile("font A device B\n", out, error), -1);
     kw_close(out, 0);
+}
+
+namespace {
+
+std::vector<std::string> colour_names_of(const std::string &source)
+{
+    std::vector<std::string> names;
+    std::istringstream lines(source);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string first, name;
+        if (words >> first >> name && first == "colour")
+            names.push_back(name);
+    }
+    return names;
+}
+
+} // namespace
+
+// The sample's colours of forms by role: the same names in both of its maps; on a terminal the
+// look forms always had, on the window system other names of its system colours.
+TEST_F(ColourMap, TheRolesAreTheTerminalsColoursOrTheSystemColours)
+{
+    const std::string terminal = shipped_source("sample/colour/roles-terminal.txt"),
+                      windows = shipped_source("sample/colour/roles-windows.txt");
+    std::vector<std::string> roles = colour_names_of(terminal), system_roles = colour_names_of(windows);
+    ASSERT_FALSE(roles.empty());
+    for (const std::string &role : roles)
+        EXPECT_NE(std::find(system_roles.begin(), system_roles.end(), role), system_roles.end()) << role;
+
+    ASSERT_EQ(load(compile(shipped_source() + terminal)), 0);
+    EXPECT_EQ(foreground_of("form_text"), 0x0007u);
+    EXPECT_EQ(foreground_of("entry_text_underlined"), 0x0027u) << "a marked entry keeps its underline";
+    unsigned body = 0x0007;
+    sm_color_apply(0x8001, &body, "form"); // a background part
+    EXPECT_EQ(body, 0x0007u) << "white on black";
+    EXPECT_STREQ(sm_color_name_followed("entry"), "entry");
+
+    ASSERT_EQ(load(compile(shipped_source() + windows)), 0);
+    const struct {
+        const char *role, *system;
+    } ends[] = {{"form", "ButtonFace"}, {"form_text", "ButtonText"}, {"entry", "WindowBackground"},
+                {"entry_text", "WindowText"}, {"entry_text_underlined", "WindowText"}, {"frame", "ButtonShadow"}};
+    for (const auto &end : ends)
+        EXPECT_STREQ(sm_color_name_followed(end.role), end.system) << end.role;
+    for (const std::string &role : roles) {
+        unsigned attr = 0x0007;
+        EXPECT_EQ(sm_color_apply(1, &attr, role.c_str()), 0) << role << " resolves for the character image";
+    }
+    EXPECT_STREQ(sm_color_name_followed("brown"), "yellow") << "the runtime's own names are there as well";
 }

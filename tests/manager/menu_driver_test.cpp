@@ -28,11 +28,13 @@ using Names = std::vector<std::string>;
 
 namespace {
 
+// Labelled as key files label them: the sample's key hints are made of the labels.
 const char kMenuKeys[] = R"(
-EXIT    \e
-XMIT    ^X
+EXIT    \e          Esc
+XMIT    ^X          Ctrl-X
+HELP    ^G          Ctrl-G
 NL      ^M
-MNBR    ^B
+MNBR    ^B          Ctrl-B
 SYSMN   ^Y
 LARR    \e[D
 RARR    \e[C

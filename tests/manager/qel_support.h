@@ -17,6 +17,7 @@
 #include "manager/input/input_loop.h"
 #include "manager/term/keysets.h"
 #include "manager/control/qel_mode.h"
+#include "manager/display/colour_map_file.h"
 #include "manager/display/sm_display.h"
 #include "manager/display/sm_display_image.h"
 #include "manager/term/sm_keys.h"
@@ -25,11 +26,13 @@
 #include "manager/windows/window_open.h"
 #include "manager/windows/window_stack.h"
 #include "platform/term/term_record.h"
+#include "property/core/pr_shared.h"
 #include "screen/objects/sm_screen.h"
 #include "screen/screenfile/screen_source.h"
 #include "tests/foundation/test_support.h"
 #include "vnt/sm_formlist.h"
 #include "vnt/sm_install.h"
+#include "vnt/sm_keys.h"
 #include "vnt/sm_kfile.h"
 #include "vnt/sm_options.h"
 
@@ -47,9 +50,12 @@ const char kXmit[] = "\x18";
 const char kBack[] = "\x1b[Z";
 const char kFera[] = "\x0b";
 
+// The key-top labels are those of the xterm key file, which the sample's key hints show.
 const char kKeySource[] = R"(
-EXIT    \e
-XMIT    ^X
+EXIT    \e          Esc
+XMIT    ^X          Ctrl-X
+HELP    ^G          Ctrl-G
+MNBR    ^N          Ctrl-N
 NL      ^M
 TAB     ^I
 CLWIN   ^W
@@ -95,6 +101,13 @@ struct QelFixture : ::testing::Test {
         sm_option(53, 0); // EMPHASIS
         for (const char *folder : {"sample", "system"})
             register_folder(folder);
+        load_colour_map();
+        // The one runtime function the sample's forms call when they open (their key hints).
+        static const FuncEntry key_label{"sm_keylabel(i)", SM_FUNC(sm_keylabel), SM_LANG_C,
+                                         SM_FN_EVAL_ARGS | SM_FN_STRING, 0, 0};
+        int one = 1;
+        ASSERT_NE(sm_install(SM_LIST_PROTO, &key_label, &one), nullptr);
+        ASSERT_EQ(pr_builtin_install(), 0); // their hints are labels' properties
         sm_input_state_reset();
         qm_hooks_install();
         qm_ctrl_reset();
@@ -115,6 +128,24 @@ struct QelFixture : ::testing::Test {
         sm_install_forget_all();
         sm_option_reset_defaults();
         sm_display_image_reset();
+        sm_colormap_clear();
+        pr_props_reset();
+    }
+
+    // The sample's colour map of the terminals (SMCOLMAP of its setup): the runtime's colours and
+    // the colours of forms by role that the sample's screens name.
+    void load_colour_map()
+    {
+        std::string source;
+        for (const char *name : {"colour/vntcolor.txt", "sample/colour/roles-terminal.txt"}) {
+            std::ifstream in(std::filesystem::path(VNT_SOURCE_DIR) / "data" / name, std::ios::binary);
+            source += std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        }
+        std::string error;
+        const std::string image =
+            test_support::written_bytes([&](KFILE *out) { return sm_colormap_compile(source, out, error); });
+        ASSERT_FALSE(image.empty()) << error;
+        ASSERT_EQ(sm_colormap_load_image(reinterpret_cast<const unsigned char *>(image.data()), image.size()), 0);
     }
 
     // Registers a screen compiled from source text under the name.

@@ -15,6 +15,7 @@
 #include "report/core/rw_core.h"
 #include "report/errors/rw_errors.h"
 #include "report/props/rw_props.h"
+#include "report/run/rw_run.h"
 #include "report/services/rw_services.h"
 #include "report/wizard/rw_wizard.h"
 #include "screen/objects/obj_ids.h"
@@ -72,6 +73,7 @@ protected:
     void TearDown() override
     {
         rw_errors_forget();
+        rw_detail_names_reset();
         rw_handles_reset();
         rw_carry_reset();
         rw_wizard_reset();

@@ -58,13 +58,7 @@ protected:
                   const char *table)
     {
         TmTest::SetUp();
-        setenv("QDBDIR", (dir.path() + "/").c_str(), 1);
-        dm_handler_statement(DM_H_ONERROR, "CONTINUE");
-        ASSERT_EQ(dm_register_engines(dm_engine_table()), 0);
-        ASSERT_EQ(dbms("DECLARE CONNECTION sys WITH DATABASE = '@SYSTEM'"), 0);
-        ASSERT_EQ(dbms("WITH CONNECTION sys SQL CREATE DATABASE 'clinic'"), 0);
-        ASSERT_EQ(dbms("CLOSE CONNECTION sys"), 0);
-        ASSERT_EQ(dbms("DECLARE CONNECTION c WITH DATABASE = 'clinic'"), 0);
+        ASSERT_NO_FATAL_FAILURE(make_clinic_database(dir.path()));
         ASSERT_EQ(dbms(std::string("SQL ") + create), 0);
         for (const std::string &row : rows)
             ASSERT_EQ(dbms("SQL INSERT INTO " + std::string(table) + " VALUES (" + row + ")"), 0);
@@ -92,12 +86,6 @@ protected:
         tm_qdb_model_reset();
         tm_commands_reset();
         TmTest::TearDown();
-    }
-
-    static int dbms(const std::string &text)
-    {
-        dm_dbms(text.c_str());
-        return static_cast<int>(dm_stvar_lngval(DM_SV_RETCODE, 1));
     }
 
     // The messages shown, one a line.

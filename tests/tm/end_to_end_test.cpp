@@ -27,17 +27,7 @@ protected:
     void SetUp() override
     {
         TmTest::SetUp();
-        setenv("QDBDIR", (dir.path() + "/").c_str(), 1);
-        dm_handler_statement(DM_H_ONERROR, "CONTINUE");
-        ASSERT_EQ(dm_register_engines(dm_engine_table()), 0);
-        ASSERT_EQ(dbms("DECLARE CONNECTION sys WITH DATABASE = '@SYSTEM'"), 0);
-        ASSERT_EQ(dbms("WITH CONNECTION sys SQL CREATE DATABASE 'clinic'"), 0);
-        ASSERT_EQ(dbms("CLOSE CONNECTION sys"), 0);
-        ASSERT_EQ(dbms("DECLARE CONNECTION c WITH DATABASE = 'clinic'"), 0);
-        ASSERT_EQ(dbms("SQL CREATE TABLE patient (num INT, family CHAR(20))"), 0);
-        for (const char *row : {"1, 'Adams'", "2, 'Brown'", "3, 'Clark'"})
-            ASSERT_EQ(dbms((std::string("SQL INSERT INTO patient VALUES (") + row + ")").c_str()), 0);
-        ASSERT_EQ(dbms("COMMIT"), 0);
+        ASSERT_NO_FATAL_FAILURE(make_clinic(dir.path(), {"1, 'Adams'", "2, 'Brown'", "3, 'Clark'"}));
         ASSERT_EQ(dm_dbi6_init(), 0);
         open("tmlist");
         ASSERT_EQ(tm_tag_set(tm_find_view_object("plist"), DM_SORT, "num", 0), 0);
@@ -46,19 +36,7 @@ protected:
     void TearDown() override
     {
         sm_tm_command("FINISH");
-        sm_screen_event_hook = nullptr;
-        dm_set_bi_value_hooks(nullptr);
-        tm_images_reset();
-        tm_model_reset();
-        tm_qdb_model_reset();
         TmTest::TearDown();
-    }
-
-    // A statement's outcome as @dmretcode holds it.
-    static int dbms(const std::string &text)
-    {
-        dm_dbms(text.c_str());
-        return static_cast<int>(dm_stvar_lngval(DM_SV_RETCODE, 1));
     }
 
     // The statements run and the engine's last message, for failures.

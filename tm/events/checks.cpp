@@ -22,6 +22,10 @@ namespace {
 
 std::vector<std::string> dbms_log;
 
+// The SQL-listing callback and its data; empty outside a listing run.
+DmTmListingFn listing_fn = nullptr;
+void *listing_data = nullptr;
+
 std::string text_item(int number)
 {
     std::string text;
@@ -213,14 +217,26 @@ int sm_tm_handling(int request)
     return -1;
 }
 
-int dm_tm_listing_sql(void) { return 0; }
+int dm_tm_listing_sql(void) { return listing_fn ? 1 : 0; }
+
+void dm_tm_set_listing_sql(DmTmListingFn callback, void *data)
+{
+    listing_fn = callback;
+    listing_data = callback ? data : nullptr;
+}
 
 int sm_tm_dbms(const char *statement)
 {
+    const char *text = statement ? statement : "";
     if (dbms_log.size() >= 200)
         dbms_log.erase(dbms_log.begin());
-    dbms_log.emplace_back(statement ? statement : "");
-    return dm_dbms(statement ? statement : "");
+    dbms_log.emplace_back(text);
+    // The listing sees each statement before it runs and may hold it back: its answer is then
+    // the statement's result, so the command stops as on a statement that failed.
+    if (listing_fn)
+        if (int answer = listing_fn(text, listing_data))
+            return answer;
+    return dm_dbms(text);
 }
 
 } // extern "C"

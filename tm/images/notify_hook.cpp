@@ -4,12 +4,16 @@
 // again and finishes when it closes (sm_tm_scr_func), field validation checks keys against
 // validation links, field entry makes an occurrence the table view's current one, and the codes
 // that need no screen (connections, the SQL listing, the Java bridge) are answered at once. A
-// notification about a zoom window is taken for the screen under the zooms.
+// notification about a zoom window is taken for the screen under the zooms. While an SQL-listing
+// callback is installed, opening a screen runs its transaction once through and closes the
+// screen and the application (a listing run); its entry processing is held back meanwhile.
 #include "tm/images/tm_images.h"
 
 #include <cstring>
 #include <string>
 
+#include "manager/control/qel_mode.h"
+#include "manager/windows/window_open.h"
 #include "manager/windows/zoom.h"
 #include "screen/field/field_ref.h"
 #include "screen/objects/obj_model.h"
@@ -28,6 +32,9 @@ namespace {
 
 constexpr int kScreenOpened = 0x80, kScreenClosing = 0x10, kScreenActiveAgain = 0x180;
 bool capture_suppressed = false; // between two all-zero notices of an item operation
+// Set when a listing run has closed the screen it was told about: the screen the notification
+// found current may be gone, so the hook leaves current the one the close made current.
+bool keep_screen = false;
 
 bool screen_has_views() { return sm_cur_screen && tm_first_view_object(sm_cur_screen); }
 
@@ -145,13 +152,33 @@ extern "C" int sm_tm_scr_func(int flags)
     if (root && std::strcmp(root, "-none-") == 0)
         return 0;
     switch (flags & 0x190) {
-    case kScreenOpened:
+    case kScreenOpened: {
         // Every screen with table views gets a transaction of its own when it opens.
-        if (tm_command_state().in_progress)
+        if (tm_command_state().in_progress) {
             scr_func_error(DM_TM_ERR_IN_PROGRESS);
-        else
-            sm_tm_command(("start " + name).c_str());
+            return 0;
+        }
+        int started = sm_tm_command(("start " + name).c_str());
+        if (!dm_tm_listing_sql())
+            return 0;
+        // A listing run: the screen's transaction selects, saves and finishes once, then the
+        // screen and the application close. FINISH only after a START of our own: otherwise
+        // the current transaction is another screen's.
+        if (started == 0) {
+            if (sm_tm_command("SELECT") == 0)
+                sm_tm_command("SAVE");
+            sm_tm_command("FINISH");
+        }
+        // Its entry processing never ran (the hook held it back), so no exit processing either.
+        if (sm_cur_screen == screen) {
+            screen->flags &= ~SCR_ENTERED;
+            sm_close_screen();
+        }
+        qm_appclose();
+        dm_tm_set_listing_sql(nullptr, nullptr);
+        keep_screen = true;
         return 0;
+    }
     case kScreenActiveAgain: {
         if (!sm_tm_find_transaction(name.c_str()))
             return 0;
@@ -233,7 +260,7 @@ int tm_notify_hook(int code, int a2, int a3, int a4, void *a5)
         sm_cur_screen = remembered;
         return result;
     }
-    bool keep_screen = false;
+    keep_screen = false; // a listing run ended by a direct call leaves nothing for this one
     switch (code) {
     case SM_EVENT_WINDOW:
         result = sm_tm_scr_func(a2);
@@ -288,8 +315,10 @@ int tm_notify_hook(int code, int a2, int a3, int a4, void *a5)
         break;
     default: break;
     }
-    (void)keep_screen; // no listing run takes the screen over in this runtime
-    sm_cur_screen = remembered;
+    if (keep_screen)
+        keep_screen = false;
+    else
+        sm_cur_screen = remembered;
     return result;
 }
 

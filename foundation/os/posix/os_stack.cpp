@@ -7,25 +7,32 @@
 
 namespace {
 
-// The lowest address of the calling thread's stack (stacks grow downwards here); 0 unknown.
-std::uintptr_t stack_low()
+struct StackBounds {
+    std::uintptr_t low = 0, high = 0; // 0: unknown
+};
+
+// The calling thread's stack, lowest and highest address (stacks grow downwards here).
+StackBounds stack_bounds()
 {
 #if defined(__GLIBC__)
-    static thread_local std::uintptr_t low = 1;
-    if (low != 1)
-        return low;
-    low = 0;
+    static thread_local bool asked = false;
+    static thread_local StackBounds bounds;
+    if (asked)
+        return bounds;
+    asked = true;
     pthread_attr_t attributes;
     if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
         void *address = nullptr;
         std::size_t size = 0;
-        if (pthread_attr_getstack(&attributes, &address, &size) == 0 && address)
-            low = reinterpret_cast<std::uintptr_t>(address);
+        if (pthread_attr_getstack(&attributes, &address, &size) == 0 && address) {
+            bounds.low = reinterpret_cast<std::uintptr_t>(address);
+            bounds.high = bounds.low + size;
+        }
         pthread_attr_destroy(&attributes);
     }
-    return low;
+    return bounds;
 #else
-    return 0;
+    return StackBounds();
 #endif
 }
 
@@ -33,9 +40,10 @@ std::uintptr_t stack_low()
 
 long os_stack_room(const void *here)
 {
-    std::uintptr_t low = stack_low();
+    StackBounds bounds = stack_bounds();
     auto at = reinterpret_cast<std::uintptr_t>(here);
-    if (low == 0 || at <= low)
-        return low == 0 ? -1 : 0;
-    return static_cast<long>(at - low);
+    // An address elsewhere (a frame the sanitizer moved to the heap) says nothing of the room.
+    if (bounds.low == 0 || at < bounds.low || at > bounds.high)
+        return -1;
+    return static_cast<long>(at - bounds.low);
 }

@@ -104,7 +104,7 @@ protected:
     {
         const std::string command =
             settings + " SMBASE=/nonexistent-vnt LANG=C.UTF-8 SMVARS=" + kBuild + "/data/setup/smvars.bin SMSETUP=" + kBuild +
-            "/data/sample/vnsetup.bin SMPATH='" + kBuild + "/data/msg;" + kBuild + "/data/term;" + kBuild + "/data/report' " +
+            "/data/sample/vnsetup.bin SMPATH='" + kBuild + "/data/msg;" + kBuild + "/data/term;" + kBuild + "/data/colour;" + kBuild + "/data/report' " +
             kBuild + "/vntrun32 --lib " + kBuild + "/data/system/vntrun4.lib --lib " + kBuild + "/data/sample/sample.lib --app " +
             first + "; echo $? > " +
             status + "; sleep 60";

@@ -112,6 +112,32 @@ TEST_F(SampleTmux, AFieldEnteredByTabHasItsTextReplacedByTyping)
     end_with_esc(status);
 }
 
+// The key hints of the sample's forms and its help are made from the display's key labels when
+// they open (on Windows they name F1 and Alt): in a terminal they name the terminal's keys, and
+// the patients list's differ from the text its screen holds.
+TEST_F(SampleTmux, TheKeyHintsNameTheTerminalsKeys)
+{
+    ASSERT_EQ(test_support::run_program(kSampleBuild + "/tools/qdbload",
+                                        {"--replace", dir.path(), "vnclinic",
+                                         std::string(VNT_SOURCE_DIR) + "/data/sample/vnclinic.sql"},
+                                        {}, dir.file("qdbload.out"), dir.file("qdbload.err")),
+              0)
+        << test_support::read_file(dir.file("qdbload.err"));
+    const std::string status = dir.file("status");
+    start(status, "80", "24", "vnmain", "QDBDIR=" + dir.path() + "/");
+    ASSERT_TRUE(wait_for("F2 find  F3 notes  F4 shell  Ctrl-G help  Ctrl-N menu  Ctrl-X check  Esc exit")) << pane();
+    play({{{"C-g"}, -1, "Ctrl-N menu bar, F4 command, Ctrl-U clears (it asks)."}});
+    keys({"Escape"});
+    ASSERT_TRUE(wait_for("menu bar, F4 command", false)) << pane();
+    play({
+        {{"F3"}, -1, "F2 find  F8 labs  arrows: cards, items, visits  Ctrl-N menu  Esc back"},
+        {{"Escape"}, -1, "F2 find  F3 notes  F4 shell"},
+        {{"F7"}, -1, "F10 save  Ctrl-O new row  Ctrl-Y remove row  PgDn/PgUp  Esc close"},
+        {{"Escape"}, -1, "F2 find  F3 notes  F4 shell"},
+    });
+    end_with_esc(status);
+}
+
 TEST_F(SampleTmux, TheLabResultsGridScrollsAndKeepsATypedValue)
 {
     const std::string status = dir.file("status");

@@ -5,6 +5,7 @@
 #include <sql.h>
 
 #include "tests/controls/controls_support.h"
+#include "tests/controls/wrdgate_support.h"
 #include "tests/dbms/posix/pg_server.h"
 
 namespace controls_test {
@@ -117,6 +118,24 @@ TEST_F(TreePostgres, APasswordHoldingSemicolonAndBracesConnects)
     EXPECT_FALSE(wrong.control.fetch_session().odbc_session_is_open());
     EXPECT_NE(wrong.control.fetch_session().last_error().find("pwuser"), std::string::npos)
         << wrong.control.fetch_session().last_error();
+}
+
+// The word-processor control's ODBC road quotes the same password, and the document is filled.
+TEST_F(TreePostgres, TheWordControlConnectsWithThatPasswordAndFillsTheLetter)
+{
+    WrdHarness h;
+    h.control.SqlInit(0, "SELECT last_name_first_name FROM kvn_patient WHERE chart_number = 1016");
+    h.control.SelectInit(0, "name");
+    const std::string templ = h.write_template("letter.dot", letter_template());
+    EXPECT_EQ(h.make_odbc(templ, "vnpg", "pwuser", kOddPassword), 0);
+    EXPECT_EQ(h.server.story_text(kWpHeader), "Patient: O'Brien, Paul");
+    EXPECT_EQ(h.debug_text().find(kOddPassword), std::string::npos);
+    EXPECT_EQ(h.server.macro_args().at(0).text,
+              std::string("Provider=MSDASQL.1;Persist Security Info=False;Data Source=vnpg;User ID=pwuser;Password=\"") +
+                  kOddPassword + "\"");
+    WrdHarness wrong;
+    wrong.make_odbc(templ, "vnpg", "pwuser", "p");
+    EXPECT_NE(wrong.debug_text().find("Can't connect to database"), std::string::npos);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 // answer line to DIR\answers.txt ("ready" first). Between commands it keeps its message loop
 // running, so the runtime's own links to it (requests, advise loops) are served at any time.
 // Data is answered escaped: \r, \n, \t, \\ and \xNN for other controls and bytes above 126.
+// It also plays Windows ending the session: "endsession" asks the runtime's frame.
 #include <windows.h>
 #include <ddeml.h>
 
@@ -248,6 +249,18 @@ int main(int argc, char **argv)
             served = rest + "\r\n";
             DdePostAdvise(instance, own_topic, own_item);
             out = "posted";
+        } else if (verb == "endsession") {
+            // endsession: Windows asks the runtime's frame whether the session may end; a
+            // refusal is told back to it as Windows does
+            HWND frame = FindWindowA("vntframe", nullptr);
+            DWORD_PTR allowed = 0;
+            if (!frame || !SendMessageTimeoutA(frame, WM_QUERYENDSESSION, 0, 0, SMTO_NORMAL, 60000, &allowed)) {
+                out = "no answer";
+            } else {
+                if (!allowed)
+                    SendMessageTimeoutA(frame, WM_ENDSESSION, FALSE, 0, SMTO_NORMAL, 60000, nullptr);
+                out = allowed ? "allowed" : "refused";
+            }
         } else {
             out = "unknown command";
         }

@@ -8,12 +8,18 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "mswin/core/paint/wc_color_resolve.h"
 #include "mswin/core/driver/wc_globals.h"
 #include "mswin/core/forms/wc_tooltip_text.h"
 #include "mswin/win32/wc_win32.h"
+#include "mswin/core/driver/wc_widget_kinds.h"
+#include "mswin/core/pictures/mw_bitmap.h"
+#include "mswin/win32/wc_choice_win32.h"
+#include "present/objects/pi_array.h"
+#include "tests/mswin/picture_writers.h"
 #include "tests/foundation/test_support.h"
 
 namespace {
@@ -301,6 +307,94 @@ TEST_F(PaletteDisplay, EntriesAreClaimedAndReleasedInBalance)
     wc_color_brush_pair_release(source, 0, &pair);
     wc_palette_release_logged_colors();
     EXPECT_EQ(mw_palette_entry_count(pair.exact.color), 0) << "every reference given back";
+}
+
+// The palette entries of a picture's colours, each taken for the moment it is looked up.
+std::vector<COLORREF> entries_of(const std::vector<uint32_t> &table)
+{
+    std::vector<COLORREF> entries;
+    for (uint32_t c : table)
+        entries.push_back(mw_palette_nearest_used(RGB(c >> 16, (c >> 8) & 0xFF, c & 0xFF)));
+    return entries;
+}
+
+std::vector<int> counts_of(const std::vector<COLORREF> &entries)
+{
+    std::vector<int> counts;
+    for (COLORREF entry : entries)
+        counts.push_back(mw_palette_entry_count(entry));
+    return counts;
+}
+
+// A picture's colours hold palette references while it is shown: a device bitmap made from it
+// takes them (at the size asked for, or its own), and a picture button takes them once, however
+// often it is updated, and gives them back when it goes.
+TEST_F(PaletteDisplay, PicturesHoldTheirColoursInThePalette)
+{
+    const int made = mw_palette_create();
+    if (made == -14)
+        GTEST_SKIP() << "the display has no palette";
+    ASSERT_EQ(made, 0);
+    test_support::TempDir dir;
+    const std::string file = dir.file("swatch.bmp");
+    const std::vector<uint32_t> table = {0x10C020, 0xC02040, 0x2040C0, 0x70A010};
+    test_support::write_file(file, picture_test::bmp_file(picture_test::dib(4, 2, 4, table, {{0, 1, 2, 3}, {3, 2, 1, 0}})));
+
+    for (const auto &[width, height, want_width, want_height] :
+         std::vector<std::tuple<int, int, int, int>>{{8, 6, 8, 6}, {0, 0, 4, 2}}) {
+        HBITMAP bitmap = wc_bitmap_create_sized(width, height, file.c_str());
+        ASSERT_TRUE(bitmap);
+        BITMAP shape{};
+        ASSERT_TRUE(GetObjectA(bitmap, sizeof shape, &shape));
+        EXPECT_EQ(shape.bmWidth, want_width);
+        EXPECT_EQ(shape.bmHeight, want_height);
+        DeleteObject(bitmap);
+    }
+    const std::vector<COLORREF> entries = entries_of(table);
+    EXPECT_EQ(counts_of(entries), std::vector<int>(4, 2)) << "a reference for each bitmap made";
+    for (COLORREF entry : entries)
+        for (int i = 0; i < 2; i++)
+            wc_palette_release_color(entry, 0);
+
+    // A push button with the picture, made and updated as the widget layer does.
+    wc_driver_routines_reset();
+    if (!wc_globals()->atoms[0])
+        mw_prop_atoms_create();
+    wc_choice_widgets_install(wc_driver_routines());
+    PiArray array{};
+    array.active_pixmap = const_cast<char *>(file.c_str());
+    PiObject object{};
+    object.array = &array;
+    object.kind = 6;
+    alignas(8) unsigned char data[60] = {};
+    WcFieldRec field{};
+    object.driver_object = &field;
+    field.object = &object;
+    field.kind_data = data;
+    WcFieldData data_of_field{&field, nullptr, &object, 14, nullptr};
+    void *param = nullptr;
+    uint32_t style = 0;
+    int16_t size[2] = {60, 24};
+    const WidgetKindDesc *row = wc_widget_kind_find(6);
+    ASSERT_TRUE(row && row->style && row->update);
+    ASSERT_EQ(row->style(&data_of_field, &param, &style, size), 0);
+    ASSERT_TRUE(field.pixmap);
+    HWND button = CreateWindowExA(0, "BUTTON", "", WS_POPUP | style, 0, 0, 60, 24, nullptr, nullptr,
+                                  GetModuleHandleA(nullptr), nullptr);
+    field.window = reinterpret_cast<uintptr_t>(button);
+    mw_set_prop(button, 0, &field);
+    row->update(&field, 1);
+    EXPECT_EQ(counts_of(entries), std::vector<int>(4, 1)) << "taken at creation";
+    row->update(&field, 0);
+    row->update(&field, 0);
+    EXPECT_EQ(counts_of(entries), std::vector<int>(4, 1)) << "updates take nothing more";
+    wc_button_destroy(&field);
+    wc_palette_release_logged_colors();
+    EXPECT_EQ(counts_of(entries), std::vector<int>(4, 0)) << "every reference given back";
+    EXPECT_EQ(field.pixmap, nullptr);
+    mw_remove_prop(button, 0);
+    DestroyWindow(button);
+    wc_driver_routines_reset();
 }
 
 } // namespace

@@ -19,6 +19,8 @@
 #include "property/core/pr_shared.h"
 #include "present/core/pi_globals.h"
 #include "present/input/pi_inq.h"
+#include "present/input/pi_mouse.h"
+#include "manager/mouse/mouse_support.h"
 #include "tests/foundation/test_support.h"
 #include "vnt/pi_driver.h"
 #include "vnt/sm_install.h"
@@ -418,6 +420,215 @@ TEST_F(FrameWindow, AShutdownAsksTheApplicationsEndSessionSteps)
     sm_prop_set_str(PR_APPLICATION, PR_ENDSESSION, "");
     sm_install_forget_all();
     pr_props_reset();
+}
+
+// The mouse packets of the input queue: (key, position, button bits); other words go to `others`.
+struct MousePacket {
+    int key, position, bits;
+};
+std::vector<MousePacket> mouse_packets(std::vector<int> &others)
+{
+    std::vector<MousePacket> out;
+    while (pi_inq_count() > 0) {
+        const int key = pi_inq_get();
+        if (key != MOUS && key != MDBL) {
+            others.push_back(key);
+            continue;
+        }
+        int high = 0, low = 0, field = 0, position = 0, occurrence = 0, bits = 0, press = 0;
+        pi_inq_get_words(7, &high, &low, &field, &position, &occurrence, &bits, &press);
+        out.push_back({key, position, bits});
+    }
+    return out;
+}
+
+// The presentation layer's mouse, started as the driver starts it.
+struct StartedMouse {
+    StartedMouse()
+    {
+        pi_set_driver(note_driver);
+        pi_mouse_install();
+        started = pi_mouse_driver(MOUSE_REQ_START, nullptr) == 0;
+    }
+    ~StartedMouse()
+    {
+        pi_mouse_reset();
+        pi_set_driver(nullptr);
+    }
+    bool started;
+};
+
+// A click on the status line reaches the screen manager as a mouse event on the status row
+// (255) at the character under the pointer (left of the text the first, past it the last), and
+// its release follows; it is no menu command and no key.
+TEST_F(FrameWindow, AClickOnTheStatusLineIsAMouseEventOnTheStatusRow)
+{
+    start("");
+    StartedMouse mouse;
+    ASSERT_TRUE(mouse.started);
+    HWND status = reinterpret_cast<HWND>(wc_globals()->status_window);
+    ASSERT_TRUE(IsWindow(status));
+    MoveWindow(status, 0, 0, 400, 24, FALSE);
+    int edges[] = {-1};
+    SendMessageA(status, SB_SETPARTS, 1, reinterpret_cast<LPARAM>(edges));
+    SetWindowTextA(status, "Ready");
+    std::vector<int> others;
+    const struct {
+        int x, column;
+    } cases[] = {{1, 0}, {390, 4}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.x);
+        SendMessageA(status, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(c.x, 12));
+        SendMessageA(status, WM_LBUTTONUP, 0, MAKELPARAM(c.x, 12));
+        const std::vector<MousePacket> got = mouse_packets(others);
+        ASSERT_EQ(got.size(), 2u) << "the press and the release";
+        EXPECT_EQ(got[0].key, MOUS);
+        EXPECT_EQ(got[0].position, 255 << 8 | c.column);
+        EXPECT_EQ(got[0].bits, PI_MOUSE_BUTTON_1);
+        EXPECT_EQ(got[1].bits, 0) << "the release";
+    }
+    EXPECT_TRUE(others.empty());
+}
+
+// A right click on the MDI client closes the drop-down list open in the focus window and asks
+// the screen manager for its popup menu (the press, the release, then the popup key).
+TEST_F(FrameWindow, ARightClickOnTheMdiClientClosesTheOpenDropDown)
+{
+    start("");
+    StartedMouse mouse;
+    ASSERT_TRUE(mouse.started);
+    HWND holder = CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 200, 150, nullptr, nullptr,
+                                  GetModuleHandleA(nullptr), nullptr);
+    HWND combo = CreateWindowExA(0, "COMBOBOX", "", WS_CHILD | WS_VISIBLE | CBS_DROPDOWNLIST | WS_VSCROLL, 10, 10,
+                                 120, 100, holder, nullptr, GetModuleHandleA(nullptr), nullptr);
+    ASSERT_TRUE(combo);
+    for (const char *item : {"Check-up", "Follow-up"})
+        SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+    SetFocus(combo);
+    SendMessageA(combo, CB_SHOWDROPDOWN, TRUE, 0);
+    ASSERT_TRUE(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0)) << "the list is down";
+    pi_inq_reset();
+    EXPECT_EQ(SendMessageA(wc_client_hwnd(), WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(5, 5)), 0);
+    EXPECT_FALSE(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0)) << "the list closed";
+    std::vector<int> others;
+    const std::vector<MousePacket> got = mouse_packets(others);
+    ASSERT_EQ(got.size(), 2u);
+    EXPECT_EQ(got[0].bits, PI_MOUSE_BUTTON_2);
+    EXPECT_EQ(got[1].bits, 0);
+    EXPECT_EQ(others, std::vector<int>{POPUP_MENU});
+    DestroyWindow(holder);
+}
+
+// The tooltip control shared with the class library counts the mouse messages relayed to it.
+int relayed = 0;
+WNDPROC tooltip_proc = nullptr;
+LRESULT CALLBACK counting_tooltip(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
+{
+    if (message == TTM_RELAYEVENT)
+        relayed++;
+    return CallWindowProcA(tooltip_proc, window, message, wparam, lparam);
+}
+
+// The class library's pre-translation: idle kicks and everything before it starts are consumed;
+// a message for the layer's own windows (the frame, a child of it) is the layer's alone; any
+// other window's mouse messages reach the library, which relays them to the shared tooltips.
+TEST_F(FrameWindow, PreTranslationLeavesTheLayersWindowsAlone)
+{
+    MSG kick{nullptr, 0x036A, 0, 0, 0, {}};
+    EXPECT_EQ(mw_pretranslate_filter(&kick), 1) << "not started";
+    start("");
+    EXPECT_EQ(mw_pretranslate_filter(&kick), 1);
+    HWND tip = mw_tooltip_control();
+    ASSERT_TRUE(tip);
+    tooltip_proc = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrA(tip, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(counting_tooltip)));
+    relayed = 0;
+    WNDCLASSA bar_class{};
+    bar_class.lpfnWndProc = DefWindowProcA;
+    bar_class.hInstance = GetModuleHandleA(nullptr);
+    bar_class.lpszClassName = "AfxTestBar";
+    RegisterClassA(&bar_class);
+    HWND frame = wc_frame_hwnd();
+    HWND in_frame = CreateWindowExA(0, "STATIC", "", WS_CHILD, 0, 0, 10, 10, frame, nullptr, nullptr, nullptr);
+    HWND bar = CreateWindowExA(0, "AfxTestBar", "", WS_CHILD, 0, 0, 10, 10, frame, nullptr, nullptr, nullptr);
+    HWND bar_button = CreateWindowExA(0, "BUTTON", "", WS_CHILD, 0, 0, 5, 5, bar, nullptr, nullptr, nullptr);
+    HWND stray = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    const struct {
+        HWND window;
+        UINT message;
+        int relays;
+    } cases[] = {
+        {frame, WM_MOUSEMOVE, 0},      {in_frame, WM_MOUSEMOVE, 0}, // the layer's own
+        {bar_button, WM_MOUSEMOVE, 1}, {bar, WM_LBUTTONDOWN, 1},    // a class-library window stops the walk
+        {stray, WM_MOUSEMOVE, 1},      {stray, WM_KEYDOWN, 0},      // only mouse messages are relayed
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.window << " " << c.message);
+        relayed = 0;
+        MSG message{c.window, c.message, 0, 0, 0, {}};
+        EXPECT_EQ(mw_pretranslate_filter(&message), 0) << "never consumed";
+        EXPECT_EQ(relayed, c.relays);
+    }
+    SetWindowLongPtrA(tip, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(tooltip_proc));
+    for (HWND window : {stray, bar, in_frame})
+        DestroyWindow(window);
+}
+
+// The status line's font and height from the ini file: a stock font by name in any case, and a
+// height as a measure (pixels, lines of its font, inches); DEFAULT the control's own.
+TEST_F(FrameWindow, TheStatusLineTakesItsFontAndHeightFromTheIni)
+{
+    const struct {
+        const char *font, *height;
+        int stock;
+        int lines, pixels, inches_quarter;
+    } cases[] = {
+        {"DEFAULT_GUI_FONT", "DEFAULT", DEFAULT_GUI_FONT, 0, 0, 0},
+        {"ansi_var_font", "30p", ANSI_VAR_FONT, 0, 30, 0},
+        {"SYSTEM_FIXED_FONT", "2", SYSTEM_FIXED_FONT, 2, 0, 0},
+        {"OEM_FIXED_FONT", "0.25in", OEM_FIXED_FONT, 0, 0, 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.font << " " << c.height);
+        start(std::string("[Vantorell StatusLine]\r\nShadowWidth=2\r\nFont=") + c.font + "\r\nHeight=" + c.height +
+              "\r\n");
+        HWND status = reinterpret_cast<HWND>(wc_globals()->status_window);
+        ASSERT_TRUE(IsWindow(status));
+        const HFONT font = reinterpret_cast<HFONT>(SendMessageA(status, WM_GETFONT, 0, 0));
+        EXPECT_EQ(font, GetStockObject(c.stock));
+        TEXTMETRICA tm{};
+        HDC dc = GetDC(status);
+        HGDIOBJ old = SelectObject(dc, font);
+        GetTextMetricsA(dc, &tm);
+        const int per_inch = GetDeviceCaps(dc, LOGPIXELSY);
+        SelectObject(dc, old);
+        ReleaseDC(status, dc);
+        int expected = tm.tmHeight + 4; // the font and the shadow above and below
+        if (c.pixels)
+            expected = c.pixels;
+        else if (c.lines)
+            expected = c.lines * tm.tmHeight;
+        else if (c.inches_quarter)
+            expected = (per_inch + 2) / 4;
+        EXPECT_EQ(HIWORD(SendMessageA(status, WM_USER + 102, 0, 0)), expected) << "the height it asks for";
+        // Laid out in the frame, a height given is the status line's, along the frame's bottom
+        // (DEFAULT leaves it to the native bar); the MDI client ends where it starts.
+        SendMessageA(wc_frame_hwnd(), WM_SIZE, SIZE_RESTORED, MAKELPARAM(600, 400));
+        RECT placed{}, area{}, client{};
+        GetWindowRect(status, &placed);
+        MapWindowPoints(nullptr, wc_frame_hwnd(), reinterpret_cast<POINT *>(&placed), 2);
+        GetClientRect(wc_frame_hwnd(), &area);
+        GetWindowRect(wc_client_hwnd(), &client);
+        MapWindowPoints(nullptr, wc_frame_hwnd(), reinterpret_cast<POINT *>(&client), 2);
+        if (std::string(c.height) != "DEFAULT") {
+            EXPECT_EQ(placed.bottom - placed.top, expected);
+        }
+        EXPECT_EQ(placed.bottom, area.bottom);
+        EXPECT_EQ(client.bottom, placed.top);
+        mw_shutdown();
+        started = false;
+        wc_globals_reset();
+    }
 }
 
 TEST_F(FrameWindow, ExitHandlerTakesTheLayerDownAndTellsTheDriver)

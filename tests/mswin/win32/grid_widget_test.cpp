@@ -16,6 +16,7 @@
 #include "mswin/core/driver/wc_globals.h"
 #include "mswin/core/forms/wc_grid_cells.h"
 #include "mswin/win32/wc_grid_win32.h"
+#include "mswin/win32/wc_win32.h"
 #include "platform/grid/grido32.h"
 #include "present/input/pi_inq.h"
 #include "screen/field/field_text.h"
@@ -289,6 +290,29 @@ TEST_F(GridWidget, EscapeEndsAColumnDragWithoutMovingIt)
     EXPECT_EQ(GRIDOGetQelColumnPointer(grid, 2), second) << "nothing moved";
     EXPECT_EQ(pi_inq_count(), 0);
     EXPECT_EQ(wc_grid_cancel_drag_on_escape(&escape), 0) << "no capture left";
+}
+
+// The event loop's key step gives Escape to a column drag first: the drag ends and no key is
+// queued; without a drag the same character is a key again.
+TEST_F(GridWidget, EscapeThroughTheKeyStepEndsAColumnDragAndIsNoKey)
+{
+    sm_grid_of(area)->column_move_resize = 1;
+    pi_inq_reset();
+    RECT title{};
+    ASSERT_EQ(GRIDOGetCellRect(grid, 0, 2, &title), 1);
+    const int x = (title.left + title.right) / 2, y = (title.top + title.bottom) / 2;
+    SendMessageA(grid, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    SendMessageA(grid, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(x + 30, y));
+    ASSERT_EQ(GRIDOIsMoveResizing(grid), 1);
+    SetCapture(grid); // as the drag holds it on a display that gives it
+    MSG escape{grid, WM_CHAR, VK_ESCAPE, 1, 0, {}};
+    EXPECT_EQ(wc_translate_key_message(&escape), 1);
+    EXPECT_EQ(GRIDOIsMoveResizing(grid), 0);
+    EXPECT_EQ(GetCapture(), nullptr);
+    EXPECT_EQ(pi_inq_count(), 0) << "the Escape that ended the drag is no key";
+    EXPECT_EQ(wc_translate_key_message(&escape), 1);
+    ASSERT_EQ(pi_inq_count(), 1);
+    EXPECT_EQ(pi_inq_get(), VK_ESCAPE);
 }
 
 TEST_F(GridWidget, AGridWithoutColumnsAndAGridMadeInTheScreenEditor)
