@@ -26,7 +26,9 @@
 //              page flow, line buffers, areas, the execution of actions, report requests, and
 //              the exported ways to run a report (rw_run.h, vnt/sm_rw.h)
 //   drivers/   the output-driver contract (page layout, the printable item and its contents),
-//              the registry and the text driver (rw_driver.h)
+//              the registry, the text and PostScript drivers (rw_driver.h)
+//   pictures/  the GIF and BMP readers, the picture cache of report screens, chart files, the
+//              BMP and JPEG writers (rw_pictures.h)
 //   geometry/  units, layouts, items' shapes, the text-run queue, fonts and escapes
 //              (rw_geometry.h)
 //   device/    output devices, description files, line output, the progress window, output

@@ -24,6 +24,9 @@ if [ "${1:-all}" != "run" ]; then
   # The ODBC engine's tests: SQLite's ODBC driver, and a PostgreSQL server they start
   # themselves with its ODBC driver.
   packages="$packages libsqliteodbc postgresql odbc-postgresql"
+  # The report writer's PostScript documents are read and rendered by ghostscript; a decimal-comma
+  # locale is compiled from the locales' sources (localedef) to show numbers keep their point.
+  packages="$packages ghostscript locales"
 fi
 
 missing=""

@@ -507,6 +507,7 @@ void gif_files(Seeds &seeds)
     for (int i = 0; i < 21; i++)
         two.pixels.push_back(uint8_t(i % 3 == 0));
     seeds.put("picture_gif_fuzz", "two-colours.gif", two.build());
+    seeds.put("rw_picture_gif_fuzz", "two-colours.gif", two.build());
     Gif interlaced;
     interlaced.width = 16;
     interlaced.height = 12;
@@ -517,6 +518,7 @@ void gif_files(Seeds &seeds)
     // A graphic control extension (transparent index 3) and a comment before the image.
     interlaced.before_image = std::string("\x21\xf9\x04\x01\x00\x00\x03\x00", 8) + "\x21\xfe\x05scan.\x00";
     seeds.put("picture_gif_fuzz", "interlaced-local.gif", interlaced.build());
+    seeds.put("rw_picture_gif_fuzz", "interlaced-local.gif", interlaced.build());
     Gif full;
     full.width = 96;
     full.height = 64;
@@ -527,6 +529,27 @@ void gif_files(Seeds &seeds)
         full.pixels.push_back(uint8_t(state >> 24));
     }
     seeds.put("picture_gif_fuzz", "256-colours.gif", full.build());
+    seeds.put("rw_picture_gif_fuzz", "256-colours.gif", full.build());
+}
+
+// The report writer's BMP reader takes 1, 2, 4 and 8 bits a pixel, Windows and OS/2 headers.
+void report_bmp_files(Seeds &seeds)
+{
+    for (int bits : {1, 4, 8}) {
+        std::vector<uint32_t> table;
+        for (int i = 0; i < (1 << bits); i++)
+            table.push_back(uint32_t(i * 0x010305));
+        std::vector<std::vector<uint32_t>> rows(5, std::vector<uint32_t>(11));
+        for (int y = 0; y < 5; y++)
+            for (int x = 0; x < 11; x++)
+                rows[size_t(y)][size_t(x)] = uint32_t((x + 3 * y) % (1 << bits));
+        // The pixel offset past the palette, where every BMP writer puts it.
+        std::string file = picture_test::bmp_file(picture_test::dib(11, 5, bits, table, rows));
+        const uint32_t offset = 14 + 40 + 4 * uint32_t(table.size());
+        for (int i = 0; i < 4; i++)
+            file[size_t(10 + i)] = char((offset >> (8 * i)) & 0xFF);
+        seeds.put("rw_picture_bmp_fuzz", "paletted-" + std::to_string(bits) + ".bmp", file);
+    }
 }
 
 void jpeg_files(Seeds &seeds)
@@ -825,6 +848,7 @@ int main(int argc, char **argv)
     chart_files(seeds, scratch);
     database_files(seeds, build, scratch);
     gif_files(seeds);
+    report_bmp_files(seeds);
     jpeg_files(seeds);
 #ifdef VNT_HAVE_TIFF
     tiff_files(seeds);

@@ -9,6 +9,7 @@
 #include "manager/display/colour_map_file.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <sstream>
 
@@ -495,6 +496,32 @@ struct SourceClass {
     long font_count = 0;
 };
 
+// The words of a source line, split at blanks; a word in double quotes may hold blanks (a face
+// such as "Courier New"). False for a quote left open.
+bool source_words(const std::string &line, std::vector<std::string> &words)
+{
+    std::size_t at = 0;
+    while (at < line.size()) {
+        while (at < line.size() && std::isspace(static_cast<unsigned char>(line[at])))
+            at++;
+        if (at >= line.size())
+            break;
+        if (line[at] == '"' && !words.empty()) {
+            const std::size_t close = line.find('"', at + 1);
+            if (close == std::string::npos)
+                return false;
+            words.push_back(line.substr(at + 1, close - at - 1));
+            at = close + 1;
+            continue;
+        }
+        const std::size_t start = at;
+        while (at < line.size() && !std::isspace(static_cast<unsigned char>(line[at])))
+            at++;
+        words.push_back(line.substr(start, at - start));
+    }
+    return true;
+}
+
 } // namespace
 
 int sm_colormap_compile(const std::string &source, KFILE *out, std::string &error)
@@ -512,10 +539,9 @@ int sm_colormap_compile(const std::string &source, KFILE *out, std::string &erro
     };
     while (std::getline(lines, line)) {
         number++;
-        std::istringstream words(line);
         std::vector<std::string> w;
-        for (std::string word; words >> word;)
-            w.push_back(word);
+        if (!source_words(line, w))
+            return fail("a quoted word without its closing quote");
         if (w.empty() || w[0][0] == '#')
             continue;
         long value = 0;

@@ -1,8 +1,9 @@
 // report/drivers/ owns the output-driver contract: the records every driver is handed (the page
 // layout block, the printable item and its contents, pictures, the driver settings record), the
 // operation codes of a driver's entry function, the registry that finds a driver by name
-// (rw_registry.cpp), the driver settings calls (rw_settings.cpp), and the built-in "text" driver
-// for line printers and text files (rw_text_driver.cpp, its writing in rw_text_write.cpp).
+// (rw_registry.cpp), the driver settings calls (rw_settings.cpp), the built-in "text" driver
+// for line printers and text files (rw_text_driver.cpp, its writing in rw_text_write.cpp), and
+// the "postscript" driver (rw_ps_driver.cpp, its procedures and pictures in rw_ps_write.cpp).
 //
 // The records are plain structs with pointer-sized fields where they hold pointers: only this
 // runtime reads them in memory. What goes into files (the page metafile) keeps its own exact
@@ -263,4 +264,5 @@ void rw_drv_settings_free(RwDriverSettings *settings);
 
 // The built-in drivers.
 int rw_drv_text(RwHandle device, int op, void *record);
+int rw_drv_postscript(RwHandle device, int op, void *record);
 int rw_drv_metafile(RwHandle device, int op, void *record);

@@ -67,9 +67,9 @@ RwDriverFn rw_drv_find(const char *name)
 void rw_drv_register_all()
 {
     rw_drv_free_all();
-    // In the order the drivers are listed to users: "postscript" goes between these two, "html"
-    // after them, as those drivers are built.
+    // In the order the drivers are listed to users; "html" goes after them once it is built.
     rw_drv_register("text", rw_drv_text);
+    rw_drv_register("postscript", rw_drv_postscript);
     rw_drv_register("rwmetafile", rw_drv_metafile);
     if (rw_mw_gui_hook)
         rw_mw_gui_hook(kGuiRegisterDrivers, 0, nullptr);

@@ -3,6 +3,7 @@
 // a picture taken from a report screen's picture cache is shared and stays with the cache.
 #include "report/geometry/rw_geometry.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "vnt/rw_hooks.h"
@@ -64,6 +65,9 @@ void rw_item_release(RwItem *item)
             sm_ffree(text);
         } else if (item->flags & RW_ITEM_FILE) {
             auto *file = static_cast<RwFileContent *>(content);
+            // The file is a temporary the item owns (a chart's dump or its conversion).
+            if (file->name)
+                std::remove(file->name);
             sm_ffree(file->name);
             sm_ffree(file);
         } else if (item->flags & RW_ITEM_IMAGE) {

@@ -9,6 +9,7 @@
 
 #include "manager/display/font_objects.h"
 #include "manager/display/sm_display_fonts.h"
+#include "report/pictures/rw_pictures.h"
 #include "report/props/rw_props.h"
 #include "screen/objects/obj_model.h"
 #include "vnt/sm_memory.h"
@@ -159,6 +160,28 @@ RwItem *line_item(const RwItemTable *table, const RwAreaItem &record)
     return item;
 }
 
+// A picture (its content from the screen's picture cache, shared) or a chart (dumped into a
+// file of its own); nothing when no content could be made.
+RwItem *content_item(const RwItemTable *table, const RwAreaItem &record)
+{
+    void *content = rw_item_content(record.type, record.object);
+    if (!content)
+        return nullptr;
+    RwItem *item = new_item(table, record, record.type == RW_AREA_PICTURE ? RW_ITEM_IMAGE : RW_ITEM_FILE);
+    if (!item) {
+        // Only a chart's dump belongs to the item; a picture stays in its cache.
+        RwItem holder{};
+        holder.flags = record.type == RW_AREA_PICTURE ? RW_ITEM_IMAGE : RW_ITEM_FILE;
+        holder.content = content;
+        rw_item_release(&holder);
+        return nullptr;
+    }
+    item->content = content;
+    item->cells = item->width / 100 > 0 ? item->width / 100 : 1;
+    item->length = item->cells;
+    return item;
+}
+
 } // namespace
 
 RwItem *rw_item_make(RwItemTable *table, int index, int right_limit)
@@ -176,9 +199,7 @@ RwItem *rw_item_make(RwItemTable *table, int index, int right_limit)
     case RW_AREA_CHART:
         if (record.x < 0 && record.x + record.width < 0)
             return nullptr;
-        // Picture and chart contents come from the picture loader and the chart dumper, which
-        // the writer does not have yet: nothing prints but the lines they cover.
-        return continuation ? placeholder_item(table, record) : nullptr;
+        return continuation ? placeholder_item(table, record) : content_item(table, record);
     default:
         if (record.type < RW_LINE_HORIZONTAL || record.type > RW_LINE_VERTICAL_BOTTOM)
             return nullptr;

@@ -15,6 +15,7 @@
 
 #include "foundation/hooks/pi_hooks.h"
 #include "report/merge/rw_merge.h"
+#include "report/pictures/rw_pictures.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/pi_flags.h"
@@ -40,7 +41,7 @@ void free_ext(ExtRecord *record)
     auto *ext = reinterpret_cast<RwScreenExt *>(record);
     rw_tree_free(ext->tree);
     rw_tree_free(ext->inclusions);
-    // The picture cache is the picture loader's; nothing fills it yet.
+    rw_picture_cache_free(ext->picture_cache);
     sm_ffree(record);
 }
 

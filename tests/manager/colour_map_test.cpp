@@ -87,7 +87,13 @@ TEST_F(ColourMap, TheShippedMapReadsBackWhole)
     const DeviceClass *text = sm_colormap_class(3);
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(text->fonts[0].flags, 0x2Au);
-    EXPECT_EQ(sm_colormap_class(2), nullptr);
+    // The PostScript class: the usual faces on the standard fonts, one entry per style.
+    const DeviceClass *postscript = sm_colormap_class(2);
+    ASSERT_NE(postscript, nullptr);
+    EXPECT_EQ(postscript->default_face, "Courier");
+    EXPECT_EQ(postscript->fonts.size(), 7u * 4);
+    for (const ColourMapFont &font : postscript->fonts)
+        EXPECT_EQ(font.device_face.find(' '), std::string::npos) << font.face << ": a PostScript name has no blank";
 }
 
 TEST_F(ColourMap, ItemsKeepTheirOptionalParts)

@@ -153,7 +153,8 @@ TEST_F(Fonts, FontsMatchTheColourMapsDeviceClass)
              "font Courier device CourierDev sizes 10 12\n"
              "font Serif device SerifPlain flags 0x2\n"
              "font Serif device SerifBold\n"
-             "font Open device OpenDev\n");
+             "font Open device OpenDev\n"
+             "font \"Courier New\" device \"Courier Dev\"\n");
     struct Case {
         const char *what;
         const char *name;
@@ -168,6 +169,7 @@ TEST_F(Fonts, FontsMatchTheColourMapsDeviceClass)
         {"half a point without sizes", "Open", 105, 0, 0, "OpenDev"},
         {"bold skips the no-bold entry", "Serif", 100, FONT_STYLE_ON, 0, "SerifBold"},
         {"not offered", "Gothic", 100, 0, 1, "Gothic"},
+        {"a face with blanks, quoted in the source", "Courier New", 100, 0, 0, "Courier Dev"},
         {"no name takes the class default", nullptr, 0, 0, 0, "<none>"},
     };
     for (const Case &c : cases) {
@@ -187,6 +189,11 @@ TEST_F(Fonts, FontsMatchTheColourMapsDeviceClass)
     sm_font_set(f, FONT_ATTR_NAME, 0, "Courier");
     EXPECT_EQ(font_map_resolve(f, 2), 2) << "a class without a font table";
     EXPECT_EQ(text_of(f, FONT_ATTR_DEVICE_NAME), "Courier");
+    std::string error;
+    KFILE *out = kw_mem_new();
+    EXPECT_EQ(sm_colormap_compile("class windows\nfont \"Courier New device Courier\n", out, error), -1);
+    EXPECT_EQ(error, "line 2: a quoted word without its closing quote");
+    kw_close(out, 0);
 }
 
 namespace {

@@ -1,0 +1,143 @@
+// Whole reports run to PostScript: ghostscript reads what a run writes and finds in it the words
+// the text driver prints for the same request, in the same order, page after page.
+#include <algorithm>
+#include <sstream>
+
+#include "tests/report/postscript_support.h"
+#include "tests/report/report_sources.h"
+#include "vnt/sm_rw.h"
+
+namespace rw_test {
+namespace {
+
+// The words of a text, a form feed (shown as \f) counting as a blank.
+std::vector<std::string> words_of(std::string text)
+{
+    for (std::size_t at = text.find("\\f"); at != std::string::npos; at = text.find("\\f", at))
+        text.replace(at, 2, " ");
+    std::vector<std::string> words;
+    std::istringstream in(text);
+    for (std::string word; in >> word;)
+        words.push_back(word);
+    return words;
+}
+
+class RwPostScriptRuns : public TreeTest {
+protected:
+    void SetUp() override
+    {
+        TreeTest::SetUp();
+        rw_drv_register_all();
+    }
+    void TearDown() override
+    {
+        rw_drv_free_all();
+        TreeTest::TearDown();
+    }
+    test_support::TempDir dir_;
+};
+
+const char kPagedLetter[] = "screen height=9 width=40\n"
+                            "  report \"letters\"\n"
+                            "    parameter \"who\"\n"
+                            "    format\n"
+                            "      page_header\n"
+                            "        print area=\"head\"\n"
+                            "      page_footer\n"
+                            "        print area=\"foot\"\n"
+                            "      instance\n"
+                            "        print area=\"body\"\n"
+                            "        print area=\"body\"\n"
+                            "        print area=\"body\"\n"
+                            "        end_page\n"
+                            "        print area=\"body\"\n"
+                            "label start_row=0 start_column=0 text=\"Clinic (North) \\\\ list\"\n"
+                            "box start_row=1 start_column=0 end_row=1 end_column=39 flags=0x0020\n"
+                            "  edit name \"head\"\n"
+                            "label start_row=2 start_column=0 text=\"Dear\"\n"
+                            "field 1 start_row=2 start_column=5 length=10\n"
+                            "  edit name \"who\"\n"
+                            "label start_row=3 start_column=0 text=\"Thank you.\"\n"
+                            "box start_row=4 start_column=0 end_row=4 end_column=39 flags=0x0020\n"
+                            "  edit name \"body\"\n"
+                            "label start_row=5 start_column=0 text=\"Page end\"\n"
+                            "box start_row=6 start_column=0 end_row=6 end_column=39 flags=0x0020\n"
+                            "  edit name \"foot\"\n";
+
+TEST_F(RwPostScriptRuns, AReportRunToPostScriptHoldsWhatItsTextRunPrints)
+{
+    register_source("letters", kPagedLetter);
+    for (const char *lines : {"lines=6", "lines=0"}) {
+        // The same page for both drivers: each has margins of its own where none are given.
+        const std::string request = std::string("letters (\"Ann\") ") + lines +
+                                    " topmargin=0 bottommargin=0 leftmargin=0 rightmargin=0 overwrite nocancel";
+        const std::string text_file = dir_.file("out.txt"), ps_file = dir_.file("out.ps");
+        ASSERT_EQ(sm_rw_runreport((request + " driver=text output=" + text_file).c_str()), 0);
+        ASSERT_EQ(sm_rw_runreport((request + " driver=postscript output=" + ps_file).c_str()), 0);
+        expect_ghostscript_reads(dir_, ps_file);
+        const GhostscriptRun run = run_ghostscript(dir_, {"-sDEVICE=txtwrite", "-sOutputFile=-", ps_file});
+        ASSERT_EQ(run.status, 0) << run.err;
+        const std::vector<std::string> expected = words_of(shown_text(read_bytes(text_file)));
+        const std::vector<std::string> got = words_of(run.out);
+        ASSERT_FALSE(expected.empty());
+        EXPECT_EQ(got, expected) << lines << "\n" << run.out;
+        const std::string document = read_bytes(ps_file);
+        const int pages = int(std::count(expected.begin(), expected.end(), "Clinic"));
+        EXPECT_NE(document.find("%%Pages: " + std::to_string(pages) + "\n%%EOF\n"), std::string::npos) << lines;
+    }
+}
+
+// A report that runs another inside its page: on the same device, or, with closepage, on a new
+// page of a device that continues the caller's stream and page count.
+const char kNestedSource[] = "screen height=8 width=40\n"
+                             "  report \"main\"\n"
+                             "    format\n"
+                             "      instance\n"
+                             "        print area=\"top\"\n"
+                             "        subreport report_invocation=\"INVOCATION\"\n"
+                             "        print area=\"top\"\n"
+                             "  report \"sub\"\n"
+                             "    format\n"
+                             "      instance\n"
+                             "        print area=\"s\"\n"
+                             "        print area=\"s\"\n"
+                             "label start_row=0 start_column=0 text=\"top\"\n"
+                             "box start_row=1 start_column=0 end_row=1 end_column=39 flags=0x0020\n"
+                             "  edit name \"top\"\n"
+                             "label start_row=2 start_column=0 text=\"s1\"\n"
+                             "label start_row=3 start_column=0 text=\"s2\"\n"
+                             "box start_row=4 start_column=0 end_row=4 end_column=39 flags=0x0020\n"
+                             "  edit name \"s\"\n";
+
+TEST_F(RwPostScriptRuns, ASubreportContinuesTheCallersDocument)
+{
+    for (const char *invocation : {"sub", "sub closepage"}) {
+        std::string source = kNestedSource;
+        source.replace(source.find("INVOCATION"), 10, invocation);
+        const std::string name = invocation == std::string("sub") ? "nested" : "closing";
+        register_source(name.c_str(), source);
+        const std::string request = name + " lines=20 topmargin=0 bottommargin=0 leftmargin=0 rightmargin=0 overwrite nocancel";
+        const std::string text_file = dir_.file(name + ".txt"), ps_file = dir_.file(name + ".ps");
+        ASSERT_EQ(sm_rw_runreport((request + " driver=text output=" + text_file).c_str()), 0);
+        ASSERT_EQ(sm_rw_runreport((request + " driver=postscript output=" + ps_file).c_str()), 0);
+        expect_ghostscript_reads(dir_, ps_file);
+        const GhostscriptRun run = run_ghostscript(dir_, {"-sDEVICE=txtwrite", "-sOutputFile=-", ps_file});
+        ASSERT_EQ(run.status, 0) << run.err;
+        const std::string text = shown_text(read_bytes(text_file));
+        EXPECT_EQ(words_of(run.out), words_of(text)) << invocation << "\n" << run.out;
+        const std::string document = read_bytes(ps_file);
+        // The text file's pages end in form feeds, all but the last.
+        int pages = 1;
+        for (std::size_t at = text.find("\\f"); at != std::string::npos; at = text.find("\\f", at + 2))
+            pages++;
+        EXPECT_NE(document.find("%%Pages: " + std::to_string(pages) + "\n%%EOF\n"), std::string::npos)
+            << invocation << "\n" << document.substr(document.find("%%Page: 1"));
+        std::size_t trailers = 0;
+        for (std::size_t at = document.find("%%Trailer"); at != std::string::npos; at = document.find("%%Trailer", at + 1))
+            trailers++;
+        EXPECT_EQ(trailers, 1u) << "only the device that opened the stream ends it";
+    }
+}
+
+} // namespace
+} // namespace rw_test
