@@ -242,7 +242,7 @@ def visit_type(run):
 
 # The radio buttons and the check box carry their words themselves ("female", "male", "insured").
 FIRST_FORM_LABELS = ["Vellumcast sample", "Today:", "Form:", "Name:", "Address:", "Phone:", "Born:", "Weight:",
-                     "kg", "Height:", "cm", "Sex:", "Age:", "BMI:", "F6 Java greeting  F7 patients list"]
+                     "kg", "Height:", "cm", "Sex:", "Age:", "BMI:", "F6 Java greeting  F7 patients list  F9 list to patients.txt"]
 
 
 def labels(log):
