@@ -109,7 +109,7 @@ void rw_picture_text_free(char **text)
                             : 1;
     for (int i = 0; i < entries; i++) {
         if (!text[i] && i > 0)
-            continue;
+            break;
         sm_ffree(text[i]);
     }
     sm_ffree(text);

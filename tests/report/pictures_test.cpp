@@ -114,10 +114,6 @@ class RwPictures : public picture_test::PictureFiles {};
 
 TEST_F(RwPictures, GifReaderAnswersAsTheFileSays)
 {
-#ifdef _WIN32
-    // Open: under Wine this test does not end (a 2 x 2 GIF reads there); see HANDOFF.md.
-    GTEST_SKIP() << "does not end under Wine yet";
-#endif
     Gif colours256;
     colours256.width = 16;
     colours256.height = 16;
@@ -264,10 +260,6 @@ TEST_F(RwPictures, BmpReaderTakesPalettedFilesAndRefusesTheRest)
 
 TEST_F(RwPictures, ReadersAgreeWithTheWindowLayersOnEveryFileBothRead)
 {
-#ifdef _WIN32
-    // Open: under Wine this test does not end (a 2 x 2 GIF reads there); see HANDOFF.md.
-    GTEST_SKIP() << "does not end under Wine yet";
-#endif
     std::vector<std::pair<std::string, std::string>> files; // name, bytes
     for (int colours : {2, 4, 16, 64, 256}) {
         Gif gif;
@@ -361,6 +353,15 @@ TEST_F(RwPictures, ColoursOfATextArray)
     EXPECT_EQ(rw_picture_to_rgb(three, &image), -14) << "three characters a pixel";
     rw_picture_text_free(three);
     EXPECT_EQ(rw_picture_text_new(1, 4097, 4096), nullptr) << "past the maximum";
+    // 65535 x 65535 wraps to a negative product in a 32-bit long (a Windows long).
+    EXPECT_EQ(rw_picture_text_new(1, 65535, 65535), nullptr) << "65535 x 65535";
+    char **huge = rw_picture_text_new(0, 1, 1);
+    ASSERT_NE(huge, nullptr);
+    std::snprintf(huge[0], 64, "65535 65535 0 1");
+    RwImage none{};
+    EXPECT_EQ(rw_picture_to_rgb(huge, &none), -1) << "a 65535 x 65535 header";
+    EXPECT_EQ(none.pixels, nullptr);
+    rw_picture_text_free(huge);
 }
 
 uint32_t le32(const std::string &bytes, std::size_t at)
