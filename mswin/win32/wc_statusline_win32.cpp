@@ -49,11 +49,11 @@ HFONT stock_font(const std::string &name)
     // not parse leaves the control's own font.
     const PiAliasTable *aliases = pi_globals()->font_aliases ? *pi_globals()->font_aliases : nullptr;
     const char *looked_up = aliases ? pi_alias_lookup(name.c_str(), aliases) : nullptr;
-    const std::string spec = looked_up && *looked_up ? looked_up : name;
+    const std::string face = looked_up && *looked_up ? looked_up : name;
     WcLogFont logfont{};
     WcFontDisplay display{};
     wc_font_display_win32(&display);
-    if (!mw_font_spec_to_logfont(&logfont, spec.c_str(), &display))
+    if (!mw_font_spec_to_logfont(&logfont, face.c_str(), &display))
         return nullptr;
     return reinterpret_cast<HFONT>(mw_gdi_get_font(&logfont));
 }

@@ -293,12 +293,12 @@ bool make_raw_test(QdbExpr *conjunct, const RangeRows &r, QdbTable *stored, cons
         const QdbExpr *column = op->operands[side], *other = op->operands[1 - side];
         if (column->code != QDB_NODE_COLUMN || (other->code != QDB_NODE_LITERAL && other->code != QDB_NODE_BIND))
             continue;
-        const auto *spec = static_cast<const QdbColumnSpec *>(column->body);
-        if (spec->range != r.range)
+        const auto *def = static_cast<const QdbColumnSpec *>(column->body);
+        if (def->range != r.range)
             continue;
         const QdbTableColumn *found = nullptr;
         for (size_t j = 0; j < positions.size(); ++j)
-            if (positions[j] == spec->column)
+            if (positions[j] == def->column)
                 found = &stored->columns[j];
         if (!found)
             return false;

@@ -16,7 +16,7 @@ namespace {
 
 // One object of a test layout, in the units of the designed grid, with its natural size in
 // new pixels.
-struct Spec {
+struct ItemShape {
     std::int16_t kind;
     int x, y, width, height;
     int natural_width, natural_height;
@@ -35,7 +35,7 @@ struct Layout {
     int margin = 0;
     bool resolve = true;
     int available = 2000;
-    std::vector<Spec> specs;
+    std::vector<ItemShape> shapes;
 
     PositionParams params{};
     std::vector<PlacementItem> items;
@@ -44,8 +44,8 @@ struct Layout {
     int run()
     {
         items.clear();
-        for (std::size_t k = 0; k < specs.size(); k++) {
-            const Spec &s = specs[k];
+        for (std::size_t k = 0; k < shapes.size(); k++) {
+            const ItemShape &s = shapes[k];
             PlacementItem item{};
             item.kind = s.kind;
             item.index = static_cast<std::int16_t>(k);
@@ -109,7 +109,7 @@ TEST(PiPosition, WorkedCasesScaleTheDesignedGridOntoTheShownOne)
         Layout layout;
         layout.old_cell = c.old_cell;
         layout.new_cell = c.new_cell;
-        layout.specs = {{PI_ITEM_WIDGET, c.x, 0, c.width, c.old_cell, c.natural_width, c.new_cell, c.anchor, 0}};
+        layout.shapes = {{PI_ITEM_WIDGET, c.x, 0, c.width, c.old_cell, c.natural_width, c.new_cell, c.anchor, 0}};
         ASSERT_EQ(layout.run(), 0);
         Placed p = layout.at(0);
         EXPECT_EQ(p.x, c.want_x) << c.old_cell << "->" << c.new_cell;
@@ -124,7 +124,7 @@ TEST(PiPosition, ADamagedCellSizeOfZeroCountsAsOne)
     Layout layout;
     layout.old_cell = 0;
     layout.new_cell = 0;
-    layout.specs = {{PI_ITEM_WIDGET, 16, 32, 16, 16, 16, 16}};
+    layout.shapes = {{PI_ITEM_WIDGET, 16, 32, 16, 16, 16, 16}};
     ASSERT_EQ(layout.run(), 0);
     EXPECT_EQ(layout.at(0).x, 16);
     EXPECT_EQ(layout.at(0).y, 32);
@@ -144,7 +144,7 @@ TEST(PiPosition, AGrownWidgetPushesItsNeighbourByTheGrowthBeyondTheKeptSpacing)
     for (const Case &c : cases) {
         Layout layout;
         layout.spacing_x = c.spacing;
-        layout.specs = {
+        layout.shapes = {
             {PI_ITEM_WIDGET, 0, 0, 32, 16, 36, 16},
             {PI_ITEM_WIDGET, c.neighbour_x, 0, 16, 16, 16, 16},
             {PI_ITEM_WIDGET, c.neighbour_x + 32, 0, 16, 16, 16, 16}, // further right on the row
@@ -173,7 +173,7 @@ TEST(PiPosition, StackedHorizontalLinesKeepNoSpacingBetweenThem)
     for (const Case &c : cases) {
         Layout layout;
         layout.spacing_y = 8;
-        layout.specs = {
+        layout.shapes = {
             {c.kind, 0, 16, 64, 2, 64, 8},
             {c.kind, 0, 22, 64, 2, 64, 2},
         };
@@ -187,7 +187,7 @@ TEST(PiPosition, AFixedItemMovesOnlyInsideADisplacedZone)
 {
     Layout layout;
     layout.spacing_x = 8;
-    layout.specs = {
+    layout.shapes = {
         {PI_ITEM_WIDGET, 16, 0, 32, 16, 36, 16},
         {PI_ITEM_WIDGET, 50, 0, 16, 16, 16, 16, 0, 0, true},   // grown into: not pushed
         {PI_ITEM_WIDGET, 0, 0, 8, 16, 8, 16, 0, 0, true},      // before the zone
@@ -199,7 +199,7 @@ TEST(PiPosition, AFixedItemMovesOnlyInsideADisplacedZone)
     EXPECT_EQ(layout.params.shift[0], 0);
 
     // A movable neighbour is pushed, and the zone of the push carries the fixed item beyond it.
-    layout.specs[1] = {PI_ITEM_WIDGET, 56, 0, 16, 16, 16, 16};
+    layout.shapes[1] = {PI_ITEM_WIDGET, 56, 0, 16, 16, 16, 16};
     ASSERT_EQ(layout.run(), 0);
     EXPECT_EQ(layout.at(1).x, 60);
     EXPECT_EQ(layout.at(2).x, 0);
@@ -210,7 +210,7 @@ TEST(PiPosition, WithoutGrowthOverlappingItemsStayAndWithoutResolveShrunkItemsLe
 {
     Layout layout;
     layout.resolve = false;
-    layout.specs = {
+    layout.shapes = {
         {PI_ITEM_WIDGET, 0, 0, 32, 16, 32, 16},
         {PI_ITEM_WIDGET, 16, 8, 32, 16, 32, 16}, // designed overlapping
         {PI_ITEM_WIDGET, 100, 0, 32, 16, 8, 16}, // shrunk
@@ -240,7 +240,7 @@ TEST(PiPosition, GapsShrunkItemsLeaveCloseDownToTheDesignedDistance)
         Layout layout;
         layout.resolve = c.resolve;
         layout.spacing_x = 8;
-        layout.specs = {
+        layout.shapes = {
             {PI_ITEM_WIDGET, 0, 0, 32, 16, 16, 16},
             {PI_ITEM_WIDGET, 40, 0, 16, 16, 16, 16},
         };
@@ -265,15 +265,15 @@ TEST(PiPosition, AGapClosesOnlyAsFarAsTheItemsItWouldSqueezeAllow)
     for (const Case &c : cases) {
         Layout layout;
         layout.spacing_x = 8;
-        layout.specs = {
+        layout.shapes = {
             {PI_ITEM_WIDGET, 0, 0, 48, 16, 16, 16}, // loses 32
             {PI_ITEM_WIDGET, 64, 0, 16, 16, 16, 16},
         };
         if (c.blocker_width)
-            layout.specs.push_back({PI_ITEM_WIDGET, 0, 16, c.blocker_width, 16, c.blocker_width, 16});
+            layout.shapes.push_back({PI_ITEM_WIDGET, 0, 16, c.blocker_width, 16, c.blocker_width, 16});
         // The neighbour reaches down into the blocker's line.
-        layout.specs[1].height = 32;
-        layout.specs[1].natural_height = 32;
+        layout.shapes[1].height = 32;
+        layout.shapes[1].natural_height = 32;
         ASSERT_EQ(layout.run(), 0);
         EXPECT_EQ(layout.at(1).x, c.want_x) << "blocker " << c.blocker_width;
     }
@@ -289,7 +289,7 @@ TEST(PiPosition, FormWideProductsDoNotOverflow)
     layout.old_cell = 11;
     layout.new_cell = 10;
     layout.available = 254 * 11;
-    layout.specs = {
+    layout.shapes = {
         {PI_ITEM_WIDGET, 0, 0, 254 * 11, 11, 1, 10},
         {PI_ITEM_WIDGET, 0, 11, 11, 11, 1, 10},
         {PI_ITEM_WIDGET, 253 * 11, 11, 11, 11, 1, 10},
@@ -313,7 +313,7 @@ TEST(PiPosition, AStartExactlyHalfwaySnapsDown)
     };
     for (const Case &c : cases) {
         Layout layout;
-        layout.specs = {{PI_ITEM_WIDGET, 16, 0, 16, 16, c.natural_width, 16, 1, 0}};
+        layout.shapes = {{PI_ITEM_WIDGET, 16, 0, 16, 16, c.natural_width, 16, 1, 0}};
         ASSERT_EQ(layout.run(), 0);
         EXPECT_EQ(layout.at(0).x, c.want_x) << c.natural_width;
     }
@@ -328,7 +328,7 @@ TEST(PiPosition, DriftLeftIsUndoneOnlyToTheRegionMargin)
         Layout layout;
         layout.margin = c.margin;
         // Centred at 24 and three times as wide: its start drifts 16 pixels left, to 0.
-        layout.specs = {{PI_ITEM_WIDGET, 16, 0, 16, 16, 48, 16, 1, 0}};
+        layout.shapes = {{PI_ITEM_WIDGET, 16, 0, 16, 16, 48, 16, 1, 0}};
         ASSERT_EQ(layout.run(), 0);
         EXPECT_EQ(layout.at(0).x, c.want_x) << "margin " << c.margin;
     }
@@ -338,7 +338,7 @@ TEST(PiPosition, EndRoomIsTheLeastRoomAfterAnItem)
 {
     Layout layout;
     layout.available = 200;
-    layout.specs = {
+    layout.shapes = {
         {PI_ITEM_WIDGET, 0, 0, 100, 16, 100, 16},
         {PI_ITEM_WIDGET, 0, 32, 150, 16, 150, 16},
     };
@@ -357,7 +357,7 @@ TEST(PiPosition, ABoxDrawnAsSidesIsRejoinedAfterItsSidesMove)
     // from one crossing side to the other, whatever their own natural length.
     Layout layout;
     layout.spacing_x = 8;
-    layout.specs = {
+    layout.shapes = {
         {PI_ITEM_WIDGET, 0, 16, 32, 16, 40, 16},
         {PI_ITEM_SIDE_TOP, 40, 0, 64, 1, 30, 1, 1, 0, false, 1},
         {PI_ITEM_SIDE_BOTTOM, 40, 47, 64, 1, 30, 1, 1, 2, false, 1},
@@ -381,7 +381,7 @@ TEST(PiPosition, ABoxDrawnAsSidesIsRejoinedAfterItsSidesMove)
 
 std::string describe(const Layout &layout, std::size_t k)
 {
-    const Spec &s = layout.specs[k];
+    const ItemShape &s = layout.shapes[k];
     Placed p = layout.at(k);
     char text[200];
     std::snprintf(text, sizeof text, "designed %d,%d %dx%d natural %dx%d anchors %d,%d -> %d,%d %dx%d", s.x, s.y,
@@ -406,7 +406,7 @@ TEST(PiPosition, GeneratedLayoutsComeOutApartAndTheSameEveryRun)
         int cw = layout.old_cell, ch = layout.old_cell;
         int wanted = 1 + static_cast<int>(random() % 60);
         std::vector<std::array<int, 4>> taken; // cells: column, line, columns, lines
-        for (int tries = 0; tries < 400 && static_cast<int>(layout.specs.size()) < wanted; tries++) {
+        for (int tries = 0; tries < 400 && static_cast<int>(layout.shapes.size()) < wanted; tries++) {
             int w = 1 + static_cast<int>(random() % 40), h = 1 + static_cast<int>(random() % 3);
             int x = static_cast<int>(random() % static_cast<unsigned>(254 - w));
             int y = static_cast<int>(random() % 40);
@@ -417,14 +417,14 @@ TEST(PiPosition, GeneratedLayoutsComeOutApartAndTheSameEveryRun)
                 continue;
             taken.push_back({x, y, w, h});
             std::int16_t kind = random() % 3 == 0 ? PI_ITEM_LABEL : PI_ITEM_WIDGET;
-            Spec s{kind, x * cw, y * ch, w * cw, h * ch, 0, 0};
+            ItemShape s{kind, x * cw, y * ch, w * cw, h * ch, 0, 0};
             s.natural_width = std::max(1, w * layout.new_cell * (33 + static_cast<int>(random() % 168)) / 100);
             s.natural_height = std::max(1, h * layout.new_cell * (50 + static_cast<int>(random() % 100)) / 100);
             s.anchor_x = static_cast<int>(random() % 3);
             s.anchor_y = static_cast<int>(random() % 3);
-            layout.specs.push_back(s);
+            layout.shapes.push_back(s);
         }
-        if (layout.specs.empty())
+        if (layout.shapes.empty())
             continue;
         ASSERT_EQ(layout.run(), 0);
         std::vector<PlacementItem> first = layout.items;
@@ -434,9 +434,9 @@ TEST(PiPosition, GeneratedLayoutsComeOutApartAndTheSameEveryRun)
             EXPECT_EQ(first[k].axis[0].computed_position, layout.items[k].axis[0].computed_position);
             EXPECT_EQ(first[k].axis[1].computed_position, layout.items[k].axis[1].computed_position);
         }
-        for (std::size_t a = 0; a < layout.specs.size(); a++) {
+        for (std::size_t a = 0; a < layout.shapes.size(); a++) {
             Placed pa = layout.at(a);
-            for (std::size_t b = a + 1; b < layout.specs.size(); b++) {
+            for (std::size_t b = a + 1; b < layout.shapes.size(); b++) {
                 Placed pb = layout.at(b);
                 bool overlap = pa.x < pb.x + pb.width && pb.x < pa.x + pa.width && pa.y < pb.y + pb.height &&
                                pb.y < pa.y + pa.height;

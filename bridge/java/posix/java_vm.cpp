@@ -22,7 +22,7 @@
 #include "vnt/sm_setup.h"
 #include "vnt/sm_startup.h"
 
-// The argument block of a JNI 1.1 machine, as the JNI specification lays it out (current JDK
+// The argument block a JNI 1.1 machine takes at creation (current JDK
 // headers no longer declare it).
 struct JavaInitArgs11 {
     jint version;

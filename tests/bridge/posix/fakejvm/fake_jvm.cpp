@@ -10,7 +10,7 @@
 
 namespace {
 
-// The JNI 1.1 argument block as the JNI specification lays it out.
+// The argument block a JNI 1.1 machine takes at creation.
 struct InitArgs11 {
     jint version;
     char **properties;
