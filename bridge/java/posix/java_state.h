@@ -113,4 +113,9 @@ enum JavaMessage {
     JV_NO_TAG = 33237,
     JV_REGISTER = 33238,
     JV_NO_HOOK = 33239,
+    // The Java component systems (their details follow the text).
+    JV_NOJAVA = 33239,
+    JV_NOCLASS = 33240,
+    JV_NOMETHOD = 33241,
+    JV_EXCEPTION = 33243,
 };
