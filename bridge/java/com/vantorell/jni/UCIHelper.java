@@ -11,6 +11,8 @@ import java.util.ArrayList;
 import java.util.Arrays;
 import java.util.Comparator;
 import java.util.List;
+import java.util.Map;
+import java.util.concurrent.ConcurrentHashMap;
 
 /**
  * Calls Java methods, constructors and properties for scripts, which give every argument as text
@@ -32,6 +34,10 @@ public class UCIHelper {
 
     private Class<?>[] fixedParameters;
     private Executable chosen;
+
+    // What a class, a name, a count and a fixed overload resolved to, so that a script's loop
+    // does not search and sort the class's methods on every call.
+    private static final Map<List<Object>, Executable> RESOLVED = new ConcurrentHashMap<>();
 
     public UCIHelper() {
     }
@@ -103,6 +109,12 @@ public class UCIHelper {
             fail(-1, "no class");
             return null;
         }
+        List<Object> key = Arrays.asList(cls, name == null ? "<init>" : name, count,
+                fixedParameters == null ? "" : Arrays.asList((Object[]) fixedParameters));
+        Executable known = RESOLVED.get(key);
+        if (known != null) {
+            return codesOf(known, object, name);
+        }
         List<Executable> candidates = new ArrayList<>();
         if (name == null) {
             candidates.addAll(Arrays.asList(cls.getConstructors()));
@@ -123,12 +135,23 @@ public class UCIHelper {
         // Text arguments fit text parameters best; ties go by the signature's text, so the same
         // call always picks the same method.
         candidates.sort(Comparator.comparing(UCIHelper::rank).thenComparing(Executable::toGenericString));
-        chosen = candidates.get(0);
+        Executable best = candidates.get(0);
+        try {
+            // A public method declared in a class that is not public (StringBuilder.length).
+            best.setAccessible(true);
+        } catch (RuntimeException e) {
+            // invoke says whether it may be called
+        }
+        RESOLVED.put(key, best);
+        return codesOf(best, object, name);
+    }
+
+    private String codesOf(Executable executable, Object object, String name) {
+        chosen = executable;
         if (chosen instanceof Method && !Modifier.isStatic(chosen.getModifiers()) && object == null) {
             fail(-1, "method " + name + " needs an object");
             return null;
         }
-        chosen.setAccessible(true);
         StringBuilder codes = new StringBuilder();
         Class<?>[] types = chosen.getParameterTypes();
         for (int i = types.length - 1; i >= 0; i--) {
