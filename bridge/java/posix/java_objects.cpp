@@ -116,10 +116,15 @@ private:
     int was_;
 };
 
+// The calling thread's environment while the bridge runs (the hook's answer says whether it
+// does): a native on a Java thread reaches here too, and must not use the runtime thread's.
 JNIEnv *java_obj_env()
 {
+    JNIEnv *runtime = nullptr;
     JNIEnv *env = nullptr;
-    if (java_bridge_hook(SM_JNI_ENVIRONMENT, &env, nullptr, nullptr, 0) != 0 || !env) {
+    if (java_bridge_hook(SM_JNI_ENVIRONMENT, &runtime, nullptr, nullptr, 0) == 0 && runtime)
+        env = java_env();
+    if (!env) {
         java_obj_error(-1, JV_NOJAVA, "");
         return nullptr;
     }
@@ -989,11 +994,9 @@ const char *java_obj_bean_property(int *out_code, int object_id, const char *pro
 int destroy(void *record_pointer)
 {
     auto *record = static_cast<JavaObjectRecord *>(record_pointer);
-    JNIEnv *env = nullptr;
-    if (java_bridge_hook(SM_JNI_ENVIRONMENT, &env, nullptr, nullptr, 0) != 0 || !env) {
-        java_obj_error(-1, JV_NOJAVA, "");
+    JNIEnv *env = java_obj_env();
+    if (!env)
         return error_state.code;
-    }
     jobject object = record->object;
     if (record->head.bean && object) {
         Local<jclass> cls(env, env->GetObjectClass(object));

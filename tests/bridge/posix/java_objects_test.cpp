@@ -323,6 +323,15 @@ TEST_F(JavaObjectsFromScripts, PropertiesAndDestroy)
     ASSERT_GT(builder, 0);
     EXPECT_STREQ(sm_obj_get_property(builder, "seen"), "");
     int before = java_objects();
+    // While the bridge does not run, nothing is called and nothing is let go.
+    sm_java_end();
+    EXPECT_EQ(sm_java_call(("(" + std::to_string(builder) + ", \"getSeen\")").c_str()), nullptr);
+    EXPECT_EQ(java_obj_last_error(), -1);
+    EXPECT_EQ(java_obj_last_message(), JV_NOJAVA);
+    EXPECT_NE(sm_obj_delete_id(builder), 0);
+    EXPECT_EQ(java_objects(), before);
+    ASSERT_EQ(java_test::start_bridge(), 0);
+    EXPECT_STREQ(sm_java_call(("(" + std::to_string(builder) + ", \"getSeen\")").c_str()), "");
     EXPECT_EQ(sm_obj_delete_id(builder), 0);
     EXPECT_EQ(java_objects(), before - 1);
     EXPECT_EQ(sm_java_call(("(" + std::to_string(builder) + ", \"toString\")").c_str()), nullptr);
