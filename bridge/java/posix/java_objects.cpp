@@ -290,31 +290,6 @@ jobject java_obj_new_helper_for(JNIEnv *env, const std::string &value, std::stri
     return helper;
 }
 
-// A class by its dotted name through the runtime's loader (the application's classes too),
-// without a message of its own; null when there is none.
-jclass quiet_find_class(JNIEnv *env, const std::string &dotted)
-{
-    JavaLoaderRecord *loader = java_state().application_loader;
-    jclass cls = nullptr;
-    if (loader && loader->loader) {
-        Local<jstring> text(env, java_string_from_c(env, dotted.c_str()));
-        cls = static_cast<jclass>(env->CallObjectMethod(loader->loader, loader->load_class, text.get(), JNI_TRUE));
-    } else {
-        std::string slashed = dotted;
-        for (char &c : slashed)
-            if (c == '.')
-                c = '/';
-        cls = env->FindClass(slashed.c_str());
-    }
-    if (env->ExceptionCheck()) {
-        env->ExceptionClear();
-        if (cls)
-            env->DeleteLocalRef(cls);
-        cls = nullptr;
-    }
-    return cls;
-}
-
 // ---- Objects ----
 JavaObjectRecord *record_of(int object_id)
 {
@@ -775,7 +750,7 @@ int create(const char *text, int bean)
     std::string operation;
     if (!bean) {
         operation = "new " + name;
-        Local<jclass> cls(env, quiet_find_class(env, name));
+        Local<jclass> cls(env, java_find_class_quiet(java_state().application_loader, name.c_str()));
         if (!cls.get()) {
             env->ExceptionClear();
             java_obj_error(-1, JV_NOCLASS, name);
