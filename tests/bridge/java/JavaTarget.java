@@ -1,6 +1,7 @@
 /** An object of the Java component system's tests: each method shows how an argument arrived. */
 public class JavaTarget {
     public static int made;
+    public String label = "";
     private final StringBuilder seen = new StringBuilder();
 
     public JavaTarget() {

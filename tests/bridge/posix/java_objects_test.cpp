@@ -322,6 +322,11 @@ TEST_F(JavaObjectsFromScripts, PropertiesAndDestroy)
     int builder = create("\"JavaTarget\"");
     ASSERT_GT(builder, 0);
     EXPECT_STREQ(sm_obj_get_property(builder, "seen"), "");
+    // A public field, set and read; a property nothing answers for.
+    EXPECT_EQ(sm_obj_set_property(builder, "label", "kept"), 0);
+    EXPECT_STREQ(sm_obj_get_property(builder, "label"), "kept");
+    EXPECT_EQ(sm_obj_set_property(builder, "nosuch", "x"), -1);
+    EXPECT_EQ(java_obj_last_message(), JV_EXCEPTION);
     int before = java_objects();
     // While the bridge does not run, nothing is called and nothing is let go.
     sm_java_end();
@@ -357,6 +362,14 @@ TEST_F(JavaObjectsFromScripts, BeansByNamePropertiesAndRemove)
     int slashed = sm_ejb_obj_create("(\"com/x/Cart\")");
     ASSERT_GT(slashed, 0);
     EXPECT_EQ(last("lastName"), "com/x/Cart");
+    sm_prop_set_str(PR_APPLICATION, PR_PROVIDER_URL, "iiop://beans.local");
+    int addressed = sm_ejb_obj_create("\"com.x.Cart\"");
+    EXPECT_GT(addressed, 0);
+    EXPECT_EQ(last("lastProviderUrl"), "iiop://beans.local");
+    EXPECT_EQ(sm_obj_delete_id(addressed), 0);
+    sm_prop_set_str(PR_APPLICATION, PR_PROVIDER_URL, "");
+    EXPECT_EQ(sm_ejb_obj_create("sm_ejb_obj_create \"com.x.Nothing\""), -1);
+    EXPECT_EQ(java_obj_last_message(), JV_EXCEPTION);
     EXPECT_EQ(sm_ejb_obj_create("\"com.x.Cart\", 1"), -1);
     EXPECT_EQ(java_obj_last_message(), SM_EXCESS);
     // Properties through the object interface: system 9.
