@@ -14,10 +14,10 @@
 //   VNT_PAINT_MODE     "quit": end before making a window; "nomenu": a window without a menu bar
 #include <windows.h>
 
-#include <cstdio>
-#include <cstdint>
 #include <cstdlib>
 #include <string>
+
+#include "platform/standin/standin_journal.h"
 
 namespace {
 
@@ -25,27 +25,9 @@ const char kFrameClass[] = "VntPaintFrame";
 const UINT_PTR kTriggerTimer = 1;
 const UINT_PTR kTimeoutTimer = 2;
 
-std::string setting(const char *name)
-{
-    char value[1024] = "";
-    const DWORD length = GetEnvironmentVariableA(name, value, sizeof value);
-    return length > 0 && length < sizeof value ? std::string(value, length) : std::string();
-}
-
 void journal(const std::string &line)
 {
-    const std::string path = setting("VNT_PAINT_JOURNAL");
-    if (path.empty())
-        return;
-    if (std::FILE *file = std::fopen(path.c_str(), "a")) {
-        std::fprintf(file, "%s\n", line.c_str());
-        std::fclose(file);
-    }
-}
-
-std::string handle_text(const void *handle)
-{
-    return std::to_string(reinterpret_cast<std::uintptr_t>(handle));
+    standin_journal("VNT_PAINT_JOURNAL", line);
 }
 
 // The first menu's entries as they are when the stub ends: what the control added shows here.
@@ -88,7 +70,7 @@ LRESULT CALLBACK frame_proc(HWND window, UINT message, WPARAM wparam, LPARAM lpa
     switch (message) {
     case WM_TIMER:
         if (wparam == kTimeoutTimer ||
-            GetFileAttributesA(setting("VNT_PAINT_TRIGGER").c_str()) != INVALID_FILE_ATTRIBUTES)
+            GetFileAttributesA(standin_setting("VNT_PAINT_TRIGGER").c_str()) != INVALID_FILE_ATTRIBUTES)
             DestroyWindow(window);
         return 0;
     case WM_COMMAND:
@@ -126,7 +108,7 @@ int main(int argc, char **argv)
     GetStartupInfoA(&startup);
     const int show = (startup.dwFlags & STARTF_USESHOWWINDOW) ? startup.wShowWindow : SW_SHOWNORMAL;
     journal("show " + std::to_string(show));
-    const std::string mode = setting("VNT_PAINT_MODE");
+    const std::string mode = standin_setting("VNT_PAINT_MODE");
     if (mode == "quit") {
         journal("end");
         return 0;
@@ -146,15 +128,15 @@ int main(int argc, char **argv)
         journal("end");
         return 1;
     }
-    journal("window " + handle_text(frame));
+    journal("window " + standin_handle_text(frame));
     ShowWindow(frame, show);
     UpdateWindow(frame);
     journal(std::string("zoomed ") + (IsZoomed(frame) ? "1" : "0"));
 
-    const std::string timeout = setting("VNT_PAINT_TIMEOUT");
+    const std::string timeout = standin_setting("VNT_PAINT_TIMEOUT");
     SetTimer(frame, kTimeoutTimer, timeout.empty() ? 60000u : static_cast<UINT>(std::strtoul(timeout.c_str(), nullptr, 10)),
              nullptr);
-    if (!setting("VNT_PAINT_TRIGGER").empty())
+    if (!standin_setting("VNT_PAINT_TRIGGER").empty())
         SetTimer(frame, kTriggerTimer, 50, nullptr);
     MSG msg;
     while (GetMessageA(&msg, nullptr, 0, 0) > 0) {

@@ -13,34 +13,16 @@
 // procedure (PICHOOK_NO_HOOK), for the control's handling of a library that lacks one.
 #include <windows.h>
 
-#include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <string>
 
-namespace {
+#include "platform/standin/standin_journal.h"
 
-std::string setting(const char *name)
-{
-    char value[1024] = "";
-    const DWORD length = GetEnvironmentVariableA(name, value, sizeof value);
-    return length > 0 && length < sizeof value ? std::string(value, length) : std::string();
-}
+namespace {
 
 void journal(const std::string &line)
 {
-    const std::string path = setting("VNT_PICHOOK_JOURNAL");
-    if (path.empty())
-        return;
-    if (std::FILE *file = std::fopen(path.c_str(), "a")) {
-        std::fprintf(file, "%s\n", line.c_str());
-        std::fclose(file);
-    }
-}
-
-std::string handle_text(const void *handle)
-{
-    return std::to_string(reinterpret_cast<std::uintptr_t>(handle));
+    standin_journal("VNT_PICHOOK_JOURNAL", line);
 }
 
 } // namespace
@@ -62,13 +44,13 @@ __declspec(dllexport) LRESULT CALLBACK HookMSPaint(int code, WPARAM wparam, LPAR
 
 __declspec(dllexport) void SetParams(HHOOK hook, HWND paint_window)
 {
-    journal("params " + handle_text(hook) + " " + handle_text(paint_window));
+    journal("params " + standin_handle_text(hook) + " " + standin_handle_text(paint_window));
 }
 
 #ifndef PICHOOK_NO_EXIT_VALUE
 __declspec(dllexport) int GetExitValue()
 {
-    const int value = static_cast<int>(std::strtol(setting("VNT_PICHOOK_EXIT").c_str(), nullptr, 10));
+    const int value = static_cast<int>(std::strtol(standin_setting("VNT_PICHOOK_EXIT").c_str(), nullptr, 10));
     journal("exit " + std::to_string(value));
     return value;
 }
