@@ -71,7 +71,8 @@ int html_open(RwHandle device, RwDriverSlot *slot)
     const char *output = html_info_text(device, RW_INFO_OUTPUT);
     RwHtmlState *parent = nullptr;
     rw_device_info(device, RW_INFO_PARENT_STATE, &parent);
-    if (parent && parent->file) {
+    // A device opened from another continues its document, unless it names a file of its own.
+    if (parent && parent->file && (!output || !*output || parent->output == output)) {
         *state = *parent;
         state->closers.clear();
         state->parent = parent;
@@ -278,8 +279,11 @@ void html_picture(RwHtmlState *state, const RwItem *item, int y)
     if (!content)
         return;
     std::string name;
-    if (const char *exported = rw_picture_export_name(content))
-        name = exported;
+    // The cache keeps the exported file's path: a later document in another folder, or one
+    // whose picture file is gone, writes its own copy rather than pointing at nothing.
+    const char *exported = rw_picture_export_name(content);
+    if (exported && html_folder_of(exported) == state->folder && sm_file_exists(exported))
+        name = html_bare_name(exported);
     if (name.empty()) {
         const std::string path = html_temp_path(state, "jpg");
         std::FILE *file = path.empty() ? nullptr : sm_fopen(path.c_str(), SM_FM_WB);
@@ -288,7 +292,7 @@ void html_picture(RwHtmlState *state, const RwItem *item, int y)
             failed |= std::fclose(file) != 0;
             if (!failed) {
                 name = html_bare_name(path.c_str());
-                rw_picture_set_export_name(content, name.c_str());
+                rw_picture_set_export_name(content, path.c_str());
             } else {
                 std::remove(path.c_str());
             }

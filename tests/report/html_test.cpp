@@ -179,16 +179,27 @@ TEST_F(RwHtml, APictureIsWrittenOnceAndReferencedWhereverItPrints)
     Line one({ps_picture_item(layout, 0, 2, 1, content)}), two({ps_picture_item(layout, 0, 2, 1, content)}),
         three({ps_picture_item(layout, 0, 2, 1, content)});
     const std::string text = one_page({&one, &two, &three}, device);
-    const char *exported = rw_picture_export_name(content);
-    ASSERT_NE(exported, nullptr);
-    EXPECT_EQ(std::string(exported).rfind("wzkTMP", 0), 0u);
-    EXPECT_EQ(count_of(text, std::string("<IMG SRC=\"") + exported + "\" HEIGHT=2 WIDTH=4 BORDER=0>"), 3) << text;
+    ASSERT_NE(rw_picture_export_name(content), nullptr);
+    const std::string exported = rw_picture_export_name(content);
+    const std::string bare = exported.substr(exported.find_last_of("/\\") + 1);
+    EXPECT_EQ(bare.rfind("wzkTMP", 0), 0u);
+    EXPECT_EQ(count_of(text, "<IMG SRC=\"" + bare + "\" HEIGHT=2 WIDTH=4 BORDER=0>"), 3) << text;
     EXPECT_EQ(count_of(text, ".jpg\""), 3) << "one file for all three";
-    EXPECT_EQ(read_bytes(dir_.file(exported)).substr(0, 2), "\xff\xd8");
-    EXPECT_TRUE(jpeg_decodes(dir_, dir_.file(exported)));
+    EXPECT_EQ(read_bytes(dir_.file(bare)).substr(0, 2), "\xff\xd8");
+    EXPECT_TRUE(jpeg_decodes(dir_, dir_.file(bare)));
     const CheckRun check = html_check(dir_, output_);
     EXPECT_EQ(check.status, 0) << check.out;
-    rw_picture_cache_free(nullptr);
+
+    // A second document in another folder gets a copy of its own beside it.
+    test_support::TempDir other;
+    output_ = other.file("again.html");
+    Line again({ps_picture_item(layout, 0, 2, 1, content)});
+    const std::string second = one_page({&again});
+    const std::string moved = rw_picture_export_name(content);
+    EXPECT_NE(moved, exported);
+    EXPECT_EQ(read_bytes(other.file(moved.substr(moved.find_last_of("/\\") + 1))).substr(0, 2), "\xff\xd8");
+    const CheckRun check_again = html_check(dir_, output_);
+    EXPECT_EQ(check_again.status, 0) << check_again.out;
 }
 
 // A chart needs the chart library's image output, which this build does not have: the chart's
@@ -228,8 +239,9 @@ TEST_F(RwHtml, WithoutAFileThereIsNoDocument)
         EXPECT_EQ(html_device(c.output), 0u) << c.message;
         ASSERT_FALSE(shown().empty()) << c.message;
         EXPECT_NE(shown().back().text.find(c.message), std::string::npos) << shown().back().text;
-        if (!c.output.empty())
+        if (!c.output.empty()) {
             EXPECT_NE(shown().back().text.find(c.output), std::string::npos) << "the file is named";
+        }
     }
 }
 
