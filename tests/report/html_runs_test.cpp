@@ -32,7 +32,7 @@ TEST_F(RwHtmlRuns, ALinkFilledFromDataStaysOneAttribute)
     register_source("linked", kLinked);
     const std::string request = "linked ('x\" onclick=\"alert(1)') driver=html overwrite nocancel output=" + output_;
     ASSERT_EQ(sm_rw_runreport(request.c_str()), 0) << (shown().empty() ? "" : shown().back().text);
-    const std::string text = read_bytes(output_);
+    const std::string text = html_text(output_);
     EXPECT_NE(text.find("<SCRIPT>\nvar shown = 1;\n</SCRIPT>\n<A HREF=\"x&quot; onclick=&quot;alert(1)\">"),
               std::string::npos)
         << text;
@@ -68,7 +68,7 @@ TEST_F(RwHtmlRuns, ASubreportOnAnOpenedDeviceContinuesTheDocument)
     register_source("nested", kNested);
     const std::string request = "nested lines=20 driver=html overwrite nocancel output=" + output_;
     ASSERT_EQ(sm_rw_runreport(request.c_str()), 0) << (shown().empty() ? "" : shown().back().text);
-    const std::string text = read_bytes(output_);
+    const std::string text = html_text(output_);
     EXPECT_EQ(count_of(text, "<HEAD>"), 1) << text;
     EXPECT_EQ(count_of(text, "</BODY>"), 1);
     EXPECT_EQ(count_of(text, "<A NAME=\"ROINDEX\">"), 1);

@@ -38,6 +38,15 @@ inline int count_of(const std::string &text, const std::string &piece)
     return n;
 }
 
+// A document as the tests read it: lines end in LF on every host (the driver writes a text file,
+// CR LF on Windows).
+inline std::string html_text(const std::string &path)
+{
+    std::string text = read_bytes(path);
+    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+    return text;
+}
+
 // The document as goldens hold it: lines end in LF, and "wzkTMP<pid>-" is "wzkTMPpid-".
 inline std::string masked_html(std::string text)
 {
@@ -175,7 +184,7 @@ protected:
                 rw_device_set_font(device, item);
         put_lines(device, layout, lines);
         rw_device_release(device);
-        return read_bytes(output_);
+        return html_text(output_);
     }
 
     int library_ = -1;

@@ -67,7 +67,7 @@ TEST_F(RwHtml, TextSizesFacesAndStyles)
         RwLayout layout = session_layout(device);
         put_lines(device, layout, {&row});
         rw_device_release(device);
-        EXPECT_NE(read_bytes(output_).find(c.markup), std::string::npos) << c.markup << "\n" << read_bytes(output_);
+        EXPECT_NE(html_text(output_).find(c.markup), std::string::npos) << c.markup << "\n" << html_text(output_);
     }
 }
 
@@ -160,6 +160,9 @@ TEST_F(RwHtml, AnImageTagLeavesOutWhatTheItemsAttributesSet)
 // A picture printed on three rows is written once, as a JPEG beside the document.
 TEST_F(RwHtml, APictureIsWrittenOnceAndReferencedWhereverItPrints)
 {
+#ifdef _WIN32
+    GTEST_SKIP() << "the Windows build has no JPEG writer";
+#endif
     picture_test::Gif gif;
     gif.width = 4;
     gif.height = 2;
