@@ -376,7 +376,8 @@ TEST(Vntrun32, StartsTheReportWriterWhenItsLibraryIsFound)
 }
 
 // The sample's patients list as a report over the sample's clinic database: a script connects
-// the database as F7 does and runs the report the way F9 does, into a text file.
+// the database as F7 does and runs the report the way F9 does, into a text file and an HTML file
+// with the navigation buttons beside it (from the report writer's library on SMPATH).
 TEST(Vntrun32, TheSamplesPatientsListRunsAsAReportOverTheClinicDatabase)
 {
     TempDir dir;
@@ -387,8 +388,10 @@ TEST(Vntrun32, TheSamplesPatientsListRunsAsAReportOverTheClinicDatabase)
     std::string script_out;
     for (const char c : out)
         script_out += c == '\\' ? std::string("/") : c == ':' ? std::string("::") : std::string(1, c);
+    std::string script_html = script_out.substr(0, script_out.size() - 3) + "html";
     test_support::write_file(dir.file("init.ksl"), "dbms declare connection vnclinic with database = 'vnclinic'\n"
-                                                   "rwrun vnpatlist " + script_out + "\n");
+                                                   "rwrun vnpatlist " + script_out + "\n"
+                                                   "runreport vnpatlist driver=html output=" + script_html + "\n");
     const std::vector<std::string> arguments = {"--headless", "--lib", kBuild + "/data/system/vntrun4.lib", "--lib",
                                                 kBuild + "/data/sample/sample.lib", "--app", "vnmain"};
     const std::vector<std::string> environment = {
@@ -411,6 +414,11 @@ TEST(Vntrun32, TheSamplesPatientsListRunsAsAReportOverTheClinicDatabase)
     EXPECT_EQ(rows, 30u);
     EXPECT_LT(text.find("Adams"), text.find("Baker"));
     EXPECT_NE(text.find("Page     1\n"), std::string::npos) << text;
+    const std::string html = test_support::read_file(dir.file("patients.html"));
+    EXPECT_NE(html.find("VALIGN=baseline>Adams</TD>"), std::string::npos) << html;
+    EXPECT_NE(html.find("<A HREF=\"#ROINDEX\">"), std::string::npos);
+    for (const char *button : {"rwwebpui.gif", "rwwebpgd.gif", "rwwebtpi.gif", "rwwebind.gif"})
+        EXPECT_EQ(test_support::read_file(dir.file(button)).substr(0, 6), "GIF89a") << button;
 }
 
 } // namespace
