@@ -9,7 +9,6 @@ journal (the file VNT_WORDPROC_JOURNAL names).
 
     test_documents.py TEST BUILD_DIR SOURCE_DIR OUT_DIR   (under xvfb-run, see gui_harness)
 """
-import os
 import subprocess
 import sys
 import time
@@ -32,12 +31,12 @@ def expect(condition, text):
 
 
 def start(run):
-    journal = run.out / "journal.txt"
+    """The sample with the practice database as "vndocs", the letter template on the search path
+    and the stand-in's journal in the test's folder."""
     odbc = run.build / "tests" / "controls" / "odbc"
     run.start(run.ini({}, folders=("sample/letters",)),
               env={"QDBDIR": windows_path(run.build) + "\\", "ODBCSYSINI": str(odbc),
-                   "ODBCINI": str(odbc / "odbc.ini"), "VNT_WORDPROC_JOURNAL": windows_path(journal)})
-    return journal
+                   "ODBCINI": str(odbc / "odbc.ini"), "VNT_WORDPROC_JOURNAL": windows_path(run.out / "journal.txt")})
 
 
 def wait_for(run, check, what, tries=80):
@@ -56,15 +55,15 @@ def field_text(log, number):
 
 def open_documents(run):
     """The patient form, F5, the Documents form with the tree filled."""
-    journal = start(run)
+    start(run)
     wait_for(run, lambda b: b.get("form", {}).get("text") == "Patient", "the patient form")
     run.wait_quiet()
     run.keys("F5")
     log = wait_for(run, lambda b: b.get("form", {}).get("text") == "Documents" and "form.field.2.control" in b,
                    "the Documents form with its tree control")
-    log = wait_for(run, lambda b: field_text(b, 5) == FILLED, "FilterApplied, then the answered SqlRequest")
+    wait_for(run, lambda b: field_text(b, 5) == FILLED, "FilterApplied, then the answered SqlRequest")
     run.wait_quiet()
-    return run.wait_log(), journal
+    return run.wait_log()
 
 
 def cabinet_rows(screen, box):
@@ -90,7 +89,7 @@ def tree_filled(run):
     """F5 opens the Documents form: the control's SqlRequest reaches the form's KSL, which gives
     the folder statements (the state field says so, and that FilterApplied came); the cabinets
     show with their picture in the tree, the patients' cabinet opened on its seven patients."""
-    log, _ = open_documents(run)
+    log = open_documents(run)
     container, control = log["form.field.2"], log["form.field.2.control"]
     expect(container["class"] == "KWOBBactivex", f"the tree's widget is the container: {container}")
     for number in (1, 2, 3, 5):
@@ -106,7 +105,7 @@ def tree_filled(run):
 def document_selected(run):
     """Clicks open a patient's folder and its document type (a click on a label toggles it) and
     select the document: DocumentSelected reaches the KSL, which shows the document's id."""
-    log, _ = open_documents(run)
+    log = open_documents(run)
     control = log["form.field.2.control"]
     rows, column = cabinet_rows(run.screenshot("tree"), control["screen"])
     pitch = rows[2] - rows[1]
