@@ -138,6 +138,19 @@ TEST_F(SampleTmux, TheKeyHintsNameTheTerminalsKeys)
     end_with_esc(status);
 }
 
+// The Documents form (F5) holds the document tree control, which only the Windows build hosts:
+// in a terminal the form opens without it, says so, and Esc goes back.
+TEST_F(SampleTmux, TheDocumentsFormSaysItsTreeIsForWindowsAndEscGoesBack)
+{
+    const std::string status = dir.file("status");
+    start_with_clinic(status);
+    play({
+        {{"F5"}, -1, "The document tree shows on Windows only."},
+        {{"Escape"}, -1, "F2 find  F3 notes  F4 shell"},
+    });
+    end_with_esc(status);
+}
+
 TEST_F(SampleTmux, TheLabResultsGridScrollsAndKeepsATypedValue)
 {
     const std::string status = dir.file("status");
