@@ -35,10 +35,16 @@ struct Page {
     int row_offset;
 };
 
+// Takes away the page drawn before: its texts and boxes. A page is drawn from the second row on;
+// the first is the viewer screen's own (its key line and page field) and stays.
 void clear_screen(SmScreen *screen)
 {
-    while (screen->labels)
-        sm_label_free(screen->labels);
+    for (SmLabel *label = screen->labels; label;) {
+        SmLabel *next = label->next;
+        if (label->row > 0)
+            sm_label_free(label);
+        label = next;
+    }
     while (screen->areas)
         sm_area_free(screen->areas);
 }

@@ -283,7 +283,9 @@ extern "C" int sm_rw_view_menu(const char *command)
     case 6: {
         const char *typed = sm_n_fptr("viewpage");
         go_to(typed ? std::atoi(typed) : 0);
-        sm_ungetkey(CLWIN);
+        // A go-to-page window closes; the viewer itself, which may hold the field, stays.
+        if (!sm_cur_screen || !sm_cur_screen->name || std::strcmp(sm_cur_screen->name, "rwview") != 0)
+            sm_ungetkey(CLWIN);
         break;
     }
     case 7: scroll(true); break;

@@ -82,6 +82,14 @@ TEST_F(RwViewerTest, PageCommandsStayWithinTheFile)
         found = found || std::string(label->text, label->length) == "Page 1";
     EXPECT_TRUE(found);
     EXPECT_EQ(rw_view_status_text(), "Page 1 of 3");
+    // The viewer's own key line stays over the pages drawn.
+    bool keys = false;
+    for (SmLabel *label = sm_cur_screen->labels; label; label = label->next)
+        keys = keys || std::string(label->text, label->length).rfind("F5/F6", 0) == 0;
+    EXPECT_TRUE(keys);
+    // The page commands asked for updates (APP3), never for the viewer to close.
+    while (sm_keyhit(0))
+        EXPECT_EQ(sm_getkey(), SM_APP(3));
 }
 
 // A page of 85 columns (12240 twips at 144, margins of two columns) written record by record
