@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "tests/report/report_sources.h"
 #include "tests/report/viewer_support.h"
 #include "vnt/sm_options.h"
 
@@ -273,6 +274,20 @@ TEST_F(RwViewerTest, TheBrowsersRequestText)
     browser.no_warnings = 1;
     browser.destination = 3;
     EXPECT_EQ(rw_browse_request(&browser), "\"it\\'s.lib!sales\" nowarnings printtofile");
+}
+
+// The browser's list of reports: "(main)" and every report of the file; a file that is no report
+// screen gives "(main)" alone.
+TEST_F(TreeTest, TheBrowserListsTheReportsOfAFile)
+{
+    register_source("three", "screen height=3 width=30\n"
+                             "  report \"daily\"\n"
+                             "  report \"weekly\"\n"
+                             "  report \"yearly\"\n");
+    EXPECT_EQ(rw_browse_reports("three"), (std::vector<std::string>{"(main)", "daily", "weekly", "yearly"}));
+    EXPECT_EQ(rw_browse_reports("nosuch"), std::vector<std::string>{"(main)"});
+    EXPECT_EQ(rw_browse_reports(""), std::vector<std::string>{"(main)"});
+    EXPECT_EQ(sm_wcount(), -1) << "nothing left open";
 }
 
 } // namespace
