@@ -8,6 +8,7 @@
 // its save flag changes.
 #include "report/viewer/rw_viewer.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
