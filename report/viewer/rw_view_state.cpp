@@ -62,6 +62,7 @@ void show_during_run()
             sm_prop_set_str(PR_CURSCREEN, PR_TITLE, title.c_str());
             viewer.title_set = 1;
         }
+        rw_view_viewport_restore();
         sm_flush();
         viewer.detached = rw_report_pop();
     }
