@@ -7,6 +7,7 @@
 # The sample runs in a Wine prefix of its own (BUILD_DIR/wine-sample), where the document
 # controls (TOVRA_TreeView.dll, wrdgate.ocx) and the stand-in word processor (vntwordproc.dll, as
 # "Word.Application") are registered: the build's prefix, which the tests copy, stays as it was.
+# The stand-in Paint is found on Wine's search path (WINEPATH).
 set -eu
 src=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-build-win}" && pwd)
@@ -16,10 +17,12 @@ ini="$build/vntrun32-sample.ini"
 # SMPATH holds the colour map as well (SMCOLMAP of the setup): colour names take their colours;
 # and the report writer's library vntrw4.lib.
 # FrameTitle: the main window's caption, which is empty without it.
-# and the folder of the sample's letter template (the Documents form's Letter).
-printf '[Vantorell Options]\r\nSMTERM=mswin\r\nFrameTitle=Vellumcast sample\r\nSMVARS=%s\r\nSMPATH=%s;%s;%s;%s;%s;%s\r\n' "$(zpath "$build/data/setup/smvars.bin")" \
+# and the folders of the sample's letter template and scanned picture (the Documents form's
+# Letter and Edit picture).
+printf '[Vantorell Options]\r\nSMTERM=mswin\r\nFrameTitle=Vellumcast sample\r\nSMVARS=%s\r\nSMPATH=%s;%s;%s;%s;%s;%s;%s\r\n' "$(zpath "$build/data/setup/smvars.bin")" \
   "$(zpath "$build/data/msg")" "$(zpath "$build/data/term")" "$(zpath "$build/data/chart")" \
-  "$(zpath "$build/data/colour")" "$(zpath "$build/data/report")" "$(zpath "$build/data/sample/letters")" >"$ini"
+  "$(zpath "$build/data/colour")" "$(zpath "$build/data/report")" "$(zpath "$build/data/sample/letters")" \
+  "$(zpath "$build/data/sample/scans")" >"$ini"
 # The sample practice database through ODBC as the data source "vndocs": Wine's odbc32 hands the
 # calls to the host's driver manager, which reads these private ini files named in the
 # environment, and SQLite's driver opens the database the build made.
@@ -46,6 +49,12 @@ for library in controls/TOVRA_TreeView.dll controls/wrdgate.ocx platform/wordpro
     echo "$library is not built: the Documents form (F5) shows without it" >&2
   fi
 done
+# The stand-in Paint (mspaint.exe) on Wine's search path, where the word-processor control's
+# Edit picture finds it (its hook library pichook.dll is built beside wrdgate.ocx); it stays open
+# until closed, not the minute the tests give it.
+WINEPATH="$(zpath "$build/platform/paint")"
+VNT_PAINT_TIMEOUT=${VNT_PAINT_TIMEOUT:-86400000}
+export WINEPATH VNT_PAINT_TIMEOUT
 # The sample's clinic database, which the build makes in the build folder (the engine reads
 # QDBDIR from the environment).
 QDBDIR="$(zpath "$build")\\"
