@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdio>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -101,6 +102,45 @@ inline void expect_ghostscript_reads(const test_support::TempDir &dir, const std
 #else
     (void)dir;
     (void)path;
+#endif
+}
+
+// The words of a text run's output as shown_text gives it, a form feed (shown as \f) counting as
+// a blank.
+inline std::vector<std::string> words_of(std::string text)
+{
+    for (std::size_t at = text.find("\\f"); at != std::string::npos; at = text.find("\\f", at))
+        text.replace(at, 2, " ");
+    std::vector<std::string> words;
+    std::istringstream in(text);
+    for (std::string word; in >> word;)
+        words.push_back(word);
+    return words;
+}
+
+// A document a PostScript run wrote holds what the same request printed with the text driver
+// (shown_text of its output): as many pages, counted at the end, and, read by ghostscript where
+// there is one, the same words in the same order. No text, no document.
+inline void expect_postscript_holds(const test_support::TempDir &dir, const std::string &ps_file,
+                                    const std::string &text, const std::string &what)
+{
+    const std::string document = masked_document(read_bytes(ps_file));
+    if (text.empty()) {
+        EXPECT_EQ(document, "") << what;
+        return;
+    }
+    // The text file's pages end in form feeds, all but the last.
+    int pages = 1;
+    for (std::size_t at = text.find("\\f"); at != std::string::npos; at = text.find("\\f", at + 2))
+        pages++;
+    EXPECT_NE(document.find("%%Pages: " + std::to_string(pages) + "\n%%EOF\n"), std::string::npos) << what;
+#ifndef _WIN32
+    expect_ghostscript_reads(dir, ps_file);
+    const GhostscriptRun run = run_ghostscript(dir, {"-sDEVICE=txtwrite", "-sOutputFile=-", ps_file});
+    ASSERT_EQ(run.status, 0) << what << "\n" << run.err;
+    EXPECT_EQ(words_of(run.out), words_of(text)) << what << "\n" << run.out;
+#else
+    (void)dir;
 #endif
 }
 
