@@ -78,6 +78,9 @@ FILE *sm_fopen(const char *path, int mode_code)
 int sm_fclose(FILE *stream) { return stream ? std::fclose(stream) : -1; }
 int sm_fseek(FILE *stream, long offset, int whence) { return std::fseek(stream, offset, whence); }
 long sm_ftell(FILE *stream) { return std::ftell(stream); }
+static_assert(sizeof(off_t) == 8, "stream positions past 2 GB need a 64-bit off_t");
+int sm_fseek64(FILE *stream, long long offset, int whence) { return fseeko(stream, static_cast<off_t>(offset), whence); }
+long long sm_ftell64(FILE *stream) { return static_cast<long long>(ftello(stream)); }
 
 int sm_fflush_keep(FILE *stream)
 {
