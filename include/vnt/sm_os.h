@@ -88,9 +88,6 @@ FILE *sm_fopen(const char *path, int mode_code);
 int sm_fclose(FILE *stream);
 int sm_fseek(FILE *stream, long offset, int whence);
 long sm_ftell(FILE *stream);
-/* The same with 64-bit positions, for files past 2 GB (a long is 32 bits on Windows). */
-int sm_fseek64(FILE *stream, long long offset, int whence);
-long long sm_ftell64(FILE *stream);
 int sm_fflush_keep(FILE *stream);
 int sm_fcommit(FILE *stream);
 int sm_fd_chsize(FILE *stream, long length);

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "vnt/sm_os.h"
+#include "foundation/os/os_large_files.h"
 
 namespace {
 
@@ -25,11 +25,11 @@ bool bmp_read(std::FILE *file, unsigned char *into, std::size_t count)
 // position is 32 bits on Windows and fails or wraps on a file past 2 GB.
 long long bmp_bytes_left(std::FILE *file)
 {
-    const long long at = sm_ftell64(file);
-    if (at < 0 || sm_fseek64(file, 0, SEEK_END) != 0)
+    const long long at = os_ftell64(file);
+    if (at < 0 || os_fseek64(file, 0, SEEK_END) != 0)
         return -1;
-    const long long end = sm_ftell64(file);
-    if (end < 0 || sm_fseek64(file, at, SEEK_SET) != 0)
+    const long long end = os_ftell64(file);
+    if (end < 0 || os_fseek64(file, at, SEEK_SET) != 0)
         return -1;
     return end - at;
 }

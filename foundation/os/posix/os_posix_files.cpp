@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "foundation/os/os_host.h"
+#include "foundation/os/os_large_files.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_os.h"
 
@@ -78,9 +79,6 @@ FILE *sm_fopen(const char *path, int mode_code)
 int sm_fclose(FILE *stream) { return stream ? std::fclose(stream) : -1; }
 int sm_fseek(FILE *stream, long offset, int whence) { return std::fseek(stream, offset, whence); }
 long sm_ftell(FILE *stream) { return std::ftell(stream); }
-static_assert(sizeof(off_t) == 8, "stream positions past 2 GB need a 64-bit off_t");
-int sm_fseek64(FILE *stream, long long offset, int whence) { return fseeko(stream, static_cast<off_t>(offset), whence); }
-long long sm_ftell64(FILE *stream) { return static_cast<long long>(ftello(stream)); }
 
 int sm_fflush_keep(FILE *stream)
 {
@@ -218,3 +216,7 @@ int sm_file_exists(const char *name)
 }
 
 } // extern "C"
+
+static_assert(sizeof(off_t) == 8, "stream positions past 2 GB need a 64-bit off_t");
+int os_fseek64(FILE *stream, long long offset, int whence) { return fseeko(stream, static_cast<off_t>(offset), whence); }
+long long os_ftell64(FILE *stream) { return static_cast<long long>(ftello(stream)); }

@@ -18,6 +18,7 @@
 #include <windows.h>
 
 #include "foundation/os/os_host.h"
+#include "foundation/os/os_large_files.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_os.h"
 
@@ -155,8 +156,6 @@ FILE *sm_fopen(const char *path, int mode_code)
 int sm_fclose(FILE *stream) { return stream ? std::fclose(stream) : -1; }
 int sm_fseek(FILE *stream, long offset, int whence) { return std::fseek(stream, offset, whence); }
 long sm_ftell(FILE *stream) { return std::ftell(stream); }
-int sm_fseek64(FILE *stream, long long offset, int whence) { return _fseeki64(stream, offset, whence); }
-long long sm_ftell64(FILE *stream) { return _ftelli64(stream); }
 
 int sm_fflush_keep(FILE *stream)
 {
@@ -317,3 +316,6 @@ int sm_file_exists(const char *name)
 }
 
 } // extern "C"
+
+int os_fseek64(FILE *stream, long long offset, int whence) { return _fseeki64(stream, offset, whence); }
+long long os_ftell64(FILE *stream) { return _ftelli64(stream); }
