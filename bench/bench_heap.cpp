@@ -1,9 +1,12 @@
-// Counts the live heap of the benchmark program: malloc, calloc, realloc, the aligned forms and
-// free are defined here, in the program, so every allocation of the process (the runtime's, the
-// C++ library's) comes through them before going on to glibc's own functions. A block counts its
-// usable size, the same when it is handed out and when it is freed, so the count never drifts.
-// Built only with glibc and without a sanitizer, whose allocator must stay in charge. The count
-// costs every benchmark of the program one atomic addition an allocation, the references too.
+// Counts the live heap of the benchmark program while a benchmark asks for it: malloc, calloc,
+// realloc, the aligned forms and free are defined here, in the program, so every allocation of
+// the process (the runtime's, the C++ library's) comes through them before going on to glibc's
+// own functions. A block counts its usable size, the same when it is handed out and when it is
+// freed. Outside a count the functions go straight on (one relaxed load), so the timed
+// benchmarks do not pay for it. A block made before the count and freed during it takes its size
+// off: the rise a count reports can only be lower than the truth by such blocks, which a run
+// before the counted one leaves few of. Built only with glibc and without a sanitizer, whose
+// allocator must stay in charge.
 #include "bench/bench_heap.h"
 
 #include <atomic>
@@ -33,13 +36,14 @@ void __libc_free(void *block);
 
 namespace {
 
+std::atomic<bool> counting{false};
 std::atomic<long long> live{0};
 std::atomic<long long> peak{0};
 
 [[maybe_unused]] void *counted(void *block)
 {
 #ifdef VNT_BENCH_HEAP
-    if (block) {
+    if (block && counting.load(std::memory_order_relaxed)) {
         const long long now = live += static_cast<long long>(malloc_usable_size(block));
         long long high = peak.load(std::memory_order_relaxed);
         while (now > high && !peak.compare_exchange_weak(high, now, std::memory_order_relaxed)) {
@@ -52,7 +56,7 @@ std::atomic<long long> peak{0};
 [[maybe_unused]] void uncounted(void *block)
 {
 #ifdef VNT_BENCH_HEAP
-    if (block)
+    if (block && counting.load(std::memory_order_relaxed))
         live -= static_cast<long long>(malloc_usable_size(block));
 #else
     (void)block;
@@ -71,9 +75,17 @@ bool heap_counted()
     return false;
 #endif
 }
-long long heap_live() { return live.load(); }
-void heap_reset_peak() { peak.store(live.load()); }
-long long heap_peak() { return peak.load(); }
+void heap_count_start()
+{
+    live.store(0);
+    peak.store(0);
+    counting.store(true);
+}
+long long heap_count_stop()
+{
+    counting.store(false);
+    return peak.load();
+}
 
 } // namespace bench
 
@@ -89,6 +101,8 @@ void free(void *block) noexcept
 }
 void *realloc(void *block, std::size_t size) noexcept
 {
+    if (!counting.load(std::memory_order_relaxed))
+        return __libc_realloc(block, size);
     const long long before = block ? static_cast<long long>(malloc_usable_size(block)) : 0;
     void *moved = __libc_realloc(block, size);
     if (moved || size == 0) {

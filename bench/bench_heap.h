@@ -6,10 +6,9 @@ namespace bench {
 
 // False where the allocator cannot be counted (not glibc, or a sanitizer's allocator in use).
 bool heap_counted();
-// Bytes live now (usable sizes of the blocks handed out and not yet freed).
-long long heap_live();
-// Starts a new peak at the bytes live now; heap_peak() then answers the highest since.
-void heap_reset_peak();
-long long heap_peak();
+// Counts from 0 the bytes handed out and not yet freed (usable sizes) from now on; the stop
+// answers the highest count reached in between.
+void heap_count_start();
+long long heap_count_stop();
 
 } // namespace bench

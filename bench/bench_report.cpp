@@ -385,15 +385,20 @@ void BM_report_heap(benchmark::State &state)
     if (!setup(state, static_cast<int>(state.range(1))))
         return;
     const std::string path = bench_dir() + "/heap." + driver;
+    // A run first: what a run keeps for the next (the opened list, its fonts) is made.
+    if (run_list(driver, path) != 0) {
+        state.SkipWithError("the report run failed");
+        return;
+    }
     long long rise = 0;
     for (auto _ : state) {
-        bench::heap_reset_peak();
-        const long long start = bench::heap_live();
-        if (run_list(driver, path) != 0) {
+        bench::heap_count_start();
+        const int answer = run_list(driver, path);
+        rise = std::max(rise, bench::heap_count_stop());
+        if (answer != 0) {
             state.SkipWithError("the report run failed");
             return;
         }
-        rise = std::max(rise, bench::heap_peak() - start);
     }
     state.counters["peak_live_kb"] = static_cast<double>(rise) / 1024.0;
     state.SetLabel(driver);
