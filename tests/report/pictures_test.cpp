@@ -407,17 +407,20 @@ TEST_F(RwPictures, BmpWriterWritesWhatTheReadersRead)
 // Sizes past what a 32-bit long holds (a Windows long) and past the BMP header's 32-bit fields.
 TEST_F(RwPictures, BmpSizesPastFourGigabytes)
 {
-    // A picture at the head of a file of more than 4 GB (sparse: the file system keeps the
-    // zeros as a hole) reads as it does from a small file; a 32-bit position wraps there.
+    // A picture at the head of a file past 2 GB (sparse: the file system keeps the zeros as a
+    // hole) reads as it does from a small file. A 32-bit position is negative at 3 GB, and at
+    // 4 GB + 10 wraps to 10 bytes, fewer than the picture's.
     const std::string one_bit = picture_test::dib(3, 2, 1, {0x000000, 0xFFFFFF}, {{1, 0, 1}, {0, 1, 1}});
-    const std::string large = write("large.bmp", bmp_file(one_bit));
-    std::error_code error;
-    std::filesystem::resize_file(large, (std::uintmax_t{1} << 32) + 100, error);
-    ASSERT_FALSE(error) << error.message();
-    const Read read = read_with(rw_bmp_read, large);
-    EXPECT_EQ(read.header, "3 2 2 1");
-    EXPECT_TRUE(read.ok);
-    std::filesystem::remove(large, error);
+    for (const std::uintmax_t size : {std::uintmax_t{3} << 30, (std::uintmax_t{1} << 32) + 10}) {
+        const std::string large = write("large.bmp", bmp_file(one_bit));
+        std::error_code error;
+        std::filesystem::resize_file(large, size, error);
+        ASSERT_FALSE(error) << error.message();
+        const Read read = read_with(rw_bmp_read, large);
+        EXPECT_EQ(read.header, "3 2 2 1") << size;
+        EXPECT_TRUE(read.ok) << size;
+        std::filesystem::remove(large, error);
+    }
 
     // Images whose file would pass 4 GB are refused before anything is opened: the file of that
     // name keeps its bytes, and the pixels (one byte here) are never read.
