@@ -1,15 +1,14 @@
 // The report writer: a patients list (six columns, a page header and footer, 54 rows a page) of
 // 10,000 rows run with sm_rw_runreport to the "text" and "postscript" drivers, the rows coming
 // from an installed C function (no database, no script), timed from the call to its return.
-// The reference writes the same bytes with a printf loop from the same rows in memory; the
-// first run of each compares the two files and stops the benchmark when they differ. Beside
-// them, the same list from the built-in SQL engine (report_qdb_text, no reference).
+// The reference writes the same bytes with a printf loop from the same rows in memory; after its
+// runs its file is compared with the runtime's (the creation date aside), and a difference stops
+// it with an error. Beside them, the same list from the built-in SQL engine (report_qdb_text,
+// no reference; its text must equal the row function's).
 //
 // report_heap/<driver>/<rows>: the run's peak of live heap above where it started (malloc and
 // free counted in bench_heap.cpp), at 10,000 and 100,000 rows: nothing may be kept per row.
-//
-// Figures (Release, best of medians on the shared 8-core machine, bench/run.sh
-// --benchmark_filter=report_): see the README's benchmark section.
+// Figures: the README's benchmark section.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -19,12 +18,14 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "bench/bench_heap.h"
 #include "bench/bench_support.h"
+#include "dbms/engine/dm_engine_internal.h"
 #include "foundation/hooks/pi_hooks.h"
 #include "manager/display/sm_display.h"
 #include "property/core/pr_shared.h"
@@ -32,10 +33,13 @@
 #include "report/props/rw_props.h"
 #include "report/source/rw_source.h"
 #include "screen/screenfile/screen_source.h"
+#include "vnt/dm.h"
+#include "vnt/dm_qdb.h"
 #include "vnt/sm_field.h"
 #include "vnt/sm_formlist.h"
 #include "vnt/sm_install.h"
 #include "vnt/sm_kfile.h"
+#include "vnt/sm_messages.h"
 #include "vnt/sm_rw.h"
 
 namespace {
@@ -104,7 +108,7 @@ const char kPatientList[] = "screen height=6 width=80\n"
                             "        print area=\"head\"\n"
                             "      page_footer\n"
                             "        print area=\"foot\"\n"
-                            "      detail detail_type=31 detail_root=\"patient_row\"\n"
+                            "DETAIL"
                             "        print area=\"row\"\n"
                             "field 1 start_row=3 start_column=0 length=6\n"
                             "  edit name \"num\"\n"
@@ -136,6 +140,36 @@ const char kPatientList[] = "screen height=6 width=80\n"
                             "box start_row=6 start_column=0 end_row=6 end_column=79 flags=0x0020\n"
                             "  edit name \"foot\"\n";
 
+// The list with its detail line: from the row function, or from the engine's table.
+std::string patient_list(const char *detail)
+{
+    std::string source = kPatientList;
+    source.replace(source.find("DETAIL"), 6, std::string("      detail ") + detail + "\n");
+    return source;
+}
+const char kFunctionDetail[] = "detail_type=31 detail_root=\"patient_row\"";
+const char kQdbDetail[] = "sql_statement=\"select num, family, given, born, phone, insurer from patient order by num\"";
+
+// Registers a screen source as a memory-resident form of the name (the image is kept for the
+// program's life, as the form list points into it).
+bool register_list(const char *name, const std::string &source)
+{
+    KFILE *file = kw_mem_new();
+    std::string error;
+    if (screen_source_compile(source, file, &error) != 0) {
+        std::fprintf(stderr, "%s: %s\n", name, error.c_str());
+        kw_close(file, 0);
+        return false;
+    }
+    static std::vector<std::unique_ptr<std::string>> images;
+    images.push_back(std::make_unique<std::string>(static_cast<std::size_t>(kw_size(file)), '\0'));
+    std::string &image = *images.back();
+    kw_seek(file, 0, SEEK_SET);
+    kw_read(file, image.data(), static_cast<long>(image.size()));
+    kw_close(file, 0);
+    return sm_formlist_add(name, image.data(), static_cast<long>(image.size())) == 0;
+}
+
 int quiet_io(int, long, void *) { return 0; }
 
 // The runtime as far as a report run needs it, once: messages, properties, the report
@@ -151,18 +185,7 @@ bool report_ready()
             return false;
         rw_source_install();
         rw_drv_register_all();
-        KFILE *file = kw_mem_new();
-        std::string error;
-        if (screen_source_compile(kPatientList, file, &error) != 0) {
-            std::fprintf(stderr, "patients list: %s\n", error.c_str());
-            kw_close(file, 0);
-            return false;
-        }
-        static std::string image(static_cast<std::size_t>(kw_size(file)), '\0');
-        kw_seek(file, 0, SEEK_SET);
-        kw_read(file, image.data(), static_cast<long>(image.size()));
-        kw_close(file, 0);
-        if (sm_formlist_add("patlist", image.data(), static_cast<long>(image.size())) != 0)
+        if (!register_list("patlist", patient_list(kFunctionDetail)))
             return false;
         FuncEntry entry{"patient_row", SM_FUNC(patient_row), SM_LANG_C, 0, 0, 0};
         int count = 1;
@@ -189,10 +212,10 @@ std::string read_bytes(const std::string &path)
 }
 
 // One run of the list to a driver into a file: sm_rw_runreport's answer.
-int run_list(const char *driver, const std::string &path)
+int run_list(const char *driver, const std::string &path, const char *list = "patlist")
 {
     next_row = 0;
-    const std::string request = "patlist lines=57 topmargin=0 bottommargin=0 leftmargin=0 rightmargin=0 overwrite "
+    const std::string request = std::string(list) + " lines=57 topmargin=0 bottommargin=0 leftmargin=0 rightmargin=0 overwrite "
                                 "nocancel driver=" + std::string(driver) + " output=" + path;
     return sm_rw_runreport(request.c_str());
 }
@@ -404,10 +427,67 @@ void BM_report_heap(benchmark::State &state)
     state.SetLabel(driver);
 }
 
+int dbms(const std::string &text)
+{
+    dm_dbms(text.c_str());
+    return static_cast<int>(dm_stvar_lngval(DM_SV_RETCODE, 1));
+}
+
+// The built-in engine with the rows in a table of a database in the bench folder, once.
+bool qdb_ready()
+{
+    static const bool ready = [] {
+        if (!report_ready() || sm_msgread("DM", 13, MSG_FILENAME, VNT_BENCH_MESSAGES) != 0)
+            return false;
+        if (dm_dbi_init() != 0 || dm_dbi_init_2() != 0)
+            return false;
+        const std::string dir = bench_dir() + "/qdb/";
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+        std::filesystem::create_directories(dir);
+        setenv("QDBDIR", dir.c_str(), 1);
+        if (dm_register_engines(dm_engine_table()) != 0 ||
+            dbms("DECLARE CONNECTION sys WITH DATABASE = '@SYSTEM'") != 0 ||
+            dbms("WITH CONNECTION sys SQL CREATE DATABASE 'clinic'") != 0 || dbms("CLOSE CONNECTION sys") != 0 ||
+            dbms("DECLARE CONNECTION c WITH DATABASE = 'clinic'") != 0 ||
+            dbms("SQL CREATE TABLE patient (num CHAR(6), family CHAR(16), given CHAR(12), born CHAR(10), "
+                 "phone CHAR(8), insurer CHAR(10))") != 0)
+            return false;
+        for (const Patient &p : make_patients(kRows))
+            if (dbms("SQL INSERT INTO patient VALUES ('" + p.num + "', '" + p.family + "', '" + p.given + "', '" +
+                     p.born + "', '" + p.phone + "', '" + p.insurer + "')") != 0)
+                return false;
+        return dbms("COMMIT") == 0 && register_list("patqdb", patient_list(kQdbDetail));
+    }();
+    return ready;
+}
+
+// The list from the engine's table: the same text as from the row function.
+void BM_report_qdb_text(benchmark::State &state)
+{
+    std::string expected;
+    if (!setup(state, kRows) || !runtime_bytes("text", &expected))
+        return;
+    if (!qdb_ready()) {
+        state.SkipWithError("the built-in engine could not be set up");
+        return;
+    }
+    const std::string path = bench_dir() + "/qdb.text";
+    for (auto _ : state) {
+        if (run_list("text", path, "patqdb") != 0) {
+            state.SkipWithError("the report run failed");
+            return;
+        }
+    }
+    if (read_bytes(path) != expected)
+        state.SkipWithError("the engine's rows print other text than the row function's");
+}
+
 BENCHMARK(BM_report_text)->Name("report_text/vnt")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_report_text_printf)->Name("report_text/printf")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_report_postscript)->Name("report_postscript/vnt")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_report_postscript_printf)->Name("report_postscript/printf")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_report_qdb_text)->Name("report_qdb_text/vnt")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_report_heap)
     ->Name("report_heap")
     ->Args({0, 10000})
