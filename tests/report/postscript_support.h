@@ -9,6 +9,7 @@
 
 #include "report/pictures/rw_pictures.h"
 #include "tests/report/output_support.h"
+#include "vnt/sm_rw.h"
 
 namespace rw_test {
 
@@ -142,6 +143,21 @@ inline void expect_postscript_holds(const test_support::TempDir &dir, const std:
 #else
     (void)dir;
 #endif
+}
+
+// Runs a request to text and to PostScript, margins 0 for both (each driver has margins of its
+// own where none are given), and checks that the document holds what the text run printed.
+inline void expect_postscript_run_like_text(const test_support::TempDir &dir, const std::string &name,
+                                            const std::string &request)
+{
+    const std::string common = request + " topmargin=0 bottommargin=0 leftmargin=0 rightmargin=0 overwrite nocancel";
+    const std::string text_file = dir.file(name + ".txt"), ps_file = dir.file(name + ".ps");
+    ASSERT_EQ(sm_rw_runreport((common + " driver=text output=" + text_file).c_str()), 0) << name;
+    ASSERT_EQ(sm_rw_runreport((common + " driver=postscript output=" + ps_file).c_str()), 0) << name;
+    const std::string text = shown_text(read_bytes(text_file));
+    EXPECT_NE(text, "") << name;
+    expect_postscript_holds(dir, ps_file, text, name);
+    EXPECT_TRUE(shown().empty()) << name << ": " << shown().front().text;
 }
 
 class PostScriptTest : public OutputTest {

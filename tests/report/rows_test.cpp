@@ -910,16 +910,7 @@ TEST_F(RwRows, RowReportsPrintToPostScriptWhatTheyPrintAsText)
           {{"A", "x", "10", "1"}, {"A", "x", "20", "2"}, {"A", "y", "5", "4"}, {"B", "y", "7", "8"}, {"B", "z", "1", "16"}});
     for (const Case &c : cases) {
         register_source(c.name, c.source);
-        const std::string request =
-            std::string(c.request) + " topmargin=0 bottommargin=0 leftmargin=0 rightmargin=0 overwrite nocancel";
-        const std::string text_file = dir_.file(std::string(c.name) + ".txt");
-        const std::string ps_file = dir_.file(std::string(c.name) + ".ps");
-        ASSERT_EQ(sm_rw_runreport((request + " driver=text output=" + text_file).c_str()), 0) << c.name;
-        ASSERT_EQ(sm_rw_runreport((request + " driver=postscript output=" + ps_file).c_str()), 0) << c.name;
-        const std::string text = shown_text(read_bytes(text_file));
-        EXPECT_NE(text, "") << c.name;
-        expect_postscript_holds(dir_, ps_file, text, c.name);
-        EXPECT_TRUE(shown().empty()) << c.name << ": " << shown().front().text;
+        expect_postscript_run_like_text(dir_, c.name, c.request);
     }
 }
 
