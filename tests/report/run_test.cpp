@@ -381,7 +381,7 @@ TEST_F(RwRuns, APlayedMetafileGivesThePagesADirectRunGives)
     const std::size_t second = direct.find("\\f") + 2;
     EXPECT_EQ(shown_text(read_bytes(played)), direct.substr(second));
     EXPECT_EQ(sm_rw_play_metafile((dir_.file("nosuch.rwm") + " driver=text output=" + played).c_str()), -1);
-    EXPECT_EQ(sm_rw_play_metafile((metafile + " view").c_str()), -1) << "no viewer yet";
+    EXPECT_EQ(sm_rw_play_metafile((metafile + " view").c_str()), -1) << "the viewer's screen is in no open library";
 }
 
 } // namespace
