@@ -1,7 +1,7 @@
 // Reports over the built-in SQL engine, end to end: a database made in the test's own folder and
 // filled through DBMS statements, a report of three group levels with counters and totals run
 // to text (a golden file), through the page metafile played to text (the same bytes) and to
-// HTML (a golden file the HTML checkers read), a
+// PostScript (read back by ghostscript) and to HTML (a golden file the HTML checkers read), a
 // parameter holding a quote that reaches the statement as one literal, and a detail whose rows
 // come through the transaction manager's own functions.
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@
 #include "report/run/rw_run.h"
 #include "screen/field/field_ref.h"
 #include "tests/report/html_support.h"
-#include "tests/report/output_support.h"
+#include "tests/report/postscript_support.h"
 #include "tests/report/report_sources.h"
 #include "tm/errors/tm_errors.h"
 #include "tm/events/tm_events.h"
@@ -187,6 +187,11 @@ TEST_F(RwQdb, AThreeLevelReportOverFiveHundredRows)
     const std::string played = dir_.file("played.txt");
     EXPECT_EQ(sm_rw_play_metafile((dir_.file("sales.rwm") + " driver=text output=" + played).c_str()), 0);
     EXPECT_EQ(read_bytes(played), text);
+    // To PostScript, on the same page as the text: every page, group line and total in order.
+    const std::string margins = " topmargin=0 bottommargin=0 leftmargin=0 rightmargin=0";
+    const std::string flat = run_to("sales lines=60" + margins + " driver=text", "flat.txt");
+    run_to("sales lines=60" + margins + " driver=postscript", "sales.ps");
+    expect_postscript_holds(dir_, dir_.file("sales.ps"), shown_text(flat), "sales");
 }
 
 TEST_F(RwQdb, AParameterWithAQuoteStaysOneLiteral)
