@@ -16,6 +16,7 @@ constexpr std::uint32_t kStacked = SCR_SIBLING;
 constexpr std::uint32_t kDialog = SCR_DIALOG;
 constexpr int kEditHelp = 71;
 constexpr int kEdit3d = 91;
+constexpr std::uint32_t kBlankAttr = 0x8; // the default attribute's non-display bit
 
 struct PiSelectSave {
     SmScreen *replaced;
@@ -135,7 +136,11 @@ SmElement *pi_screen_field(SmScreen *screen, int field)
 }
 
 int pi_screen_in_editor(SmScreen *screen) { return screen && (screen->flags & SCR_EDITING) ? 1 : 0; }
-int pi_screen_is_hidden(SmScreen *screen) { return screen && (screen->flags & SCR_HIDDEN) ? 1 : 0; }
+// Hidden is what the screen's hidden property reads: its default attribute drawn blank. The
+// screen flag the property also sets is the window's cursor-off mark, which the input loop sets
+// for any current field without a text cursor (a button, a control) and sm_c_off sets too; read
+// as hidden it left every field of such a form without its window shown.
+int pi_screen_is_hidden(SmScreen *screen) { return screen && (screen->default_attr & kBlankAttr) ? 1 : 0; }
 
 const unsigned char *pi_screen_edit(SmScreen *screen, int key)
 {

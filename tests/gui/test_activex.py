@@ -22,10 +22,10 @@ def expect(condition, text):
         raise AssertionError(text)
 
 
-def start(run):
+def start(run, app="taxctl", options=None):
     journal = run.out / "journal.txt"
     screens = run.build / "data" / "screens" / "vnttest.lib"
-    run.start(run.ini({}), app="taxctl", libs=[run.build / "data" / "system" / "vntrun4.lib", screens],
+    run.start(run.ini(options or {}), app=app, libs=[run.build / "data" / "system" / "vntrun4.lib", screens],
               env={"VNT_AX_JOURNAL": windows_path(journal)})
     return journal
 
@@ -95,6 +95,110 @@ def focus_in_and_out(run):
     run.screenshot("focus")
 
 
+def first_field_control(run):
+    """A control as the first field of its form ("taxfirst"): the cursor starts in it, and the
+    fields after it are shown all the same, the control painting itself green."""
+    start(run, app="taxfirst")
+    log = wait_entry(run, "form.field.1.control")
+    run.wait_quiet()
+    log = run.wait_log()
+    screen = run.screenshot("first")
+    for what in ("form.field.1", "form.field.1.control", "form.field.2", "form.field.3"):
+        expect(what in log and "visible" in log[what]["flags"], f"{what} shown: {log.get(what)}")
+    x, y, w, h = log["form.field.1.control"]["screen"]
+    colour = screen.pixel(x + w // 2, y + h // 4)
+    expect(near(colour, (0, 255, 0)), f"green inside {log['form.field.1.control']}: {colour}")
+
+
+def current_screen(log):
+    """The runtime's current screen, as the window log names it."""
+    return log.get("screen", {}).get("text", "")
+
+
+def open_top(run, key):
+    """Opens "taxtop" over the control's form with the key's control string; the window log."""
+    log = wait_entry(run, "form.field.2.control")
+    run.wait_quiet()
+    field = log["form.field.1"]["screen"]
+    run.click(field[0] + field[2] // 2, field[1] + field[3] // 2)
+    run.wait_quiet()
+    run.keys(key)
+    for _ in range(40):
+        log = run.wait_log()
+        if current_screen(log) == "taxtop":
+            return log
+        run.wait_quiet(0.5)
+    raise AssertionError(f"taxtop on top after {key}: {log}")
+
+
+def click_face(run, log, dx=3, dy=4):
+    """A click at (dx, dy) of the control's own window, in its painted face (its upper half);
+    its form is the one titled "Control", wherever it stands in the z-order."""
+    form = next(what for what, entry in log.items() if entry.get("class") == "vntform" and entry.get("text") == "Control")
+    x, y, _, _ = log[form + ".field.2.control"]["screen"]
+    run.click(x + dx, y + dy)
+
+
+def click_with_screen_on_top(run):
+    """A sibling window over the control's form: a click into the control brings its form
+    forward (packet 4132), puts the cursor into the control (4131), and reaches the control,
+    whose Clicked event fires."""
+    journal = start(run)
+    log = open_top(run, "F5")
+    events = len(journal_lines(journal, "event 1"))
+    click_face(run, log)
+    wait_journal(run, journal, "event 1", events + 1)
+    lines = wait_journal(run, journal, "frame-activate", 1)
+    expect(lines[-1] == "frame-activate 1", f"the cursor went into the control: {lines}")
+    run.wait_quiet(2)
+    log = run.wait_log()
+    run.screenshot("sibling")
+    expect(current_screen(log) == "taxctl", f"the control's screen came on top: {log}")
+
+
+def click_under_modal_screen(run):
+    """A plain (modal) window over the control's form: a click into the control is swallowed;
+    the window on top stays there. Stacked windows open as MDI children here, so the frame stays
+    enabled and Windows itself would hand the click on: the container is what holds it back."""
+    journal = start(run, options={"StackedWindowType": "MDI"})
+    log = open_top(run, "F6")
+    events = len(journal_lines(journal, "event 1"))
+    click_face(run, log)
+    run.wait_quiet(3)
+    log = run.wait_log()
+    run.screenshot("modal")
+    expect(len(journal_lines(journal, "event 1")) == events,
+           f"no click reached the control:\n{journal.read_text(errors='replace')}")
+    expect(current_screen(log) == "taxtop", f"the modal window stays on top: {log}")
+
+
+def clicked_runs_script_handler(run):
+    """Clicked(3, 4), bound on entry to a script procedure, writes the click into the last field
+    and a file; events are frozen while it runs, and the word queued after it wakes the runtime
+    so the field shows the new text with no further input."""
+    journal = start(run)
+    log = wait_entry(run, "form.field.2.control")
+    run.wait_quiet()
+    # The cursor in the control first: the click itself then queues nothing for the runtime.
+    run.keys("Tab")
+    wait_journal(run, journal, "frame-activate 1", 1)
+    run.wait_quiet()
+    click_face(run, log)
+    answer = run.out / "taxctl.out"
+    for _ in range(40):
+        log = run.wait_log()
+        if log.get("form.field.3", {}).get("text", "").strip() == "3 4":
+            break
+        run.wait_quiet(0.5)
+    run.screenshot("handled")
+    expect(log.get("form.field.3", {}).get("text", "").strip() == "3 4", f"the handler's text shown: {log}")
+    expect(answer.exists() and answer.read_text().split() == ["3", "4"], "the handler's file holds 3 and 4")
+    lines = journal.read_text(errors="replace").splitlines()
+    after = lines[lines.index("event 1"):]
+    expect("freeze 1" in after and "freeze 0" in after[after.index("freeze 1"):],
+           f"events frozen around the handler: {lines}")
+
+
 def journal_value(path, word):
     """The rest of the first line of a stand-in's journal that starts with that word, or None."""
     lines = path.read_text(errors="replace").splitlines() if path.exists() else []
@@ -150,5 +254,6 @@ def edit_picture(run):
 
 
 if __name__ == "__main__":
-    sys.exit(main({"control_on_screen": control_on_screen, "focus_in_and_out": focus_in_and_out,
-                   "edit_picture": edit_picture}))
+    sys.exit(main({f.__name__: f for f in (control_on_screen, focus_in_and_out, first_field_control,
+                                             click_with_screen_on_top, click_under_modal_screen,
+                                             clicked_runs_script_handler, edit_picture)}))

@@ -6,16 +6,21 @@
 #include "tests/manager/display_support.h"
 #include "tests/present/present_support.h"
 
+#include "manager/input/input_loop.h"
 #include "manager/windows/window_close.h"
 #include "present/core/pi_control.h"
 #include "present/sync/pi_formwin.h"
 #include "present/core/pi_globals.h"
 #include "present/input/pi_inq.h"
+#include "present/objects/pi_array.h"
 #include "present/objects/pi_label.h"
 #include "present/sync/pi_sync.h"
 #include "screen/objects/pi_flags.h"
+#include "screen/screenfile/screen_source.h"
 #include "manager/windows/kept_screens.h"
 #include "vnt/rw_hooks.h"
+#include "vnt/sm_input.h"
+#include "vnt/sm_keys.h"
 #include "vnt/sm_kept.h"
 #include "vnt/sm_msgbox.h"
 
@@ -178,6 +183,45 @@ TEST_F(FormWindows, WithStackedDialogsAWindowOverAFormOpensAsADialog)
         pi_sync();
     }
     pi_globals()->options->flags = 0;
+}
+
+TEST_F(FormWindows, AFormWhoseCursorSitsInAButtonKeepsItsFieldsShown)
+{
+    // A push button first: the cursor enters it and the window shows no text cursor. Only the
+    // screen being hidden hides the form's fields, whatever the cursor does.
+    SmScreen *built = nullptr;
+    std::string error;
+    ASSERT_EQ(screen_source_build(R"(
+screen height=10 width=40 numflds=2 attrib=0x0007 border_attrib=0x0007 border=0 border_style=0 dialog=0 resizeable=1 title_bar=1 ldb=0 ldb_read_only=0 pi_reset=0
+field 1 start_row=1 start_column=4 length=8 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=4 hidden=0
+  edit name "press"
+  value 1 "Press"
+field 2 start_row=3 start_column=4 length=8 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=0 hidden=0
+  edit name "after"
+)", &built, &error), 0) << error;
+    register_screen("buttons", built);
+    ASSERT_EQ(sm_r_form("buttons"), 0);
+    sm_input_state_reset();
+    pi_record_script([] { pi_inq_put(EXIT); });
+    EXPECT_EQ(sm_input(0), EXIT);
+    sm_input_state_reset();
+    ASSERT_EQ(sm_cur_screen->current_field, 1);
+    auto hidden = [&] {
+        std::vector<int> answers;
+        for (int field = 1; field <= 2; field++) {
+            PiObject *object = pi_obj_of_elem(sm_cur_screen->elements[field - 1]);
+            answers.push_back(object ? pi_obj_is_hidden(object) : -1);
+        }
+        return answers;
+    };
+    EXPECT_EQ(hidden(), (std::vector<int>{0, 0})) << "a button current hides nothing";
+    sm_c_off();
+    EXPECT_EQ(hidden(), (std::vector<int>{0, 0})) << "the cursor turned off hides nothing";
+    sm_c_on();
+    // The hidden property's mark, the default attribute drawn blank, is what hides them.
+    sm_cur_screen->default_attr |= 0x8;
+    EXPECT_EQ(hidden(), (std::vector<int>{1, 1})) << "a hidden screen hides them";
+    sm_cur_screen->default_attr &= ~0x8u;
 }
 
 TEST_F(FormWindows, AHideRequestActsOnlyWhenHiddenWindowsAreHidden)
