@@ -242,7 +242,8 @@ void page_defaults(RwPrinter *printer, RwLayout *layout)
     printer->origin_x = dpi_x / 8;
     printer->origin_y = dpi_y / 8;
     rw_layout_resolve(layout, layout->column_width, layout->line_height);
-    if (apply_paper(printer->device_mode, layout))
+    // A borrowed context belongs to the document of the device it came from.
+    if (!printer->borrowed && apply_paper(printer->device_mode, layout))
         reset_dc(printer);
 }
 

@@ -376,7 +376,8 @@ TEST(Vntrun32, StartsTheReportWriterWhenItsLibraryIsFound)
 }
 
 // The sample's patients list as a report over the sample's clinic database: a script connects
-// the database as F7 does and runs the report the way F9 does, into a text file.
+// the database as F7 does and runs the report the way F9 does, into a text file (named driver:
+// on Windows the default one is the printer).
 TEST(Vntrun32, TheSamplesPatientsListRunsAsAReportOverTheClinicDatabase)
 {
     TempDir dir;
@@ -388,7 +389,7 @@ TEST(Vntrun32, TheSamplesPatientsListRunsAsAReportOverTheClinicDatabase)
     for (const char c : out)
         script_out += c == '\\' ? std::string("/") : c == ':' ? std::string("::") : std::string(1, c);
     test_support::write_file(dir.file("init.ksl"), "dbms declare connection vnclinic with database = 'vnclinic'\n"
-                                                   "rwrun vnpatlist " + script_out + "\n");
+                                                   "runreport \"vnpatlist driver=text output=" + script_out + "\"\n");
     const std::vector<std::string> arguments = {"--headless", "--lib", kBuild + "/data/system/vntrun4.lib", "--lib",
                                                 kBuild + "/data/sample/sample.lib", "--app", "vnmain"};
     const std::vector<std::string> environment = {

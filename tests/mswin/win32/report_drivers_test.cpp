@@ -46,6 +46,7 @@ WcBitmap *one_bit_bitmap()
     header->biHeight = 3;
     header->biPlanes = 1;
     header->biBitCount = 1;
+    header->biSizeImage = 4 * 3;
     header->biClrUsed = 2;
     const unsigned char table[8] = {0x30, 0x20, 0x10, 0, 0xc0, 0xb0, 0xa0, 0};
     std::memcpy(dib + 40, table, sizeof table);
