@@ -389,7 +389,7 @@ TEST(Vntrun32, TheSamplesPatientsListRunsAsAReportOverTheClinicDatabase)
     for (const char c : out)
         script_out += c == '\\' ? std::string("/") : c == ':' ? std::string("::") : std::string(1, c);
     test_support::write_file(dir.file("init.ksl"), "dbms declare connection vnclinic with database = 'vnclinic'\n"
-                                                   "runreport \"vnpatlist driver=text output=" + script_out + "\"\n");
+                                                   "runreport vnpatlist driver=text output=" + script_out + "\n");
     const std::vector<std::string> arguments = {"--headless", "--lib", kBuild + "/data/system/vntrun4.lib", "--lib",
                                                 kBuild + "/data/sample/sample.lib", "--app", "vnmain"};
     const std::vector<std::string> environment = {
