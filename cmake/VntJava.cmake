@@ -23,6 +23,19 @@ foreach(sub dbms tm bridge)
   endif()
 endforeach()
 set(VNT_JAVA_DIR ${CMAKE_BINARY_DIR}/java)
-file(GLOB vnt_java_package CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bridge/java/com/vantorell/jni/*.java)
-add_jar(vnt4 SOURCES ${vnt_java_package} OUTPUT_DIR ${CMAKE_BINARY_DIR}/config)
+# The natives of CFunctions: their C wrappers and registration rows and the Java class that
+# declares them, made from one list.
+find_package(Python3 COMPONENTS Interpreter REQUIRED)
+set(vnt_cfunctions_cpp ${CMAKE_BINARY_DIR}/generated/bridge/cfunctions_natives.cpp)
+set(vnt_cfunctions_java ${CMAKE_BINARY_DIR}/generated/java/com/vantorell/jni/CFunctions.java)
+add_custom_command(
+  OUTPUT ${vnt_cfunctions_cpp} ${vnt_cfunctions_java}
+  COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/scripts/make-cfunctions.py
+          ${CMAKE_SOURCE_DIR}/bridge/java/cfunctions.txt ${vnt_cfunctions_cpp} ${vnt_cfunctions_java}
+  DEPENDS ${CMAKE_SOURCE_DIR}/scripts/make-cfunctions.py ${CMAKE_SOURCE_DIR}/bridge/java/cfunctions.txt
+  COMMENT "The natives of CFunctions")
+target_sources(vnt_bridge PRIVATE ${vnt_cfunctions_cpp})
+file(GLOB vnt_java_package CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bridge/java/com/vantorell/jni/*.java
+  ${CMAKE_SOURCE_DIR}/bridge/java/com/vantorell/ejb/*.java)
+add_jar(vnt4 SOURCES ${vnt_java_package} ${vnt_cfunctions_java} OUTPUT_DIR ${CMAKE_BINARY_DIR}/config)
 add_dependencies(vntrt vnt4)

@@ -1,8 +1,9 @@
 #!/bin/sh
 # The Wine prefix of the COM server tests: a copy of the build's prefix with the test server
 # and the ActiveX test control registered, so that neither the build's prefix nor the machine's
-# is touched.
-#   com-prefix.sh setup BUILD_PREFIX TEST_PREFIX SERVER_DLL...
+# is touched. With --desktop, every program of the copy runs on a Wine desktop of that name and
+# size (the tests that drive windows of other processes).
+#   com-prefix.sh setup BUILD_PREFIX TEST_PREFIX [--desktop NAME,WxH] SERVER_DLL...
 #   com-prefix.sh cleanup TEST_PREFIX
 set -eu
 here=$(dirname "$0")
@@ -22,10 +23,21 @@ setup)
     sleep 1
   done
   rm -f "$test_prefix.lock"
+  desktop=
+  if [ "${1:-}" = --desktop ]; then
+    desktop=$2
+    shift 2
+  fi
   for server in "$@"; do
     dll=$(WINEPREFIX="$test_prefix" WINEDEBUG=-all winepath -w "$server")
     "$here/wine-run.sh" "$test_prefix" regsvr32 /s "$dll"
   done
+  # Last: from here on the prefix's programs want an X display for their desktop.
+  if [ -n "$desktop" ]; then
+    "$here/wine-run.sh" "$test_prefix" reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d "${desktop%%,*}" /f >/dev/null
+    "$here/wine-run.sh" "$test_prefix" reg add 'HKCU\Software\Wine\Explorer\Desktops' /v "${desktop%%,*}" \
+      /d "${desktop#*,}" /f >/dev/null
+  fi
   ;;
 cleanup)
   test_prefix=$2
@@ -33,7 +45,7 @@ cleanup)
   rm -rf "$test_prefix" "$test_prefix.lock"
   ;;
 *)
-  echo "usage: com-prefix.sh setup BUILD_PREFIX TEST_PREFIX SERVER_DLL... | cleanup TEST_PREFIX" >&2
+  echo "usage: com-prefix.sh setup BUILD_PREFIX TEST_PREFIX [--desktop NAME,WxH] SERVER_DLL... | cleanup TEST_PREFIX" >&2
   exit 2
   ;;
 esac

@@ -3,14 +3,19 @@
 
 #include <cstdio>
 
-std::string control_debug_log_path(const std::string &module_path)
+std::string control_help_path(const std::string &module_path)
 {
     std::string path = module_path;
     const size_t slash = path.find_last_of("\\/");
     const size_t dot = path.rfind('.');
     if (dot != std::string::npos && (slash == std::string::npos || dot > slash))
         path.erase(dot);
-    path += ".HLP";
+    return path + ".HLP";
+}
+
+std::string control_debug_log_path(const std::string &module_path)
+{
+    std::string path = control_help_path(module_path);
     // ASCII lower case: a path's other bytes stay as the file system has them.
     for (char &c : path)
         if (c >= 'A' && c <= 'Z')

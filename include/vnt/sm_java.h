@@ -19,6 +19,14 @@ int sm_java_init(void);
 /* Ends the bridge; a virtual machine the program made itself keeps running. Always 0. */
 int sm_java_end(void);
 
+/* Java objects and enterprise beans from scripts (component systems 8 and 9), by their texts:
+ * "[name] [(] class-or-bean [descriptor] [, args] [)]" and "[name] [(] id, method [descriptor]
+ * [, args] [)]". The new object's id or a negative code; the result text (null on failure). */
+int sm_java_obj_create(const char *text, int bean);
+const char *sm_java_call(const char *text);
+int sm_ejb_obj_create(const char *text);
+const char *sm_ejb_call(const char *text);
+
 /* Events offered to the bridge */
 #define SM_JAVA_EV_SCREEN_ENTRY 0
 #define SM_JAVA_EV_SCREEN_EXIT 1

@@ -68,14 +68,10 @@ std::string error_place(const KslFrame *frame)
     return place;
 }
 
-// Builds and shows the text of a run-time error and ends the procedure.
-void format_error(int number, const KslExecContext *ctx)
+// The text of a run-time error in the running frame's statement (which a frame with a
+// procedure has).
+std::string error_text(KslFrame *frame, int number, const KslExecContext *ctx)
 {
-    KslFrame *frame = ksl_current_frame();
-    if (number == -1 || !frame || !frame->proc) {
-        ksl_unwind();
-        return;
-    }
     std::string place = error_place(frame);
     const char *message = sm_msg_get(number);
     std::string text;
@@ -100,8 +96,32 @@ void format_error(int number, const KslExecContext *ctx)
     } else {
         text = ksl_format_message(sm_msg_get(SM_2KSL_ERR), {message, place});
     }
-    sm_qui_msg(text.c_str());
+    return text;
+}
+
+// Builds and shows the text of a run-time error and ends the procedure.
+void format_error(int number, const KslExecContext *ctx)
+{
+    KslFrame *frame = ksl_current_frame();
+    if (number == -1 || !frame || !frame->proc) {
+        ksl_unwind();
+        return;
+    }
+    sm_qui_msg(error_text(frame, number, ctx).c_str());
     ksl_unwind();
+}
+
+// The context that marks the first place of mark in the current statement.
+KslExecContext marked_context(KslFrame *frame, const char *mark)
+{
+    KslExecContext ctx{};
+    if (frame && frame->current && mark && *mark) {
+        ctx.text = frame->current->text.c_str();
+        std::size_t at = frame->current->text.find(mark);
+        if (at != std::string::npos)
+            ctx.errpos = ctx.text + at;
+    }
+    return ctx;
 }
 
 // "\/*" in a database statement writes a "/*" that the compiler would have taken for a
@@ -143,16 +163,18 @@ int ksl_exec_error(KslExecContext *ctx, int number)
 
 int ksl_error_msg(int number, const char *mark)
 {
-    KslFrame *frame = ksl_current_frame();
-    KslExecContext ctx{};
-    if (frame && frame->current && mark && *mark) {
-        ctx.text = frame->current->text.c_str();
-        std::size_t at = frame->current->text.find(mark);
-        if (at != std::string::npos)
-            ctx.errpos = ctx.text + at;
-    }
+    KslExecContext ctx = marked_context(ksl_current_frame(), mark);
     format_error(number, &ctx);
     return -1;
+}
+
+char *ksl_format_error(int number, const char *detail)
+{
+    KslFrame *frame = ksl_current_frame();
+    if (!frame || !frame->proc || !frame->current)
+        return nullptr;
+    KslExecContext ctx = marked_context(frame, detail);
+    return sm_strdup(error_text(frame, number, &ctx).c_str());
 }
 
 bool ksl_exec_statement(KslFrame *frame, KslStmt *stmt, KslResult *result, bool close_blocks, bool *jumped)

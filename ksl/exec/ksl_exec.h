@@ -165,6 +165,9 @@ bool ksl_chain_ending();
 // Shows a run-time error for the current frame, marking the first occurrence of mark in the
 // statement; ends the procedure. Returns -1.
 int ksl_error_msg(int number, const char *mark);
+// The same text, not shown and the procedure left running, as a new text (sm_ffree); null when
+// no statement runs.
+char *ksl_format_error(int number, const char *detail);
 // The KSL stop state: answers it, and sets it when value is not 0. It starts at -1.
 int ksl_stop_state(int value);
 // Releases the executor state a frame holds (its open blocks).

@@ -1,6 +1,7 @@
 """ActiveX controls on screens under wine64: the test control (tests/bridge/win32/control),
 registered in the prefix of the gui_activex fixture, hosted in a widget of the test screen
-"taxctl" inside the real vntrun32.exe. What the control saw comes from its journal (the file
+"taxctl" inside the real vntrun32.exe; the word-processor control editing a picture in the
+stand-in Paint from the screen "twrdpic". What the control saw comes from its journal (the file
 VNT_AX_JOURNAL names), where it is on the screen from the window log, its colour from the X
 screen.
 
@@ -94,5 +95,60 @@ def focus_in_and_out(run):
     run.screenshot("focus")
 
 
+def journal_value(path, word):
+    """The rest of the first line of a stand-in's journal that starts with that word, or None."""
+    lines = path.read_text(errors="replace").splitlines() if path.exists() else []
+    for line in lines:
+        if line == word or line.startswith(word + " "):
+            return line[len(word) + 1:]
+    return None
+
+
+def wait_value(path, word, tries=60):
+    for _ in range(tries):
+        value = journal_value(path, word)
+        if value is not None:
+            return value
+        time.sleep(0.5)
+    raise AssertionError(f"{word!r} expected in {path}:\n{path.read_text(errors='replace') if path.exists() else ''}")
+
+
+def edit_picture(run):
+    """The word-processor control on the form "twrdpic": its button's KSL calls EditPicture on the
+    path typed in. The stand-in Paint (found on Wine's search path) opens maximised on the whole
+    path, the stand-in hook library beside the control gets its hook and Paint's window, and when
+    Paint ends the library's value (7) comes back into the form."""
+    paint, hook, trigger = run.out / "paint.txt", run.out / "hook.txt", run.out / "trigger"
+    screens = run.build / "data" / "screens" / "vnttest.lib"
+    env = {"WINEPATH": windows_path(run.build / "platform" / "paint"), "VNT_PAINT_JOURNAL": windows_path(paint),
+           "VNT_PICHOOK_JOURNAL": windows_path(hook), "VNT_PAINT_TRIGGER": windows_path(trigger),
+           "VNT_PICHOOK_EXIT": "7", "VNT_PAINT_TIMEOUT": "120000"}
+    run.start(run.ini({}), app="twrdpic", libs=[run.build / "data" / "system" / "vntrun4.lib", screens], env=env)
+    log = wait_entry(run, "form.field.3")
+    run.wait_quiet()
+    x, y, w, h = log["form.field.1"]["screen"]
+    run.click(x + 4, y + h // 2)
+    run.type("C:\\pics\\x ray.bmp")
+    x, y, w, h = log["form.field.3"]["screen"]
+    run.click(x + w // 2, y + h // 2)
+    window = wait_value(paint, "window")
+    params = wait_value(hook, "params").split()
+    expect(params[1] == window and params[0] != "0", f"SetParams got a hook and Paint's window {window}: {params}")
+    expect(journal_value(paint, "arg 1") == "C:\\pics\\x ray.bmp", f"the whole path:\n{paint.read_text()}")
+    expect(journal_value(paint, "zoomed") == "1", f"Paint maximised:\n{paint.read_text()}")
+    run.screenshot("paint")
+    trigger.write_text("x")
+    wait_value(paint, "end")
+    for _ in range(40):
+        answer = run.wait_log().get("form.field.4", {}).get("text", "").strip()
+        if answer == "7":
+            break
+        run.wait_quiet(0.5)
+    expect(answer == "7", f"the library's value in the form: {answer!r}")
+    expect(journal_value(hook, "exit") == "7", f"GetExitValue asked once Paint ended:\n{hook.read_text()}")
+    run.screenshot("answer")
+
+
 if __name__ == "__main__":
-    sys.exit(main({"control_on_screen": control_on_screen, "focus_in_and_out": focus_in_and_out}))
+    sys.exit(main({"control_on_screen": control_on_screen, "focus_in_and_out": focus_in_and_out,
+                   "edit_picture": edit_picture}))

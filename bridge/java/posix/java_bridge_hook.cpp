@@ -222,16 +222,32 @@ void java_bridge_remove()
 int jni_register_natives()
 {
     JavaBridgeState &state = java_state();
-    int rows = 0;
-    const JavaNativeRow *table = java_object_natives(&rows);
-    for (int i = 0; i < rows && !state.natives_registered; i++) {
-        jclass cls = java_find_class(state.application_loader, table[i].class_name);
-        if (!cls)
-            return -1;
-        int result = java_register_class_natives(table[i].class_name, cls, table[i].methods, table[i].count);
-        state.env->DeleteLocalRef(cls);
-        if (result != 0)
-            return -1;
+    if (!state.natives_registered) {
+        // The object classes' rows, then CFunctions' (whose later rows name no class: they go
+        // into the class of the row before them).
+        int object_rows = 0, function_rows = 0;
+        const JavaNativeRow *object_table = java_object_natives(&object_rows);
+        const JavaNativeRow *function_table = java_cfunction_rows(&function_rows);
+        jclass cls = nullptr;
+        const char *class_name = nullptr;
+        for (int i = 0; i < object_rows + function_rows; i++) {
+            const JavaNativeRow &row = i < object_rows ? object_table[i] : function_table[i - object_rows];
+            if (row.class_name) {
+                if (cls)
+                    state.env->DeleteLocalRef(cls);
+                class_name = row.class_name;
+                cls = java_find_class(state.application_loader, class_name);
+                if (!cls)
+                    return -1;
+            }
+            if (!cls || java_register_class_natives(class_name, cls, row.methods, row.count) != 0) {
+                if (cls)
+                    state.env->DeleteLocalRef(cls);
+                return -1;
+            }
+        }
+        if (cls)
+            state.env->DeleteLocalRef(cls);
     }
     state.natives_registered = 1;
     // The managers keep the lock for as long as the process runs: the peer the application

@@ -77,7 +77,7 @@ jobject new_instance(JavaLoaderRecord *loader, jclass cls, const char *name, boo
 
 } // namespace
 
-jclass java_find_class(JavaLoaderRecord *loader, const char *name)
+jclass java_find_class_quiet(JavaLoaderRecord *loader, const char *name)
 {
     JNIEnv *env = java_env();
     if (!env || !name)
@@ -97,12 +97,20 @@ jclass java_find_class(JavaLoaderRecord *loader, const char *name)
         cls = env->FindClass(path.c_str());
     }
     if (env->ExceptionCheck()) {
-        // ClassNotFoundException or NoClassDefFoundError: the message below says it.
+        // ClassNotFoundException or NoClassDefFoundError: the caller's message says it.
         env->ExceptionClear();
         if (cls)
             env->DeleteLocalRef(cls);
         cls = nullptr;
     }
+    return cls;
+}
+
+jclass java_find_class(JavaLoaderRecord *loader, const char *name)
+{
+    if (!java_env() || !name)
+        return nullptr;
+    jclass cls = java_find_class_quiet(loader, name);
     if (!cls)
         java_msg(JV_NO_CLASS, {dotted(name)});
     return cls;

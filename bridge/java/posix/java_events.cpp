@@ -7,6 +7,7 @@
 #include <string>
 
 #include "bridge/java/posix/java_events.h"
+#include "bridge/java/posix/java_objects.h"
 #include "bridge/java/posix/java_peers.h"
 #include "bridge/java/posix/java_state.h"
 #include "screen/field/field_array.h"
@@ -312,12 +313,14 @@ int java_service_call(void *screen, const char *method, KslValue *result)
         result->data.integer = env->CallIntMethod(ext->handler, id, ext->peer, service);
         break;
     case 128: {
-        // A Java object becomes a script object once Java objects are a component system of
-        // their own; until then the call runs and its object is let go.
+        // The Java object becomes a script object (system 8): its id is the answer.
         jobject object = env->CallObjectMethod(ext->handler, id, ext->peer, service);
+        int object_id = 0;
+        if (object && !env->ExceptionCheck())
+            object_id = java_obj_register_object(env, object, 0);
         if (object)
             env->DeleteLocalRef(object);
-        result->data.integer = 0;
+        result->data.integer = object_id > 0 ? object_id : 0;
         break;
     }
     default:

@@ -76,6 +76,8 @@ void java_free_factory();
 
 // Classes (dotted or slashed names) and instances; every failure shows its message.
 jclass java_find_class(JavaLoaderRecord *loader, const char *name);
+// The same without a message (the caller reports in its own terms).
+jclass java_find_class_quiet(JavaLoaderRecord *loader, const char *name);
 jobject java_new_object(JavaLoaderRecord *loader, jclass cls, const char *name);
 jobject java_new_app_object(JavaLoaderRecord *loader, jclass cls, const char *name);
 
@@ -113,4 +115,9 @@ enum JavaMessage {
     JV_NO_TAG = 33237,
     JV_REGISTER = 33238,
     JV_NO_HOOK = 33239,
+    // The Java component systems (their details follow the text).
+    JV_NOJAVA = 33239,
+    JV_NOCLASS = 33240,
+    JV_NOMETHOD = 33241,
+    JV_EXCEPTION = 33243,
 };

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "bridge/java/posix/java_objects.h"
 #include "bridge/java/posix/java_peers.h"
 #include "bridge/java/posix/java_state.h"
 #include "vnt/dm_dll.h"
@@ -257,7 +258,10 @@ extern "C" int sm_java_init(void)
         return -1;
     state.hook_installed = true;
     java_bridge_install();
-    return java_start_vm();
+    if (java_start_vm() != 0)
+        return -1;
+    java_objects_register();
+    return 0;
 }
 
 extern "C" int sm_java_end(void)
@@ -270,6 +274,7 @@ extern "C" int sm_java_end(void)
                 env->DeleteGlobalRef(*slot);
             *slot = nullptr;
         }
+        java_objects_forget_classes(env);
         java_free_loader(state.application_loader);
         java_free_factory();
         java_free_loader(state.system_loader);

@@ -1,5 +1,6 @@
 // CWrdgateCtrl: the word-processor control on the control base. Its dispatch members go to the
-// data side (wrd_control.h) with the Win32 services and the automation drivers; the window of
+// data side (wrd_control.h) with the Win32 services and the automation drivers; EditPicture
+// opens Paint with the hook library beside the module (win32/wrd_paint_win32.h). The window of
 // the container's in-place site is taken when the client site is set; in design mode it draws
 // its icon. Errors of the word processor and of the database classes leave a member as an
 // automation error carrying their text.
@@ -10,6 +11,7 @@
 #include "controls/common/odbc_errors.h"
 #include "controls/wrdgate/dll/wrd_guids.h"
 #include "controls/wrdgate/win32/wp_com_dispatch.h"
+#include "controls/wrdgate/win32/wrd_paint_win32.h"
 #include "controls/wrdgate/win32/wrd_services_win32.h"
 #include "controls/wrdgate/wrd_control.h"
 #include "controls/wrdgate/wrd_ids.h"
@@ -31,6 +33,13 @@ HRESULT automation_error(EXCEPINFO *excep, HRESULT code, const std::string &text
     excep->bstrDescription = SysAllocStringLen(nullptr, static_cast<UINT>(length));
     MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), excep->bstrDescription, length);
     return DISP_E_EXCEPTION;
+}
+
+// Paint on the picture, with the hook library beside this module; blocks until Paint ends.
+long edit_picture(const std::string &picture_path)
+{
+    WrdPaintWin32 platform;
+    return wrd_edit_picture(platform, olectl_module_path(), picture_path);
 }
 
 class WrdCtrl : public OlectlControl {
@@ -135,10 +144,9 @@ HRESULT WrdCtrl::invoke_member(DISPID id, WORD flags, const std::vector<VARIANT>
                                                                   texts[5]));
             return S_OK;
         case WRD_DISPID_EDIT_PICTURE:
-            // Paint's hook library is not part of this build: as when it cannot be started.
             if (FAILED(hr = want("t")))
                 return hr;
-            olectl_result_long(result, 0);
+            olectl_result_long(result, edit_picture(texts[0]));
             return S_OK;
         default:
             return DISP_E_MEMBERNOTFOUND;

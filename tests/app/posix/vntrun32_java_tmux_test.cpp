@@ -1,6 +1,8 @@
 // The sample's Java greeting window in a real terminal (tmux): with --java the name field's Java
 // handler (the sample's own class, in its own archive) writes the greeting when the field is
-// left; without it the window works the same and the greeting stays empty.
+// left, and the Reverse button's script reverses the name with a Java StringBuilder while its
+// Java handler counts the letters through CFunctions; without it the window works the same,
+// the greeting stays empty and Reverse says why it cannot.
 #include "sample_tmux.h"
 
 namespace {
@@ -32,6 +34,10 @@ TEST_F(JavaSample, TheJavaHandlerGreetsTheNameWhenTheFieldIsLeft)
     const std::string status = dir.file("status");
     greet(status, true);
     EXPECT_TRUE(wait_for("Hello, Ada, from Java!")) << pane();
+    // The greeting is protected: Tab went on to the Reverse button.
+    keys({"Enter"});
+    EXPECT_TRUE(wait_for("Reverse  adA")) << pane();
+    EXPECT_TRUE(wait_for("3 letter(s), counted in Java")) << pane();
     keys({"Escape"});
     ASSERT_TRUE(wait_for("Run with --java", false)) << pane();
     ASSERT_TRUE(leave(status)) << pane();
@@ -42,11 +48,13 @@ TEST_F(JavaSample, WithoutJavaTheWindowWorksAndTheGreetingStaysEmpty)
 {
     const std::string status = dir.file("status");
     greet(status, false);
-    // The greeting is protected: the cursor stays in the name field, what is typed next goes on
-    // after the name, and nothing answered the Tab.
-    keys({"-l", "Bo"});
-    ASSERT_TRUE(wait_for("Name:     AdaBo")) << pane();
+    // Nothing answered the Tab; the Reverse button says that no Java system is there.
+    keys({"Enter"});
+    ASSERT_TRUE(wait_for("out of range")) << pane();
+    keys({"Space"});
+    ASSERT_TRUE(wait_for("out of range", false)) << pane();
     EXPECT_EQ(pane().find("Hello"), std::string::npos) << pane();
+    EXPECT_EQ(pane().find("letter(s)"), std::string::npos) << pane();
     keys({"Escape"});
     ASSERT_TRUE(leave(status)) << pane();
     EXPECT_EQ(test_support::read_file(status), "0\n");

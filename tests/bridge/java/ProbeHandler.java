@@ -68,6 +68,10 @@ public final class ProbeHandler implements TextHandler, TabCardHandler, GroupHan
         return "caf\u00e9 " + screen.getId();
     }
 
+    public Object made(ScreenInterface screen, WSFunctionsInterface services) {
+        return new StringBuilder("made by the handler");
+    }
+
     public int answer(ScreenInterface screen, WSFunctionsInterface services) {
         return services != null ? 42 : -1;
     }

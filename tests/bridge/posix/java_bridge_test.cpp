@@ -26,6 +26,7 @@
 #include "vnt/sm_jni.h"
 #include "vnt/sm_ksl.h"
 #include "vnt/sm_memory.h"
+#include "vnt/sm_objects.h"
 #include "vnt/sm_middleware.h"
 #include "vnt/sm_options.h"
 #include "vnt/sm_prop.h"
@@ -529,6 +530,14 @@ TEST_F(JavaHandlers, ServiceCallsReachTheScreensHandler)
     number.type = 16;
     EXPECT_EQ(java_bridge_hook(SM_JNI_SERVICE_CALL, sm_cur_screen, const_cast<char *>("answer"), &number, 0), 1);
     EXPECT_EQ(number.data.integer, 42);
+    // An object answer becomes a Java object of the object interface.
+    KslValue object{};
+    object.type = 128;
+    EXPECT_EQ(java_bridge_hook(SM_JNI_SERVICE_CALL, sm_cur_screen, const_cast<char *>("made"), &object, 0), 1);
+    ASSERT_GT(object.data.integer, 0);
+    EXPECT_STREQ(sm_java_call(("(" + std::to_string(object.data.integer) + ", \"toString\")").c_str()),
+                 "made by the handler");
+    EXPECT_EQ(sm_obj_delete_id(object.data.integer), 0);
     EXPECT_EQ(java_bridge_hook(SM_JNI_SERVICE_CALL, sm_cur_screen, const_cast<char *>("nosuch"), &number, 0), 0);
     sm_set_middleware_hook(previous);
     EXPECT_EQ(shown_text(), "");

@@ -345,8 +345,9 @@ TEST_F(WrdgateOcx, TheSlotMembersAnswerByNameAsTheRulesSay)
     }
     EXPECT_EQ(call("SetDebugMode", {0L}), S_OK);
     EXPECT_EQ(call("SqlInit", {std::string("x")}), DISP_E_BADPARAMCOUNT);
+    // A path no file can have: refused at once, nothing started (Paint runs in WrdgatePaint).
     long picture = -1;
-    EXPECT_EQ(call("EditPicture", {std::string("C:\\p.bmp")}, &picture), S_OK);
+    EXPECT_EQ(call("EditPicture", {std::string("C:\\p\".bmp")}, &picture), S_OK);
     EXPECT_EQ(picture, 0);
 }
 
