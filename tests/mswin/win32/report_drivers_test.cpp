@@ -198,18 +198,51 @@ TEST_F(ReportOnWindows, APrinterThatCannotBeOpenedEndsThePrintWithItsMessage)
     EXPECT_TRUE(told);
 }
 
-BOOL no_printer_dialog(PRINTDLGA *) { return FALSE; }
+DWORD dialog_flags = 0;
+int dialogs_asked = 0;
+BOOL no_printer_dialog(PRINTDLGA *dialog)
+{
+    dialog_flags = dialog->Flags;
+    dialogs_asked++;
+    return FALSE;
+}
 
-TEST_F(ReportOnWindows, NoDefaultPrinterForAnOutputFileIsReported)
+TEST_F(ReportOnWindows, ThePrinterNameOrAnOutputFileDecidesWhetherTheDialogShows)
 {
     rw_printer_set_dialog(no_printer_dialog);
-    shown().clear();
     const std::string output = dir_.file("report.ps");
-    EXPECT_EQ(open_device("windows", output), 0u);
-    bool told = false;
-    for (const Shown &message : shown())
-        told |= message.text.find("No default printer") != std::string::npos;
-    EXPECT_TRUE(told);
+    struct Case {
+        const char *printer;
+        const char *output;
+        bool asks; // the dialog shown, not the default taken
+        bool no_default_told;
+    } cases[] = {
+        {"!", nullptr, false, false},
+        {"?", nullptr, true, false},
+        {nullptr, nullptr, true, false},
+        {nullptr, output.c_str(), false, true},
+        {"?", output.c_str(), false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.printer ? c.printer : "none") + (c.output ? " with a file" : ""));
+        RwLayout unset = rw_layout_unset();
+        RwDeviceRequest request{};
+        request.driver = "windows";
+        request.printer = c.printer;
+        request.output = c.output;
+        request.overwrite = 1;
+        request.nocancel = 1;
+        request.layout = &unset;
+        shown().clear();
+        dialogs_asked = 0;
+        EXPECT_EQ(rw_device_open(0, &request), 0u) << "no printer chosen";
+        EXPECT_EQ(dialogs_asked, 1);
+        EXPECT_EQ((dialog_flags & PD_RETURNDEFAULT) == 0, c.asks);
+        bool told = false;
+        for (const Shown &message : shown())
+            told |= message.text.find("No default printer") != std::string::npos;
+        EXPECT_EQ(told, c.no_default_told);
+    }
 }
 
 // The test printer, when the prefix has one (scripts/wine-printer.sh): three pages of text, lines,
