@@ -458,9 +458,11 @@ int app_init()
     }
     // The report writer starts once the engines are registered (its reports read them):
     // sm_rw_init opens its library vntrw4.lib; without it the report writer says so once and the
-    // run goes on. On Windows its window part comes first, so that its drivers register with it.
+    // run goes on. With the window system its window part comes first, so that its drivers
+    // register with it; a headless run has no printer dialog to wait on and keeps the text driver.
 #ifdef _WIN32
-    sm_rw_gui_init();
+    if (startup.window_system)
+        sm_rw_gui_init();
 #endif
     sm_rw_init();
     return 0;
