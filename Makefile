@@ -87,7 +87,8 @@ test-fuzz: build-fuzz
 
 # The Windows tests under wine64, one process per suite as in the sanitizer build; Wine's debug
 # output is off and a virtual display stands ready for the window tests.
-# The sample application in the Windows build under wine64: the runtime and its data only (a
+# The sample application in the Windows build under wine64: the runtime and its data, the sample
+# practice database, the document controls and the stand-ins of the word processor and Paint (a
 # fresh build folder is made without the tests), on the display when there is one, else under
 # xvfb-run, leaving a picture of the screen in $(WINBUILD)/run-win.png.
 # The sample with the Java bridge (--java): the JDK's Java virtual machine of the build's
@@ -103,7 +104,7 @@ run-win: deps
 	@[ -f $(WINBUILD)/build.ninja ] || cmake -S . -B $(WINBUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release \
 		-DCMAKE_CXX_FLAGS_RELEASE='-O1 -DNDEBUG' -DCMAKE_C_FLAGS_RELEASE='-O1 -DNDEBUG' \
 		-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DVNT_TESTS=OFF
-	cmake --build $(WINBUILD) -j $(JOBS) --target vntrun32 vnt_data
+	cmake --build $(WINBUILD) -j $(JOBS) --target vntrun32 vnt_data vnt_docdb_file TOVRA_TreeView wrdgate vntwordproc vntpaint pichook
 	sh scripts/run-win.sh $(WINBUILD)
 
 test-win: build-win

@@ -33,16 +33,17 @@ function(vnt_unity target)
     if(rel IN_LIST VNT_UNITY_ALONE)
       continue()
     endif()
-    if(WIN32 AND (NOT rel MATCHES "/win32/" OR rel MATCHES "^tests/"))
-      # A shared file that includes the Windows headers gets their macros (LOCK_WRITE, ...),
-      # which the runtime's own headers define otherwise: it compiles on its own there.
-      file(STRINGS ${abs} windows_includes REGEX "^#include <(windows|ole2|objbase|oleauto|odbcinst|sql)[a-z]*\\.h>")
-      if(windows_includes)
-        continue()
-      endif()
-    endif()
     get_filename_component(folder ${rel} DIRECTORY)
     string(MAKE_C_IDENTIFIER "${folder}" key)
+    if(WIN32 AND (NOT rel MATCHES "/win32/" OR rel MATCHES "^tests/"))
+      # A shared file that includes the Windows headers gets their macros (LOCK_WRITE, ...),
+      # which the runtime's own headers define otherwise: it is batched only with its folder's
+      # other files that include them.
+      file(STRINGS ${abs} windows_includes REGEX "^#include <(windows|ole2|objbase|oleauto|odbcinst|sql)[a-z]*\\.h>")
+      if(windows_includes)
+        string(APPEND key "_windows")
+      endif()
+    endif()
     if(NOT DEFINED count_${key})
       set(count_${key} 0)
     endif()

@@ -7,6 +7,7 @@
 #   VNT_SUITE_LABELS    its labels
 #   VNT_SUITE_ENV       environment of every test (a list)
 #   VNT_SUITE_DIR       working directory
+#   VNT_SUITE_SKIP      suites left out (a list): those that a test of their own runs elsewhere
 # The listing is kept beside the program and made again only when the program changes.
 set(listing_file "${VNT_SUITE_PROGRAM}.suites")
 if(EXISTS "${listing_file}" AND "${listing_file}" IS_NEWER_THAN "${VNT_SUITE_PROGRAM}")
@@ -31,6 +32,10 @@ foreach(line IN LISTS lines)
   string(REGEX REPLACE "\r$" "" line "${line}")
   if(line MATCHES "^([^ #][^ ]*)\\.( *#.*)?$")
     set(suite "${CMAKE_MATCH_1}")
+    list(FIND VNT_SUITE_SKIP "${suite}" skipped)
+    if(NOT skipped EQUAL -1)
+      continue()
+    endif()
     set(name "${VNT_SUITE_LABEL}.${suite}")
     add_test("${name}" ${VNT_SUITE_EMULATOR} "${VNT_SUITE_PROGRAM}" "--gtest_filter=${suite}.*")
     set_tests_properties("${name}" PROPERTIES

@@ -8,8 +8,8 @@
 //   tree/      the report-structure tree of a report screen: its stored form (key-61 records),
 //              walking, copying and deleting nodes, the report open with its included screens
 //              (rw_tree.h)
-//   items/     the item table of a format screen and the printable items its records become
-//              (rw_items.h)
+//   items/     the item table of a format screen, the printable items its records become and
+//              the web data they carry (rw_items.h)
 //   merge/     merging included report screens, the clean-up of an empty first line and column,
 //              snapping pixel rows onto lines, geometry attributes (rw_merge.h)
 //   source/    the report lines of screen sources: structure and placement lines printed and
@@ -26,7 +26,7 @@
 //              page flow, line buffers, areas, the execution of actions, report requests, and
 //              the exported ways to run a report (rw_run.h, vnt/sm_rw.h)
 //   drivers/   the output-driver contract (page layout, the printable item and its contents),
-//              the registry, the text and PostScript drivers (rw_driver.h)
+//              the registry, the text, PostScript and HTML drivers (rw_driver.h)
 //   pictures/  the GIF and BMP readers, the picture cache of report screens, chart files, the
 //              BMP and JPEG writers (rw_pictures.h)
 //   geometry/  units, layouts, items' shapes, the text-run queue, fonts and escapes
@@ -36,6 +36,8 @@
 //   metafile/  the page metafile, its driver, reader and playback (rw_metafile.h)
 //   windows/   what the window layer's printer and clipboard drivers work out on every host:
 //              paper codes and sizes, packed bitmaps, grey samples, code pages, fonts (rw_windows.h)
+//   viewer/    the report viewer and its character-mode drawing, the printer and page settings
+//              ("rwviewpr.ini") with their dialogs, printing, the report browser (rw_viewer.h)
 // The layers below reach the writer only through vnt/rw_hooks.h. This header declares nothing;
 // include the header of the room you need.
 #pragma once

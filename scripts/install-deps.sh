@@ -27,6 +27,10 @@ if [ "${1:-all}" != "run" ]; then
   # The report writer's PostScript documents are read and rendered by ghostscript; a decimal-comma
   # locale is compiled from the locales' sources (localedef) to show numbers keep their point.
   packages="$packages ghostscript locales"
+  # The report writer's HTML documents are checked by a Python script (tests/report/html_check.py,
+  # which the GUI tests and the Windows resources use python3 for as well), libxml2's HTML parser
+  # (xmllint) and libjpeg's decoder (djpeg) for the pictures beside them.
+  packages="$packages python3 libxml2-utils libjpeg-turbo-progs"
 fi
 
 missing=""

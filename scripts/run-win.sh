@@ -4,6 +4,10 @@
 # The ini file it writes ("Vantorell Options": SMTERM, the frame's title, SMVARS and SMPATH of the
 # build's data) lies in the build folder. With a display the runtime shows on it; without one it
 # runs under xvfb-run for a while, and the screen is left as BUILD_DIR/run-win.png.
+# The sample runs in a Wine prefix of its own (BUILD_DIR/wine-sample), where the document
+# controls (TOVRA_TreeView.dll, wrdgate.ocx) and the stand-in word processor (vntwordproc.dll, as
+# "Word.Application") are registered: the build's prefix, which the tests copy, stays as it was.
+# The stand-in Paint is found on Wine's search path (WINEPATH).
 set -eu
 src=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-build-win}" && pwd)
@@ -13,9 +17,44 @@ ini="$build/vntrun32-sample.ini"
 # SMPATH holds the colour map as well (SMCOLMAP of the setup): colour names take their colours;
 # and the report writer's library vntrw4.lib.
 # FrameTitle: the main window's caption, which is empty without it.
-printf '[Vantorell Options]\r\nSMTERM=mswin\r\nFrameTitle=Vellumcast sample\r\nSMVARS=%s\r\nSMPATH=%s;%s;%s;%s;%s\r\n' "$(zpath "$build/data/setup/smvars.bin")" \
+# and the folders of the sample's letter template and scanned picture (the Documents form's
+# Letter and Edit picture).
+printf '[Vantorell Options]\r\nSMTERM=mswin\r\nFrameTitle=Vellumcast sample\r\nSMVARS=%s\r\nSMPATH=%s;%s;%s;%s;%s;%s;%s\r\n' "$(zpath "$build/data/setup/smvars.bin")" \
   "$(zpath "$build/data/msg")" "$(zpath "$build/data/term")" "$(zpath "$build/data/chart")" \
-  "$(zpath "$build/data/colour")" "$(zpath "$build/data/report")" >"$ini"
+  "$(zpath "$build/data/colour")" "$(zpath "$build/data/report")" "$(zpath "$build/data/sample/letters")" \
+  "$(zpath "$build/data/sample/scans")" >"$ini"
+# The sample practice database through ODBC as the data source "vndocs": Wine's odbc32 hands the
+# calls to the host's driver manager, which reads these private ini files named in the
+# environment, and SQLite's driver opens the database the build made.
+driver=""
+for dir in /usr/lib/x86_64-linux-gnu/odbc /usr/lib/aarch64-linux-gnu/odbc /usr/lib/odbc /usr/lib64; do
+  if [ -z "$driver" ] && [ -f "$dir/libsqlite3odbc.so" ]; then
+    driver="$dir/libsqlite3odbc.so"
+  fi
+done
+odbc="$build/odbc-sample"
+mkdir -p "$odbc"
+printf '[SQLite3]\nDriver=%s\n' "$driver" >"$odbc/odbcinst.ini"
+printf '[vndocs]\nDriver=SQLite3\nDatabase=%s\n' "$build/data/sample/vndocs.db" >"$odbc/odbc.ini"
+ODBCSYSINI="$odbc"
+ODBCINI="$odbc/odbc.ini"
+export ODBCSYSINI ODBCINI
+# The controls and the stand-in word processor, registered in the sample's prefix (again on
+# every run, so a rebuilt library is the one registered).
+prefix="$build/wine-sample"
+for library in controls/TOVRA_TreeView.dll controls/wrdgate.ocx platform/wordproc/vntwordproc.dll; do
+  if [ -f "$build/$library" ]; then
+    "$src/scripts/wine-run.sh" "$prefix" regsvr32 /s "$(zpath "$build/$library")"
+  else
+    echo "$library is not built: the Documents form (F5) shows without it" >&2
+  fi
+done
+# The stand-in Paint (mspaint.exe) on Wine's search path, where the word-processor control's
+# Edit picture finds it (its hook library pichook.dll is built beside wrdgate.ocx); it stays open
+# until closed, not the minute the tests give it.
+WINEPATH="$(zpath "$build/platform/paint")"
+VNT_PAINT_TIMEOUT=${VNT_PAINT_TIMEOUT:-86400000}
+export WINEPATH VNT_PAINT_TIMEOUT
 # The sample's clinic database, which the build makes in the build folder (the engine reads
 # QDBDIR from the environment).
 QDBDIR="$(zpath "$build")\\"
@@ -26,10 +65,13 @@ export SMSETUP
 set -- "$build/vntrun32.exe" -ini "$(zpath "$ini")" \
   --lib "$(zpath "$build/data/system/vntrun4.lib")" --lib "$(zpath "$build/data/sample/sample.lib")" \
   --app vnmain
+# The runtime runs in a Wine desktop of its own on a display too: outside one, opening a form
+# that hosts an ActiveX control (the Documents form) ends the program in the common controls'
+# tooltip code (an open fault of the control container). Without a window manager the frame
+# would have no caption either: the desktop draws it.
 if [ -n "${DISPLAY:-}" ]; then
-  exec "$src/scripts/wine-run.sh" "$build/wine" "$@"
+  exec "$src/scripts/wine-run.sh" "$prefix" explorer /desktop=vntrun32,1024x768 "$@"
 fi
-# Without a window manager the frame would have no caption: a Wine desktop draws it.
 seconds=${RUN_WIN_SECONDS:-20}
 echo "No display: running under xvfb-run for $seconds s; the screen goes to $build/run-win.png"
 xvfb-run -a -s "-screen 0 1024x768x24" sh -c '
@@ -37,4 +79,4 @@ xvfb-run -a -s "-screen 0 1024x768x24" sh -c '
   sleep '"$seconds"'
   python3 "'"$src"'/tests/gui/gui_harness.py" shot "'"$build"'/run-win.png"
   kill $pid 2>/dev/null || true
-' run-win "$src/scripts/wine-run.sh" "$build/wine" explorer /desktop=vntrun32,1024x768 "$@"
+' run-win "$src/scripts/wine-run.sh" "$prefix" explorer /desktop=vntrun32,1024x768 "$@"

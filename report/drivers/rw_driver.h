@@ -3,7 +3,8 @@
 // operation codes of a driver's entry function, the registry that finds a driver by name
 // (rw_registry.cpp), the driver settings calls (rw_settings.cpp), the built-in "text" driver
 // for line printers and text files (rw_text_driver.cpp, its writing in rw_text_write.cpp), and
-// the "postscript" driver (rw_ps_driver.cpp, its procedures and pictures in rw_ps_write.cpp).
+// the "postscript" driver (rw_ps_driver.cpp, its procedures and pictures in rw_ps_write.cpp), and
+// the "html" driver (rw_html_driver.cpp, its markup in rw_html_write.cpp).
 //
 // The records are plain structs with pointer-sized fields where they hold pointers: only this
 // runtime reads them in memory. What goes into files (the page metafile) keeps its own exact
@@ -322,3 +323,9 @@ void rw_drv_settings_free(RwDriverSettings *settings);
 int rw_drv_text(RwHandle device, int op, void *record);
 int rw_drv_postscript(RwHandle device, int op, void *record);
 int rw_drv_metafile(RwHandle device, int op, void *record);
+int rw_drv_html(RwHandle device, int op, void *record);
+
+// The "html" driver opens its document through this function (kw_disk_open until another is
+// set; null sets it back): answers the one it replaces. Tests put a file object of their own in.
+using RwHtmlOpenFn = KFILE *(*)(const char *path, int flags);
+RwHtmlOpenFn rw_html_set_opener(RwHtmlOpenFn opener);

@@ -67,10 +67,11 @@ RwDriverFn rw_drv_find(const char *name)
 void rw_drv_register_all()
 {
     rw_drv_free_all();
-    // In the order the drivers are listed to users; "html" goes after them once it is built.
+    // In the order the drivers are listed to users.
     rw_drv_register("text", rw_drv_text);
     rw_drv_register("postscript", rw_drv_postscript);
     rw_drv_register("rwmetafile", rw_drv_metafile);
+    rw_drv_register("html", rw_drv_html);
     if (rw_mw_gui_hook)
         rw_mw_gui_hook(kGuiRegisterDrivers, 0, nullptr);
     else

@@ -192,17 +192,25 @@ RwItem *rw_item_make(RwItemTable *table, int index, int right_limit)
     if (hidden_widget(record.object) || rw_item_info(table, index, 6, nullptr))
         return nullptr;
     const bool continuation = (record.flags & RW_AREA_CONTINUATION) != 0;
+    RwItem *item = nullptr;
     switch (record.type) {
     case RW_AREA_FIELD:
-    case RW_AREA_LABEL: return text_item(table, index, right_limit);
+    case RW_AREA_LABEL: item = text_item(table, index, right_limit); break;
     case RW_AREA_PICTURE:
     case RW_AREA_CHART:
         if (record.x < 0 && record.x + record.width < 0)
             return nullptr;
-        return continuation ? placeholder_item(table, record) : content_item(table, record);
+        item = continuation ? placeholder_item(table, record) : content_item(table, record);
+        break;
     default:
         if (record.type < RW_LINE_HORIZONTAL || record.type > RW_LINE_VERTICAL_BOTTOM)
             return nullptr;
-        return continuation ? placeholder_item(table, record) : line_item(table, record);
+        item = continuation ? placeholder_item(table, record) : line_item(table, record);
+        break;
     }
+    // A continuation stands in for space only; the object's links and markup go out once.
+    if (item && !continuation)
+        item->webdata = rw_item_webdata(record.object, record.type == RW_AREA_CHART, record.width / 100,
+                                        record.height / 100);
+    return item;
 }

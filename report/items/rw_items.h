@@ -3,7 +3,8 @@
 // hundredths of a character cell across and of a line down, sorted into reading order and
 // clipped at the layout areas that divide the screen (rw_items_build.cpp); the questions the
 // engine asks of a record and the layout areas (rw_item_query.cpp); and the printable item a
-// record becomes (rw_item_make.cpp).
+// record becomes (rw_item_make.cpp), with the web data it carries from its object
+// (rw_item_web.cpp).
 #pragma once
 
 #include <cstdint>
@@ -65,6 +66,12 @@ int rw_item_info(RwItemTable *table, int index, int code, void *out);
 // The printable item of record index, cut at the right limit (a column), or null when the record
 // prints nothing (hidden, nothing left, no content to be had).
 RwItem *rw_item_make(RwItemTable *table, int index, int right_limit);
+// The web data of an object: its script lines and set web properties (a chart also its size in
+// pixels, from its cells and lines, and its background); null when it has none.
+RwWebData *rw_item_webdata(void *object, int chart, int cells_across, int lines_down);
+// The web data of a report screen: head markup, body attributes, load and unload handlers and
+// its script lines; null when it has none.
+RwWebData *rw_report_webdata(void *screen);
 // The record's placement string for 2051-2053, else the widget's string property; null when
 // none.
 const char *rw_item_string(const RwAreaItem *record, int prop);

@@ -77,6 +77,7 @@ struct RwmWriter {
     int paged;        // a page was begun
     int cut_warned;   // a payload was cut (warned once)
     int failed;       // the record being written failed: its later writes are skipped
+    int viewed;       // mode 1: the viewer follows the file and owns it
 };
 
 // The offset of a name's data block, or -1 when the name has none yet.

@@ -5,8 +5,9 @@
 // same stream, same page chain, same pictures.
 //
 // Without an output file the driver writes a temporary file for the viewer to follow while the
-// report runs (mode 1). The viewer's live view of it comes with the viewer; until then the file
-// is written and let go when the device closes.
+// report runs (mode 1): the file is flushed to disk after every page, the viewer hears of every
+// item, page and the end, and the viewer owns the file from then on (it deletes it when its view
+// closes). A file the viewer could not take goes with the device.
 #include "report/metafile/rw_metafile.h"
 
 #include <cstdio>
@@ -14,6 +15,7 @@
 
 #include "report/device/rw_device.h"
 #include "report/device/rw_device_status.h"
+#include "report/viewer/rw_viewer.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_os.h"
 
@@ -100,8 +102,11 @@ int open_driver(RwHandle device, RwDriverSlot *slot)
             free_writer(writer);
             return 1;
         }
-        if (writer->mode == 1)
+        if (writer->mode == 1) {
             kw_disk_commit(writer->stream);
+            if (rw_view_open(writer->temp_name, 1, nullptr) == 0)
+                writer->viewed = 1;
+        }
     }
     slot->state = writer;
     default_margins(&slot->layout);
@@ -125,8 +130,9 @@ int close_driver(RwDriverSlot *slot)
     if (kw_flush(writer->stream) != 0 || kw_error(writer->stream))
         failed = 1;
     kw_close(writer->stream, 0);
-    // Nothing shows a temporary file yet: it goes with the device.
-    if (writer->mode == 1 && writer->temp_name)
+    if (writer->mode == 1 && writer->viewed)
+        rw_view_progress(3);
+    else if (writer->mode == 1 && writer->temp_name)
         std::remove(writer->temp_name);
     free_writer(writer);
     return failed;
@@ -151,8 +157,11 @@ int end_page(RwmWriter *writer)
 {
     if (rw_mtf_write_empty(writer, RWM_END_PAGE) || rw_mtf_patch_next(writer))
         return 1;
-    if (writer->mode == 1)
+    if (writer->mode == 1) {
         kw_disk_commit(writer->stream);
+        if (writer->viewed)
+            return rw_view_progress(2);
+    }
     return 0;
 }
 
@@ -162,7 +171,9 @@ int draw_item(RwHandle device, RwmWriter *writer, const RwItem *item)
     rw_device_info(device, RW_INFO_POSITION, &position);
     if (rw_mtf_write_item(writer, item, position) || rw_mtf_write_webdata(writer, item->webdata))
         return 1;
-    return writer->mode == 0 ? rw_device_progress(device, "Metafile") : 0;
+    if (writer->mode == 0)
+        return rw_device_progress(device, "Metafile");
+    return writer->viewed ? rw_view_progress(1) : 0;
 }
 
 } // namespace

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+#include "foundation/os/os_large_files.h"
+
 namespace {
 
 std::uint32_t bmp_u16(const unsigned char *p) { return p[0] | (std::uint32_t(p[1]) << 8); }
@@ -19,14 +21,15 @@ bool bmp_read(std::FILE *file, unsigned char *into, std::size_t count)
     return std::fread(into, 1, count, file) == count;
 }
 
-// Bytes from the stream's position to its end; -1 when it cannot seek.
-long bmp_bytes_left(std::FILE *file)
+// Bytes from the stream's position to its end; -1 when it cannot seek. In 64 bits: a long
+// position is 32 bits on Windows and fails or wraps on a file past 2 GB.
+long long bmp_bytes_left(std::FILE *file)
 {
-    const long at = std::ftell(file);
-    if (at < 0 || std::fseek(file, 0, SEEK_END) != 0)
+    const long long at = os_ftell64(file);
+    if (at < 0 || os_fseek64(file, 0, SEEK_END) != 0)
         return -1;
-    const long end = std::ftell(file);
-    if (end < 0 || std::fseek(file, at, SEEK_SET) != 0)
+    const long long end = os_ftell64(file);
+    if (end < 0 || os_fseek64(file, at, SEEK_SET) != 0)
         return -1;
     return end - at;
 }
@@ -37,7 +40,7 @@ char **rw_bmp_read_stream(std::FILE *file)
 {
     if (!file)
         return nullptr;
-    const long file_bytes = bmp_bytes_left(file);
+    const long long file_bytes = bmp_bytes_left(file);
     unsigned char head[64];
     if (file_bytes < 18 || !bmp_read(file, head, 14) || head[0] != 'B' || head[1] != 'M')
         return nullptr;

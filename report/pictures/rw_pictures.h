@@ -96,5 +96,6 @@ enum : int {
 // A baseline JPEG (quality 90) of the image to the stream: 0, or -1 for no image, no rows, no
 // stream, a libjpeg error, or a build without libjpeg.
 int rw_jpeg_write(const RwImage *image, std::FILE *stream);
-// The content's image as a Windows BMP file: 0, or 1 when the file cannot be written.
+// The content's image as a Windows BMP file: 0, 1 when the file cannot be written, or 2, nothing
+// opened, when the file would pass the 4 GB its 32-bit sizes can describe.
 int rw_bmp_write(const RwImageContent *content, const char *file_name);

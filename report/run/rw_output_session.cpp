@@ -11,6 +11,7 @@
 #include "report/device/rw_device.h"
 #include "report/geometry/rw_geometry.h"
 #include "report/tree/rw_tree.h"
+#include "report/viewer/rw_viewer.h"
 #include "report/wizard/rw_wizard.h"
 
 namespace {
@@ -53,14 +54,18 @@ RwHandle rw_output_open(RwHandle parent, const RwSessionRequest *request)
     RwSessionRequest none{};
     if (!request)
         request = &none;
-    if (request->view || request->print || request->printtofile) {
-        // The viewer's print path is not part of this runtime yet.
-        rw_error(kNoPrinter);
-        return 0;
-    }
     RwOutputSession *shared = rw_output_get(parent);
     RwDeviceRequest plain{};
-    const RwHandle device = rw_device_open(shared ? shared->device : 0, request->device ? request->device : &plain);
+    RwHandle device = 0;
+    if (request->view || request->print || request->printtofile) {
+        const int mode = request->view ? 0 : request->printtofile ? 2 : 1;
+        device = rw_view_output_open(mode, request->device);
+        // A print to file the user gave no name for prints nothing, without a word.
+        if (!device && mode != 2 && rw_error_worst() == 0)
+            rw_error(kNoPrinter);
+    } else {
+        device = rw_device_open(shared ? shared->device : 0, request->device ? request->device : &plain);
+    }
     if (!device)
         return 0;
     RwDevice *record = rw_device_get(device);
@@ -91,6 +96,8 @@ void rw_output_close(RwHandle handle)
     session->device = rw_device_release(session->device);
     if (--session->references > 0)
         return;
+    if (session->print_at_close)
+        rw_view_print_finish();
     rw_buffer_free(session->area_buffer);
     rw_buffer_free(session->keep_buffer);
     rw_context_free(static_cast<RwHandle>(reinterpret_cast<std::uintptr_t>(session->keep_context)));

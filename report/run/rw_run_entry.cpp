@@ -7,6 +7,7 @@
 #include "report/metafile/rw_metafile.h"
 #include "manager/display/sm_display.h"
 #include "report/run/rw_run.h"
+#include "report/viewer/rw_viewer.h"
 #include "vnt/sm_chart.h"
 #include "vnt/rw_hooks.h"
 #include "vnt/sm_middleware.h"
@@ -125,23 +126,28 @@ extern "C" int sm_rw_play_metafile(const char *text)
         return -1;
     RwRunRequest &request = parsed.request;
     int failed = 0;
-    if (request.view || request.print || request.printtofile) {
-        // The viewer and its printer are not part of this runtime yet.
-        rw_error(kNoViewer);
-        failed = 1;
+    if (request.view) {
+        failed = rw_view_open(request.file, 0, &request) != 0;
     } else if (RwmView *view = rw_mtf_open_view(request.file)) {
         const int first = request.frompage;
         const int last = request.topage;
         request.frompage = request.topage = -1;
         RwDeviceRequest device = rw_request_device(&request);
+        const int printing = request.printtofile ? 2 : request.print ? 1 : 0;
+        const RwHandle out = printing ? rw_view_output_open(printing, &device) : rw_device_open(0, &device);
         if (rw_mtf_scan(view) != 0) {
             failed = 1;
-        } else if (const RwHandle out = rw_device_open(0, &device)) {
+        } else if (out) {
             failed = rw_mtf_play_to_device(out, view, first > 0 ? first : 1, last > 0 ? last : rw_mtf_page_info(view, 0));
-            rw_device_release(out);
         } else {
+            if (printing == 1 && rw_error_worst() == 0)
+                rw_error(kNoViewer);
             failed = 1;
         }
+        if (out)
+            rw_device_release(out);
+        if (out && printing == 1)
+            rw_view_print_finish();
         rw_mtf_close_view(view);
     } else {
         rw_error_context(RW_SLOT_FILE, request.file);

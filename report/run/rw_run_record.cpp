@@ -101,6 +101,7 @@ RwHandle rw_run_new(const char *name, int mode, int alternate, RwHandle parent, 
     RwNode *tree = rw_report_tree(run->report);
     run->formats = tree ? tree->formats : nullptr;
     run->session = session;
+    run->layout.webdata = rw_report_webdata(rw_report_screen(run->report));
     if (RwItemTable *items = rw_report_items(run->report)) {
         run->layout.column_width = items->column_unit > 0 ? items->column_unit : kRwUnset;
         run->layout.line_height = items->line_unit > 0 ? items->line_unit : kRwUnset;
@@ -201,6 +202,8 @@ void rw_run_free(RwHandle handle)
     }
     if (run->mode == RW_MODE_RWRUN)
         set_current_options(nullptr);
+    rw_webdata_free(run->layout.webdata);
+    run->layout.webdata = nullptr;
     rw_handle_free(handle);
 }
 

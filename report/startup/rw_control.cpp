@@ -14,6 +14,7 @@
 #include "report/run/rw_run.h"
 #include "report/source/rw_source.h"
 #include "report/tree/rw_tree.h"
+#include "report/viewer/rw_viewer.h"
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/obj_model.h"
 #include "report/wizard/rw_wizard.h"
@@ -140,6 +141,9 @@ int rw_ctrl_callback(int request, long argument, void *data)
 
 void rw_shutdown()
 {
+    rw_browse_shutdown();
+    rw_view_shutdown();
+    rw_print_shutdown();
     rw_errors_forget();
     rw_carry_reset();
     rw_wizard_reset();

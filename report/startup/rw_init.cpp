@@ -13,6 +13,7 @@
 #include "report/props/rw_props.h"
 #include "report/services/rw_services.h"
 #include "report/tree/rw_tree.h"
+#include "report/viewer/rw_viewer.h"
 #include "report/wizard/rw_wizard.h"
 #include "vnt/rw_hooks.h"
 #include "vnt/sm_binfile.h"
@@ -66,5 +67,9 @@ extern "C" int sm_rw_init(void)
     rw_script_functions_install();
     rw_prop_register();
     rw_drv_register_all();
+    rw_browse_startup();
+    rw_view_startup();
+    rw_print_startup();
+    rw_viewer_functions_install();
     return 0;
 }

@@ -376,8 +376,10 @@ TEST(Vntrun32, StartsTheReportWriterWhenItsLibraryIsFound)
 }
 
 // The sample's patients list as a report over the sample's clinic database: a script connects
-// the database as F7 does and runs the report the way F9 does, into a text file (named driver:
-// on Windows the default one is the printer).
+// the database as F7 does and runs the report the way the patient form's F9 does, into a text
+// file and an HTML file with the navigation buttons beside it (from the report writer's library
+// on SMPATH). The text file names its driver, as F9 does: with the window system the default
+// driver on Windows is the printer.
 TEST(Vntrun32, TheSamplesPatientsListRunsAsAReportOverTheClinicDatabase)
 {
     TempDir dir;
@@ -388,8 +390,10 @@ TEST(Vntrun32, TheSamplesPatientsListRunsAsAReportOverTheClinicDatabase)
     std::string script_out;
     for (const char c : out)
         script_out += c == '\\' ? std::string("/") : c == ':' ? std::string("::") : std::string(1, c);
+    std::string script_html = script_out.substr(0, script_out.size() - 3) + "html";
     test_support::write_file(dir.file("init.ksl"), "dbms declare connection vnclinic with database = 'vnclinic'\n"
-                                                   "runreport vnpatlist driver=text output=" + script_out + "\n");
+                                                   "runreport vnpatlist driver=text output=" + script_out + "\n"
+                                                   "runreport vnpatlist driver=html output=" + script_html + "\n");
     const std::vector<std::string> arguments = {"--headless", "--lib", kBuild + "/data/system/vntrun4.lib", "--lib",
                                                 kBuild + "/data/sample/sample.lib", "--app", "vnmain"};
     const std::vector<std::string> environment = {
@@ -403,15 +407,25 @@ TEST(Vntrun32, TheSamplesPatientsListRunsAsAReportOverTheClinicDatabase)
     std::string text = test_support::read_file(out);
     for (std::size_t at = text.find("\r\n"); at != std::string::npos; at = text.find("\r\n", at))
         text.erase(at, 1);
-    EXPECT_EQ(text.rfind("Patients of the clinic\nNumber  Family name", 0), 0u) << text;
-    EXPECT_NE(text.find("1001    Adams                     Anna"), std::string::npos) << text;
-    // Thirty patients in name order, one page, its number at the foot.
+    EXPECT_NE(text.find("Patients of the clinic"), std::string::npos) << text;
+    EXPECT_NE(text.find("No.   Family name"), std::string::npos) << text;
+    EXPECT_NE(text.find("1001  Adams               Anna"), std::string::npos) << text;
+    // Thirty patients in name order under a heading for each initial letter, on two pages, and
+    // their number at the end.
     std::size_t rows = 0;
     for (std::size_t at = text.find("\n10"); at != std::string::npos; at = text.find("\n10", at + 1))
         rows++;
     EXPECT_EQ(rows, 30u);
     EXPECT_LT(text.find("Adams"), text.find("Baker"));
-    EXPECT_NE(text.find("Page     1\n"), std::string::npos) << text;
+    EXPECT_LT(text.find("\nA\n"), text.find("Adams"));
+    EXPECT_LT(text.find("\nB\n"), text.find("Baker"));
+    EXPECT_NE(text.find("Page    2"), std::string::npos) << text;
+    EXPECT_NE(text.find("Patients listed:"), std::string::npos) << text;
+    const std::string html = test_support::read_file(dir.file("patients.html"));
+    EXPECT_NE(html.find("VALIGN=baseline>Adams</TD>"), std::string::npos) << html;
+    EXPECT_NE(html.find("<A HREF=\"#ROINDEX\">"), std::string::npos);
+    for (const char *button : {"rwwebpui.gif", "rwwebpgd.gif", "rwwebtpi.gif", "rwwebind.gif"})
+        EXPECT_EQ(test_support::read_file(dir.file(button)).substr(0, 6), "GIF89a") << button;
 }
 
 } // namespace

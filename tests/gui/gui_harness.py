@@ -186,13 +186,14 @@ class Run:
         # tests' copy with the test control registered).
         self.prefix = Path(os.environ.get("VNT_GUI_PREFIX") or self.build / "wine")
 
-    def ini(self, options, extra=""):
-        """Writes the run's ini file: the sample's setup and the options given."""
+    def ini(self, options, extra="", folders=()):
+        """Writes the run's ini file: the sample's setup and the options given; folders of the
+        build's data folder (as "sample/letters") join the search path after the runtime's."""
         data = self.build / "data"
         # SMTERM names no terminal of the setup: the window system's own key table is used.
         text = ("[Vantorell Options]\r\nSMTERM=mswin\r\n"
                 f"SMVARS={windows_path(data / 'setup' / 'smvars.bin')}\r\n"
-                f"SMPATH={';'.join(windows_path(data / d) for d in DATA_FOLDERS)}\r\n")
+                f"SMPATH={';'.join(windows_path(data / d) for d in (*DATA_FOLDERS, *folders))}\r\n")
         text += "".join(f"{k}={v}\r\n" for k, v in options.items()) + extra
         path = self.out / "run.ini"
         path.write_bytes(text.encode())

@@ -1,6 +1,6 @@
 // Typing into fields through the terminal, as a user types in an xterm: the keys arrive as the
 // terminal's bytes on the recording I/O hook, the xterm key file translates them, and the control
-// loop runs the form. A key-change function takes a snapshot whenever F5 is read (also while a
+// loop runs the form. A key-change function takes a snapshot whenever F11 is read (also while a
 // message waits for its acknowledgement): the display, the cursor drawn, the current field and
 // the field values.
 #include "tests/manager/qel_support.h"
@@ -25,7 +25,7 @@ const char kRight[] = "\x1b[C";
 const char kLeft[] = "\x1b[D";
 const char kUp[] = "\x1b[A";
 const char kXmit[] = "\x18";
-const char kF5[] = "\x1b[15~";
+const char kF11[] = "\x1b[23~";
 
 struct Snapshot {
     int field = 0;      // the current field number
@@ -40,7 +40,7 @@ std::vector<Snapshot> snapshots;
 
 int snapshot_on_f5(int key)
 {
-    if (key != SM_PF(5))
+    if (key != SM_PF(11))
         return key;
     sm_flush();
     Snapshot s;
@@ -92,7 +92,7 @@ struct TerminalTyping : QelFixture {
         FuncEntry entry{"nothing", SM_FUNC(nothing), SM_LANG_C, 0, 0, 0};
         count = 1;
         sm_install(SM_LIST_PROTO, &entry, &count);
-        ASSERT_EQ(sm_putqctrl(SM_PF(5), "^nothing", 1), 0);
+        ASSERT_EQ(sm_putqctrl(SM_PF(11), "^nothing", 1), 0);
         sm_msg_set(SM_MUSTFILL, "The field must be filled.");
         sm_msg_set(SM_OUTRANGE, "Out of range.");
         sm_msg_set(SM_SP1, "Press SPACE to continue,");
@@ -169,9 +169,9 @@ TEST_F(TerminalTyping, AMaskedFieldEditsItsDataPositionsAndKeepsItsLiterals)
         std::string source = kMaskForm;
         source.insert(source.find("field 2 "), std::string("  value 1 \"") + c.value + "\"\n");
         register_source(std::string("mask_") + std::to_string(&c - cases), source);
-        std::vector<std::string> keys = {kF5};
+        std::vector<std::string> keys = {kF11};
         keys.insert(keys.end(), c.keys.begin(), c.keys.end());
-        keys.push_back(kF5);
+        keys.push_back(kF11);
         run(names.back()->c_str(), keys);
         ASSERT_EQ(snapshots.size(), 2u);
         const Snapshot &before = snapshots[0], &after = snapshots[1];
@@ -194,7 +194,7 @@ TEST_F(TerminalTyping, InsertingIntoAMaskedFieldKeepsEachCharacterOfItsPositions
     source.replace(source.find("0(1919190)0 1919190-19191919"), 28, "1X191X19");
     source.insert(source.find("field 2 "), "  value 1 \"A1  \"\n");
     register_source("code", source);
-    run("code", {kF5, kInsert, "B", kF5, kInsert, "B", kF5});
+    run("code", {kF11, kInsert, "B", kF11, kInsert, "B", kF11});
     ASSERT_EQ(snapshots.size(), 3u);
     EXPECT_EQ(snapshots[1].values[0], "A1");
     EXPECT_EQ(snapshots[1].bells - snapshots[0].bells, 1);
@@ -209,7 +209,7 @@ TEST_F(TerminalTyping, ARightJustifiedMaskedFieldFillsFromItsEnd)
     source.replace(source.find("field_bits=0x07000000"), 21, "field_bits=0x07004000");
     source.insert(source.find("field 2 "), std::string("  value 1 \"") + kEmpty + "\"\n");
     register_source("right", source);
-    run("right", {kF5, "555", kF5, kBackspace, kF5});
+    run("right", {kF11, "555", kF11, kBackspace, kF11});
     ASSERT_EQ(snapshots.size(), 3u);
     EXPECT_EQ(snapshots[0].col, 23) << "the last data position";
     EXPECT_EQ(snapshots[1].lines[2].substr(10, 14), "(   )    - 555");
@@ -224,7 +224,7 @@ TEST_F(TerminalTyping, TypingAMaskedFieldFullGoesOnToTheNextField)
     std::string source = kMaskForm;
     source.insert(source.find("field 2 "), std::string("  value 1 \"") + kEmpty + "\"\n");
     register_source("phone", source);
-    run("phone", {"5551234567", kF5});
+    run("phone", {"5551234567", kF11});
     ASSERT_EQ(snapshots.size(), 1u);
     EXPECT_EQ(snapshots[0].lines[2].substr(10, 14), "(555) 123-4567");
     EXPECT_EQ(snapshots[0].values[0], "5551234567");
@@ -241,7 +241,7 @@ TEST_F(TerminalTyping, APasteLongerThanTheFieldIsCutWithOneBellAndSaysSo)
     std::string source = kMaskForm;
     source.insert(source.find("field 2 "), std::string("  value 1 \"") + kFull + "\"\n");
     register_source("paste", source);
-    run("paste", {kF5, "\t", "ABCDEFGHIJKLMNOPQRST", kF5, "U", "V", kF5});
+    run("paste", {kF11, "\t", "ABCDEFGHIJKLMNOPQRST", kF11, "U", "V", kF11});
     ASSERT_EQ(snapshots.size(), 3u);
     EXPECT_EQ(snapshots[1].lines[4].substr(10, 10), "ABCDEFGHIJ");
     EXPECT_EQ(snapshots[1].values[1], "ABCDEFGHIJ");
@@ -257,7 +257,7 @@ TEST_F(TerminalTyping, APasteLongerThanTheFieldIsCutWithOneBellAndSaysSo)
 TEST_F(TerminalTyping, AControlKeyTheKeyFileDoesNotNameTypesNothing)
 {
     register_source("plain", kMaskForm);
-    run("plain", {kF5, "\t", "ab", "\x01", "\x12", "\x16", "\x1a", "cd", kF5});
+    run("plain", {kF11, "\t", "ab", "\x01", "\x12", "\x16", "\x1a", "cd", kF11});
     ASSERT_EQ(snapshots.size(), 2u);
     EXPECT_EQ(snapshots[1].values[1], "abcd");
     EXPECT_EQ(snapshots[1].lines[4].substr(10, 10), "abcd      ");
@@ -304,7 +304,7 @@ TEST_F(TerminalTyping, AWordWrappedFieldTakesEachCharacterAfterTheOneBefore)
         snapshots.clear();
         register_source(std::string("wrap_") + std::to_string(&c - cases), kWrapForm);
         std::vector<std::string> keys = c.keys;
-        keys.push_back(kF5);
+        keys.push_back(kF11);
         press(keys);
         ASSERT_EQ(sm_qtop(names.back()->c_str()), 0);
         ASSERT_EQ(snapshots.size(), 1u);
@@ -375,7 +375,7 @@ TEST_F(TerminalTyping, AfterAFailedValidationTypingGoesWhereTheCursorIsDrawn)
         snapshots.clear();
         register_source(std::string("check_") + std::to_string(&c - cases), check_form(c.code, c.phone, "5"));
         std::vector<std::string> keys = c.keys;
-        keys.insert(keys.end(), {kXmit, " ", kF5, "9", kF5, kRight, kF5});
+        keys.insert(keys.end(), {kXmit, " ", kF11, "9", kF11, kRight, kF11});
         run(names.back()->c_str(), keys);
         ASSERT_EQ(snapshots.size(), 3u);
         const size_t index = static_cast<size_t>(c.field - 1);
@@ -410,9 +410,9 @@ TEST_F(TerminalTyping, AValueRefusedOnLeavingTheFieldKeepsTheCursorWhereTheUserW
         snapshots.clear();
         register_source(std::string("refused_") + std::to_string(&c - cases), check_form("123456", c.phone, "5"));
         std::vector<std::string> keys = c.keys;
-        keys.insert(keys.end(), {" ", kF5});
+        keys.insert(keys.end(), {" ", kF11});
         keys.insert(keys.end(), c.more.begin(), c.more.end());
-        keys.push_back(kF5);
+        keys.push_back(kF11);
         run(names.back()->c_str(), keys);
         ASSERT_EQ(snapshots.size(), 2u);
         EXPECT_EQ(snapshots[0].field, c.field);
@@ -466,7 +466,7 @@ TEST_F(TerminalTyping, BackspaceAfterFillingAFieldTakesTheLastCharacterTyped)
             if (insert)
                 keys.push_back(kInsert);
             keys.insert(keys.end(), c.keys.begin(), c.keys.end());
-            keys.push_back(kF5);
+            keys.push_back(kF11);
             if (insert)
                 keys.push_back(kInsert);
             run(names.back()->c_str(), keys);
@@ -518,7 +518,7 @@ TEST_F(TerminalTyping, HomeAndEndGoToTheEndsOfTheTextOnTheCurrentLine)
             std::vector<std::string> keys;
             for (const std::string &key : c.keys)
                 keys.push_back(key == "End" ? end : key == "Home" ? home : key);
-            keys.push_back(kF5);
+            keys.push_back(kF11);
             run(names.back()->c_str(), keys);
             ASSERT_EQ(snapshots.size(), 1u);
             EXPECT_EQ(snapshots[0].row, c.row);
@@ -534,12 +534,12 @@ TEST_F(TerminalTyping, EscOnTheSamplesFirstFormAsksOnceSomethingWasTyped)
     const char kEsc[] = "\x1b";
     sm_msg_set(SM_MB_YESLABEL, "&Yes"); // as the runtime's message file labels the buttons
     sm_msg_set(SM_MB_NOLABEL, "&No");
-    run("vnmain", {kF5, kEsc});
+    run("vnmain", {kF11, kEsc});
     ASSERT_EQ(snapshots.size(), 1u);
     EXPECT_EQ(sm_cur_screen, nullptr) << "nothing typed: Esc ended the run";
 
     snapshots.clear();
-    run("vnmain", {"Jones", kEsc, kF5, "n", kF5, kEsc, kF5, "y"});
+    run("vnmain", {"Jones", kEsc, kF11, "n", kF11, kEsc, kF11, "y"});
     ASSERT_EQ(snapshots.size(), 3u);
     auto shows = [](const Snapshot &s, const char *text) {
         for (const std::string &line : s.lines)
@@ -569,7 +569,7 @@ field 2 start_row=4 start_column=10 length=6 array_size=1 row_step=0 column_step
 TEST_F(TerminalTyping, ADateRefusedOnLeavingTheFieldPutsTheCursorAtItsStart)
 {
     register_source("dated", kDateForm);
-    run("dated", {"2001-13-4", "\t", kF5, " ", kF5});
+    run("dated", {"2001-13-4", "\t", kF11, " ", kF11});
     ASSERT_EQ(snapshots.size(), 2u);
     EXPECT_EQ(snapshots[0].field, 1) << "the refused date keeps the cursor";
     EXPECT_EQ(snapshots[1].field, 1);
@@ -581,7 +581,7 @@ TEST_F(TerminalTyping, ADateRefusedOnLeavingTheFieldPutsTheCursorAtItsStart)
 TEST_F(TerminalTyping, AFailingOccurrenceBelowTheArrayScrollsItTheLeast)
 {
     register_source("check", check_form("123456", kFull, "9"));
-    run("check", {kXmit, " ", kF5});
+    run("check", {kXmit, " ", kF11});
     ASSERT_EQ(snapshots.size(), 1u);
     const Snapshot &s = snapshots[0];
     EXPECT_EQ(s.lines[5].substr(10, 4), "3   ");
@@ -595,7 +595,7 @@ TEST_F(TerminalTyping, AFailingOccurrenceBelowTheArrayScrollsItTheLeast)
 TEST_F(TerminalTyping, AWrongKeyWhileAnErrorWaitsShowsHowToGoOnThenRingsTheBell)
 {
     register_source("check", check_form("", kFull, "5"));
-    run("check", {kF5, "12", kXmit, "x", kF5, kF5, " ", kF5});
+    run("check", {kF11, "12", kXmit, "x", kF11, kF11, " ", kF11});
     ASSERT_EQ(snapshots.size(), 4u);
     const Snapshot &start = snapshots[0], &help = snapshots[1], &again = snapshots[2], &after = snapshots[3];
     // The first wrong key opens the message window with the two lines; it does not ring.
@@ -619,7 +619,7 @@ TEST_F(TerminalTyping, WithoutAMessageWindowScreenHowToGoOnShowsOnTheMessageLine
 {
     sm_rmformlist();
     register_source("check", check_form("", kFull, "5"));
-    run("check", {kF5, "12", kXmit, "x", kF5, kF5, " ", kF5});
+    run("check", {kF11, "12", kXmit, "x", kF11, kF11, " ", kF11});
     ASSERT_EQ(snapshots.size(), 4u);
     EXPECT_EQ(snapshots[1].bells, snapshots[0].bells);
     EXPECT_EQ(snapshots[1].message_line.substr(0, 54), "Press SPACE to continue, or HELP for more information.");
@@ -645,7 +645,7 @@ TEST_F(TerminalTyping, AMessageLongerThanTheLineWaitsInTheMessageWindow)
     sm_install(SM_LIST_PROTO, &entry, &count);
     ASSERT_EQ(sm_putqctrl(SM_PF(6), "^long_message", 1), 0);
     register_source("check", check_form("", kFull, "5"));
-    run("check", {"\x1b[17~", kF5, " ", kF5});
+    run("check", {"\x1b[17~", kF11, " ", kF11});
     ASSERT_EQ(snapshots.size(), 2u);
     const std::vector<std::string> &lines = snapshots[0].lines;
     int first = -1;

@@ -39,7 +39,7 @@ struct ControlLoop : QelFixture {
         FuncEntry entry{"probe", SM_FUNC(probe), SM_LANG_C, 0, 0, 0};
         int count = 1;
         sm_install(SM_LIST_PROTO, &entry, &count);
-        ASSERT_EQ(sm_putqctrl(SM_PF(5), "^probe", 1), 0);
+        ASSERT_EQ(sm_putqctrl(SM_PF(11), "^probe", 1), 0);
     }
 };
 
@@ -48,7 +48,7 @@ struct ControlLoop : QelFixture {
 TEST_F(ControlLoop, KeysOpenWindowsAndFormsAndEscGoesBackToTheFormBefore)
 {
     using namespace qel_test;
-    press({kF5, kF2, kF5, kEsc, kF5, kF3, kF5, kF2, kF5, kEsc, kEsc, kF5});
+    press({kF11, kF2, kF11, kEsc, kF11, kF3, kF11, kF2, kF11, kEsc, kEsc, kF11});
     EXPECT_EQ(sm_qtop("vnmain"), 0);
     ASSERT_EQ(snapshots.size(), 6u);
     struct Expected {
@@ -79,7 +79,7 @@ TEST_F(ControlLoop, KeysOpenWindowsAndFormsAndEscGoesBackToTheFormBefore)
 TEST_F(ControlLoop, AFirstFormThatCannotOpenEndsTheRunWithoutTheLoop)
 {
     using namespace qel_test;
-    press({kF5});
+    press({kF11});
     EXPECT_LT(sm_qtop("nosuch"), 0);
     EXPECT_TRUE(snapshots.empty()); // no key was read
     EXPECT_EQ(sm_top_window, nullptr);
@@ -88,7 +88,7 @@ TEST_F(ControlLoop, AFirstFormThatCannotOpenEndsTheRunWithoutTheLoop)
 TEST_F(ControlLoop, TheFormShowsTheNameItWasOpenedUnder)
 {
     using namespace qel_test;
-    press({kF5, kF3, kF5});
+    press({kF11, kF3, kF11});
     EXPECT_EQ(sm_qtop("vnmain"), 0);
     ASSERT_EQ(snapshots.size(), 2u);
     EXPECT_NE(snapshots[0].lines[1].find("Form: vnmain"), std::string::npos) << snapshots[0].lines[1];
@@ -100,7 +100,7 @@ TEST_F(ControlLoop, AControlStringHandedOverRunsAsTheKeyQctl)
     using namespace qel_test;
     ASSERT_EQ(sm_ctrl_hook_qctl("&vnfind"), 0);
     EXPECT_STREQ(sm_getqctrl(QCTL, 1), "&vnfind");
-    press({kF5, kEsc, kF5, kEsc});
+    press({kF11, kEsc, kF11, kEsc});
     sm_ungetkey(QCTL);
     EXPECT_EQ(sm_qtop("vnmain"), 0);
     ASSERT_EQ(snapshots.size(), 2u);
@@ -114,7 +114,7 @@ TEST_F(ControlLoop, AModalControlStringRunsUntilTheWindowsItOpenedAreClosed)
 {
     using namespace qel_test;
     ASSERT_EQ(sm_r_form("vnmain"), 0);
-    press({kF5, kEsc, kF6});
+    press({kF11, kEsc, kF6});
     EXPECT_EQ(sm_ctrl_hook_run("&vnfind"), 0);
     ASSERT_EQ(snapshots.size(), 1u);
     EXPECT_EQ(snapshots[0].windows, (Names{"vnmain", "vnfind"}));
@@ -123,7 +123,7 @@ TEST_F(ControlLoop, AModalControlStringRunsUntilTheWindowsItOpenedAreClosed)
     // The run ended as soon as its window closed: the next key is still there.
     EXPECT_EQ(sm_getkey(), SM_PF(6));
     // A key without a binding runs nothing.
-    EXPECT_EQ(sm_ctrl_hook_query(SM_PF(11)), -1);
+    EXPECT_EQ(sm_ctrl_hook_query(SM_PF(12)), -1);
 }
 
 TEST_F(ControlLoop, TheAutoControlStringRunsWhenAScreenComesToTheTopAndGroupsItsWindows)
@@ -163,8 +163,8 @@ TEST_F(ControlLoop, WindowsOpenedByAFormsAutoStringCloseWithItsGroup)
     int count = 2;
     sm_install(SM_LIST_PROTO, entries, &count);
     ASSERT_EQ(sm_putqctrl(AUTO_KEY, "^(1=&vnfind)auto_for_main", 1), 0);
-    ASSERT_EQ(sm_putqctrl(SM_PF(5), "^record_groups", 1), 0);
-    press({kF5, kEsc, kF5});
+    ASSERT_EQ(sm_putqctrl(SM_PF(11), "^record_groups", 1), 0);
+    press({kF11, kEsc, kF11});
     EXPECT_EQ(sm_qtop("vnmain"), 0);
     ASSERT_EQ(snapshots.size(), 1u);
     EXPECT_EQ(snapshots[0].windows, (Names{"vnmain", "vnfind"}));
@@ -201,7 +201,7 @@ TEST_F(ControlLoop, AWindowWhoseExitFunctionCannotRunStillCloses)
     ASSERT_EQ(sm_putqctrl(SM_SPF(1), "&exit_stays", 1), 0);
     // Its window over the form, Esc (the message that the function is missing is
     // acknowledged), then the other window over the form, Esc that keeps it.
-    press({kF10, kF5, kEsc, " ", kF5, kShiftF1, kEsc, kF5});
+    press({kF10, kF11, kEsc, " ", kF11, kShiftF1, kEsc, kF11});
     EXPECT_EQ(sm_qtop("vnmain"), 0);
     ASSERT_EQ(snapshots.size(), 3u);
     EXPECT_EQ(snapshots[0].windows, (Names{"vnmain", "exit_missing_exit"}));

@@ -43,9 +43,9 @@ const char kEsc[] = "\x1b";
 const char kF2[] = "\x1bOQ";
 const char kF3[] = "\x1bOR";
 const char kF4[] = "\x1bOS";
-const char kF5[] = "\x1b[15~";
 const char kF6[] = "\x1b[17~";
 const char kF10[] = "\x1b[21~";
+const char kF11[] = "\x1b[23~";
 const char kShiftF1[] = "\x1b[1;2P";
 const char kXmit[] = "\x18";
 const char kBack[] = "\x1b[Z";
@@ -66,9 +66,9 @@ BKSP    \x7f
 PF2     \eOQ
 PF3     \eOR
 PF4     \eOS
-PF5     \e[15~
 PF6     \e[17~
 PF10    \e[21~
+PF11    \e[23~
 SPF1    \e[1;2P
 )";
 

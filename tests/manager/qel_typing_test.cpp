@@ -2,7 +2,7 @@
 // the loop has its cursor in its first field, typed text goes into the field and shows at once,
 // TAB and BACK move between fields (the protected name field is never a stop), a window opened
 // over the form gets its own first field and, closed again, gives the form back its field. A
-// probe bound to F5 records the current field, the cursor, the field values and the display.
+// probe bound to F11 records the current field, the cursor, the field values and the display.
 #include "tests/manager/qel_support.h"
 
 #include <cstdlib>
@@ -113,7 +113,7 @@ struct Typing : QelFixture {
         FuncEntry entry{"probe", SM_FUNC(probe), SM_LANG_C, 0, 0, 0};
         int count = 1;
         sm_install(SM_LIST_PROTO, &entry, &count);
-        ASSERT_EQ(sm_putqctrl(SM_PF(5), "^probe", 1), 0);
+        ASSERT_EQ(sm_putqctrl(SM_PF(11), "^probe", 1), 0);
     }
     void TearDown() override
     {
@@ -129,13 +129,13 @@ struct Typing : QelFixture {
 TEST_F(Typing, TheLoopsFormTakesTypedTextAndTabMovesBetweenItsFields)
 {
     using namespace qel_test;
-    press({kF5,                      // 0: as opened
-           kFera, "Jones", kF5,       // 1: the name erased and typed again
-           "\t", kF5,                 // 2: TAB to the address
-           kFera, "1 Mill Lane", "\t", kF5, // 3: its first line typed, TAB to the second
-           kBack, kF5,                // 4: BACK to the first line
-           kBack, kBack, kF5,         // 5: BACK twice: name, then (wrapping) the last field
-           "\t", "\t", kF5});         // 6: TAB from the last field wraps past the protected one
+    press({kF11,                      // 0: as opened
+           kFera, "Jones", kF11,       // 1: the name erased and typed again
+           "\t", kF11,                 // 2: TAB to the address
+           kFera, "1 Mill Lane", "\t", kF11, // 3: its first line typed, TAB to the second
+           kBack, kF11,                // 4: BACK to the first line
+           kBack, kBack, kF11,         // 5: BACK twice: name, then (wrapping) the last field
+           "\t", "\t", kF11});         // 6: TAB from the last field wraps past the protected one
     EXPECT_EQ(sm_qtop("vnmain"), 0);
     ASSERT_EQ(seen.size(), 7u);
 
@@ -169,13 +169,13 @@ TEST_F(Typing, TheLoopsFormTakesTypedTextAndTabMovesBetweenItsFields)
 TEST_F(Typing, AWindowOpenedByTheLoopGetsItsFirstFieldAndClosedGivesTheFormItsFieldBack)
 {
     using namespace qel_test;
-    press({"\t", kF2, kF5,        // 0: the find window over the form, from the address line
-           "Smi", kF5,            // 1: typed into its name
-           "\t", "42", kF5,       // 2: TAB to its number, typed
-           kEsc, kF5,             // 3: Esc closes it: the form's address again
-           kF3, kF5,              // 4: the notes form: its notes, not its protected name
-           kFera, "Seen today.", kF5, // 5
-           kEsc, kF5});           // 6: back to the patient form
+    press({"\t", kF2, kF11,        // 0: the find window over the form, from the address line
+           "Smi", kF11,            // 1: typed into its name
+           "\t", "42", kF11,       // 2: TAB to its number, typed
+           kEsc, kF11,             // 3: Esc closes it: the form's address again
+           kF3, kF11,              // 4: the notes form: its notes, not its protected name
+           kFera, "Seen today.", kF11, // 5
+           kEsc, kF11});           // 6: back to the patient form
     EXPECT_EQ(sm_qtop("vnmain"), 0);
     ASSERT_EQ(seen.size(), 7u);
     struct Expected {
@@ -210,11 +210,11 @@ TEST_F(Typing, AWindowOpenedByTheLoopGetsItsFirstFieldAndClosedGivesTheFormItsFi
 TEST_F(Typing, SpaceSelectsARadioButtonAndTogglesACheckBoxOnTheScreen)
 {
     using namespace qel_test;
-    press({kBack, kBack, kF5,   // 0: BACK from the name wraps to the button, then the check box
-           " ", kF5,            // 1: space checks it; the cursor stays in its group
-           kBack, kF5,          // 2: back to the second radio button
-           " ", kF5,            // 3: space selects it; the cursor stays in the group
-           kBack, " ", kF5});   // 4: the first one again
+    press({kBack, kBack, kF11,   // 0: BACK from the name wraps to the button, then the check box
+           " ", kF11,            // 1: space checks it; the cursor stays in its group
+           kBack, kF11,          // 2: back to the second radio button
+           " ", kF11,            // 3: space selects it; the cursor stays in the group
+           kBack, " ", kF11});   // 4: the first one again
     EXPECT_EQ(sm_qtop("vnmain"), 0);
     ASSERT_EQ(seen.size(), 5u);
     const char *fields[] = {"insured", "insured", "sex_male", "sex_male", "sex_female"};

@@ -56,7 +56,7 @@ TEST_F(RwDrivers, RegisteringANameAgainReplacesItsFunctionInPlace)
 TEST_F(RwDrivers, FindNeverFailsAndFallsBackToText)
 {
     rw_drv_register("other", other_driver);
-    EXPECT_EQ(driver_names(), (std::vector<std::string>{"text", "postscript", "rwmetafile", "default", "recording", "other"}));
+    EXPECT_EQ(driver_names(), (std::vector<std::string>{"text", "postscript", "rwmetafile", "html", "default", "recording", "other"}));
     EXPECT_EQ(rw_drv_lookup(nullptr), rw_drv_first());
     EXPECT_EQ(rw_drv_lookup(""), rw_drv_first());
     EXPECT_EQ(rw_drv_lookup("nosuch"), nullptr);
@@ -70,6 +70,7 @@ TEST_F(RwDrivers, FindNeverFailsAndFallsBackToText)
         {"other", other_driver},
         {"rwmetafile", rw_drv_metafile},
         {"postscript", rw_drv_postscript},
+        {"html", rw_drv_html},
     };
     for (const Case &c : cases)
         EXPECT_EQ(rw_drv_find(c.name), c.expected) << (c.name ? c.name : "null");
@@ -81,7 +82,7 @@ TEST_F(RwDrivers, TheWindowLayerRegistersItsDriversAndDefault)
 {
     rw_mw_gui_hook = gui_registers;
     rw_drv_register_all();
-    EXPECT_EQ(driver_names(), (std::vector<std::string>{"text", "postscript", "rwmetafile", "windows", "default"}));
+    EXPECT_EQ(driver_names(), (std::vector<std::string>{"text", "postscript", "rwmetafile", "html", "windows", "default"}));
     EXPECT_EQ(rw_drv_find(nullptr), platform_driver);
     EXPECT_EQ(rw_drv_find("nosuch"), rw_drv_text);
 }

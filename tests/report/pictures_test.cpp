@@ -3,7 +3,9 @@
 // against the window layer's readers; the picture text array's colours; the BMP writer's bytes.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -400,6 +402,44 @@ TEST_F(RwPictures, BmpWriterWritesWhatTheReadersRead)
     EXPECT_EQ(le32(rgb_bytes, 10), 54u) << "no palette";
     EXPECT_EQ(rgb_bytes.size(), 54u + 8);
     EXPECT_EQ(rw_bmp_write(&content, dir.file("no/such/folder.bmp").c_str()), 1);
+}
+
+// Sizes past what a 32-bit long holds (a Windows long) and past the BMP header's 32-bit fields.
+TEST_F(RwPictures, BmpSizesPastFourGigabytes)
+{
+    // A picture at the head of a file past 2 GB (sparse: the file system keeps the zeros as a
+    // hole) reads as it does from a small file. A 32-bit position is negative at 3 GB, and at
+    // 4 GB + 10 wraps to 10 bytes, fewer than the picture's.
+    const std::string one_bit = picture_test::dib(3, 2, 1, {0x000000, 0xFFFFFF}, {{1, 0, 1}, {0, 1, 1}});
+    for (const std::uintmax_t size : {std::uintmax_t{3} << 30, (std::uintmax_t{1} << 32) + 10}) {
+        const std::string large = write("large.bmp", bmp_file(one_bit));
+        std::error_code error;
+        std::filesystem::resize_file(large, size, error);
+        ASSERT_FALSE(error) << error.message();
+        const Read read = read_with(rw_bmp_read, large);
+        EXPECT_EQ(read.header, "3 2 2 1") << size;
+        EXPECT_TRUE(read.ok) << size;
+        std::filesystem::remove(large, error);
+    }
+
+    // Images whose file would pass 4 GB are refused before anything is opened: the file of that
+    // name keeps its bytes, and the pixels (one byte here) are never read.
+    struct Case {
+        const char *name;
+        std::int32_t bytes_per_row, rows, width, bits;
+    } cases[] = {
+        {"65536 x 65536 at 24 bits: 12 GB", 3 * 65536, 65536, 65536, 24},
+        {"65537 rows of 64 KB: 64 KB past 4 GB, 64 KB in 32 bits", 65536, 65537, 65536, 8},
+        {"4 GB of rows and the header", 65536, 65536, 65536, 8},
+    };
+    const std::string kept = write("kept.bmp", "stored");
+    unsigned char pixel = 0;
+    for (const Case &c : cases) {
+        RwImage image{c.bytes_per_row, c.rows, c.width, 0, c.bits, nullptr, &pixel, 0};
+        RwImageContent content{nullptr, &image, nullptr, 0};
+        EXPECT_EQ(rw_bmp_write(&content, kept.c_str()), 2) << c.name;
+        EXPECT_EQ(test_support::read_file(kept), "stored") << c.name;
+    }
 }
 
 } // namespace

@@ -3,11 +3,13 @@
 #pragma once
 
 #include <cstdio>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "report/pictures/rw_pictures.h"
 #include "tests/report/output_support.h"
+#include "vnt/sm_rw.h"
 
 namespace rw_test {
 
@@ -102,6 +104,60 @@ inline void expect_ghostscript_reads(const test_support::TempDir &dir, const std
     (void)dir;
     (void)path;
 #endif
+}
+
+// The words of a text run's output as shown_text gives it, a form feed (shown as \f) counting as
+// a blank.
+inline std::vector<std::string> words_of(std::string text)
+{
+    for (std::size_t at = text.find("\\f"); at != std::string::npos; at = text.find("\\f", at))
+        text.replace(at, 2, " ");
+    std::vector<std::string> words;
+    std::istringstream in(text);
+    for (std::string word; in >> word;)
+        words.push_back(word);
+    return words;
+}
+
+// A document a PostScript run wrote holds what the same request printed with the text driver
+// (shown_text of its output): as many pages, counted at the end, and, read by ghostscript where
+// there is one, the same words in the same order. No text, no document.
+inline void expect_postscript_holds(const test_support::TempDir &dir, const std::string &ps_file,
+                                    const std::string &text, const std::string &what)
+{
+    const std::string document = masked_document(read_bytes(ps_file));
+    if (text.empty()) {
+        EXPECT_EQ(document, "") << what;
+        return;
+    }
+    // The text file's pages end in form feeds, all but the last.
+    int pages = 1;
+    for (std::size_t at = text.find("\\f"); at != std::string::npos; at = text.find("\\f", at + 2))
+        pages++;
+    EXPECT_NE(document.find("%%Pages: " + std::to_string(pages) + "\n%%EOF\n"), std::string::npos) << what;
+#ifndef _WIN32
+    expect_ghostscript_reads(dir, ps_file);
+    const GhostscriptRun run = run_ghostscript(dir, {"-sDEVICE=txtwrite", "-sOutputFile=-", ps_file});
+    ASSERT_EQ(run.status, 0) << what << "\n" << run.err;
+    EXPECT_EQ(words_of(run.out), words_of(text)) << what << "\n" << run.out;
+#else
+    (void)dir;
+#endif
+}
+
+// Runs a request to text and to PostScript, margins 0 for both (each driver has margins of its
+// own where none are given), and checks that the document holds what the text run printed.
+inline void expect_postscript_run_like_text(const test_support::TempDir &dir, const std::string &name,
+                                            const std::string &request)
+{
+    const std::string common = request + " topmargin=0 bottommargin=0 leftmargin=0 rightmargin=0 overwrite nocancel";
+    const std::string text_file = dir.file(name + ".txt"), ps_file = dir.file(name + ".ps");
+    ASSERT_EQ(sm_rw_runreport((common + " driver=text output=" + text_file).c_str()), 0) << name;
+    ASSERT_EQ(sm_rw_runreport((common + " driver=postscript output=" + ps_file).c_str()), 0) << name;
+    const std::string text = shown_text(read_bytes(text_file));
+    EXPECT_NE(text, "") << name;
+    expect_postscript_holds(dir, ps_file, text, name);
+    EXPECT_TRUE(shown().empty()) << name << ": " << shown().front().text;
 }
 
 class PostScriptTest : public OutputTest {

@@ -1,6 +1,7 @@
 // Reports over the built-in SQL engine, end to end: a database made in the test's own folder and
 // filled through DBMS statements, a report of three group levels with counters and totals run
-// to text (a golden file) and through the page metafile played to text (the same bytes), a
+// to text (a golden file), through the page metafile played to text (the same bytes) and to
+// PostScript (read back by ghostscript) and to HTML (a golden file the HTML checkers read), a
 // parameter holding a quote that reaches the statement as one literal, and a detail whose rows
 // come through the transaction manager's own functions.
 #include <gtest/gtest.h>
@@ -13,7 +14,8 @@
 #include "dbms/status/dm_status.h"
 #include "report/run/rw_run.h"
 #include "screen/field/field_ref.h"
-#include "tests/report/output_support.h"
+#include "tests/report/html_support.h"
+#include "tests/report/postscript_support.h"
 #include "tests/report/report_sources.h"
 #include "tm/errors/tm_errors.h"
 #include "tm/events/tm_events.h"
@@ -71,6 +73,25 @@ protected:
         EXPECT_EQ(sm_rw_runreport((request + " overwrite output=" + out).c_str()), 0)
             << (shown().empty() ? "" : shown().back().text);
         return read_bytes(out);
+    }
+    // Five hundred orders: two regions of five towns of ten customers, five orders each.
+    void fill_orders()
+    {
+        ASSERT_EQ(dbms("SQL CREATE TABLE orders (num INT, region CHAR(6), town CHAR(8), customer CHAR(8), amount INT, one INT)"), 0);
+        const char *regions[] = {"North", "South"};
+        const char *towns[] = {"Avon", "Bree", "Cove", "Dale", "Elm"};
+        int num = 0;
+        for (int r = 0; r < 2; r++)
+            for (int t = 0; t < 5; t++)
+                for (int c = 0; c < 10; c++)
+                    for (int o = 0; o < 5; o++) {
+                        num++;
+                        const std::string row = std::to_string(num) + ", '" + regions[r] + "', '" + towns[t] + "', 'c" +
+                                                std::to_string(t) + std::to_string(c) + "', " +
+                                                std::to_string((num * 37) % 100 + 1) + ", 1";
+                        ASSERT_EQ(dbms("SQL INSERT INTO orders VALUES (" + row + ")"), 0) << row;
+                    }
+        ASSERT_EQ(dbms("COMMIT"), 0);
     }
     test_support::TempDir dir_;
 };
@@ -154,21 +175,9 @@ const char kSales[] =
 
 TEST_F(RwQdb, AThreeLevelReportOverFiveHundredRows)
 {
-    ASSERT_EQ(dbms("SQL CREATE TABLE orders (num INT, region CHAR(6), town CHAR(8), customer CHAR(8), amount INT, one INT)"), 0);
-    const char *regions[] = {"North", "South"};
-    const char *towns[] = {"Avon", "Bree", "Cove", "Dale", "Elm"};
-    int num = 0;
-    for (int r = 0; r < 2; r++)
-        for (int t = 0; t < 5; t++)
-            for (int c = 0; c < 10; c++)
-                for (int o = 0; o < 5; o++) {
-                    num++;
-                    const std::string row = std::to_string(num) + ", '" + regions[r] + "', '" + towns[t] + "', 'c" +
-                                            std::to_string(t) + std::to_string(c) + "', " +
-                                            std::to_string((num * 37) % 100 + 1) + ", 1";
-                    ASSERT_EQ(dbms("SQL INSERT INTO orders VALUES (" + row + ")"), 0) << row;
-                }
-    ASSERT_EQ(dbms("COMMIT"), 0);
+    fill_orders();
+    if (HasFatalFailure())
+        return;
     register_source("sales", kSales);
     const std::string text = run_to("sales lines=60 driver=text showwarnings", "sales.txt");
     EXPECT_TRUE(shown().empty()) << shown().front().text;
@@ -178,6 +187,11 @@ TEST_F(RwQdb, AThreeLevelReportOverFiveHundredRows)
     const std::string played = dir_.file("played.txt");
     EXPECT_EQ(sm_rw_play_metafile((dir_.file("sales.rwm") + " driver=text output=" + played).c_str()), 0);
     EXPECT_EQ(read_bytes(played), text);
+    // To PostScript, on the same page as the text: every page, group line and total in order.
+    const std::string margins = " topmargin=0 bottommargin=0 leftmargin=0 rightmargin=0";
+    const std::string flat = run_to("sales lines=60" + margins + " driver=text", "flat.txt");
+    run_to("sales lines=60" + margins + " driver=postscript", "sales.ps");
+    expect_postscript_holds(dir_, dir_.file("sales.ps"), shown_text(flat), "sales");
 }
 
 TEST_F(RwQdb, AParameterWithAQuoteStaysOneLiteral)
@@ -236,6 +250,28 @@ TEST_F(RwQdb, ATransactionManagerDetailWalksItsTableView)
     EXPECT_TRUE(shown().empty()) << shown().front().text;
     EXPECT_EQ(shown_text(text), "2       Brown\n1       Adams\n3       Clark\n");
     EXPECT_EQ(rw_report_transaction(), nullptr) << "finished";
+}
+
+
+// The same report as one HTML document: the eleven pages of the text run, each a table under its
+// navigation bar, and the page index after the last page in rows of ten.
+TEST_F(RwQdb, TheThreeLevelReportAsOneHtmlDocument)
+{
+    fill_orders();
+    if (HasFatalFailure())
+        return;
+    register_source("sales", kSales);
+    const int library = sm_l_open((std::string(VNT_TEST_BINARY_DIR) + "/data/report/vntrw4.lib").c_str());
+    const std::string text = run_to("sales lines=60 driver=html", "sales.html");
+    if (library >= 0)
+        sm_l_close(library);
+    EXPECT_TRUE(shown().empty()) << shown().front().text;
+    test_support::expect_golden("report", "html_sales", masked_html(text));
+    EXPECT_EQ(count_of(text, "<TABLE CELLSPACING=0 CELLPADDING=0>"), 11);
+    EXPECT_NE(text.find("<TR><TD VALIGN=center ROWSPAN=2>Page Index</TD>"), std::string::npos);
+    const CheckRun check = html_check(dir_, dir_.file("sales.html"), {"--links", "11"});
+    EXPECT_EQ(check.status, 0) << check.out;
+    EXPECT_EQ(xmllint_complaints(dir_, dir_.file("sales.html")), std::vector<std::string>{});
 }
 
 } // namespace rows_qdb

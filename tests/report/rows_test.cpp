@@ -2,7 +2,8 @@
 // that plays tables into the fields and records every statement in order), the transaction
 // manager's commands, bundles and functions as sources, group breaks with their headers and
 // footers, footers that print their own group's last row, running headers, break marks, and the
-// running values (counters, histories, totals) tied to nodes by their placement links.
+// running values (counters, histories, totals) tied to nodes by their placement links; several of
+// these reports again to PostScript, read back by ghostscript.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -11,7 +12,7 @@
 
 #include "report/run/rw_run.h"
 #include "screen/field/field_ref.h"
-#include "tests/report/output_support.h"
+#include "tests/report/postscript_support.h"
 #include "tests/report/report_sources.h"
 #include "vnt/sm_bundle.h"
 #include "vnt/sm_field.h"
@@ -216,19 +217,25 @@ std::string abc_screen(const std::string &structure)
            "  edit name \"rc\"\n";
 }
 
+// Two details of the main report, the first running a subreport of its own detail each row.
+std::string nested_details()
+{
+    return abc_screen("  report \"main\"\n"
+                      "    format\n"
+                      "      detail sql_statement=\"select a from t1\"\n"
+                      "        print area=\"ra\"\n"
+                      "        subreport report_invocation=\"inner\"\n"
+                      "      detail sql_statement=\"select c from t3\"\n"
+                      "        print area=\"rc\"\n"
+                      "  report \"inner\"\n"
+                      "    format\n"
+                      "      detail sql_statement=\"select b from t2\"\n"
+                      "        print area=\"rb\"\n");
+}
+
 TEST_F(RwRows, ReportCursorsAreNamedByNestingAndNamesComeBackWhenClosed)
 {
-    register_source("nest", abc_screen("  report \"main\"\n"
-                                       "    format\n"
-                                       "      detail sql_statement=\"select a from t1\"\n"
-                                       "        print area=\"ra\"\n"
-                                       "        subreport report_invocation=\"inner\"\n"
-                                       "      detail sql_statement=\"select c from t3\"\n"
-                                       "        print area=\"rc\"\n"
-                                       "  report \"inner\"\n"
-                                       "    format\n"
-                                       "      detail sql_statement=\"select b from t2\"\n"
-                                       "        print area=\"rb\"\n"));
+    register_source("nest", nested_details());
     table("t1", {"a"}, {{"a1"}, {"a2"}});
     table("t2", {"b"}, {{"b1"}});
     table("t3", {"c"}, {{"c1"}});
@@ -809,26 +816,28 @@ namespace rows {
 // A page total (reset by the format, taking each row): rows kept whole move to the next page, and
 // the total printed at the foot of the page they left does not count them; the next page's starts
 // with them.
+const char kPageTotal[] = "screen height=5 width=30\n"
+                          "  report \"r\"\n"
+                          "    format \"f\"\n"
+                          "      page_footer\n"
+                          "        print area=\"pf\"\n"
+                          "      detail sql_statement=\"select v from rows\"\n"
+                          "        print area=\"row\" area_keep_on_page=1\n"
+                          "field 1 start_row=0 start_column=0 length=4\n"
+                          "  edit name \"v\"\n"
+                          "label start_row=1 start_column=0 text=\"--\"\n"
+                          "box start_row=2 start_column=0 end_row=2 end_column=29 flags=0x0020\n"
+                          "  edit name \"row\"\n"
+                          "label start_row=3 start_column=0 text=\"PT\"\n"
+                          "field 2 start_row=3 start_column=3 length=4\n"
+                          "  edit name \"ptot\"\n"
+                          "  placement role=total source=\"v\" reset=\"f\"\n"
+                          "box start_row=4 start_column=0 end_row=4 end_column=29 flags=0x0020\n"
+                          "  edit name \"pf\"\n";
+
 TEST_F(RwRows, APageTotalLeavesOutTheRowsAKeepBlockMovesOn)
 {
-    register_source("ptot", "screen height=5 width=30\n"
-                            "  report \"r\"\n"
-                            "    format \"f\"\n"
-                            "      page_footer\n"
-                            "        print area=\"pf\"\n"
-                            "      detail sql_statement=\"select v from rows\"\n"
-                            "        print area=\"row\" area_keep_on_page=1\n"
-                            "field 1 start_row=0 start_column=0 length=4\n"
-                            "  edit name \"v\"\n"
-                            "label start_row=1 start_column=0 text=\"--\"\n"
-                            "box start_row=2 start_column=0 end_row=2 end_column=29 flags=0x0020\n"
-                            "  edit name \"row\"\n"
-                            "label start_row=3 start_column=0 text=\"PT\"\n"
-                            "field 2 start_row=3 start_column=3 length=4\n"
-                            "  edit name \"ptot\"\n"
-                            "  placement role=total source=\"v\" reset=\"f\"\n"
-                            "box start_row=4 start_column=0 end_row=4 end_column=29 flags=0x0020\n"
-                            "  edit name \"pf\"\n");
+    register_source("ptot", kPageTotal);
     table("rows", {"v"}, {{"1"}, {"2"}, {"4"}, {"8"}});
     const auto [result, text] = run_text("ptot lines=5");
     EXPECT_EQ(result, 0) << (shown().empty() ? "" : shown().back().text);
@@ -866,6 +875,43 @@ TEST_F(RwRows, ACopyTakesAFieldOfAnotherScreen)
     const auto [result, text] = run_text("copier");
     EXPECT_EQ(result, 0) << (shown().empty() ? "" : shown().back().text);
     EXPECT_EQ(text, "Kim\n");
+}
+
+} // namespace rows
+} // namespace rw_test
+
+namespace rw_test {
+namespace rows {
+
+// The reports above run again to PostScript: nested details with a subreport, two levels of
+// groups, a running header and a page total over several pages. Each prints the pages and the
+// words its text run prints (the same request, margins 0 for both drivers).
+TEST_F(RwRows, RowReportsPrintToPostScriptWhatTheyPrintAsText)
+{
+    struct Case {
+        const char *name;
+        std::string source;
+        const char *request;
+    };
+    const Case cases[] = {
+        {"nest", nested_details(), "nest!main"},
+        {"groups", groups_screen(kCountryTown), "groups"},
+        {"running",
+         groups_screen("        group \"town\" break_on=\"town\" group_running_header=1\n"
+                       "          group_header\n"
+                       "            print area=\"th\"\n"),
+         "running lines=3"},
+        {"ptot", kPageTotal, "ptot lines=5"},
+    };
+    table("t1", {"a"}, {{"a1"}, {"a2"}});
+    table("t2", {"b"}, {{"b1"}});
+    table("t3", {"c"}, {{"c1"}});
+    table("rows", {"country", "town", "amount", "v"},
+          {{"A", "x", "10", "1"}, {"A", "x", "20", "2"}, {"A", "y", "5", "4"}, {"B", "y", "7", "8"}, {"B", "z", "1", "16"}});
+    for (const Case &c : cases) {
+        register_source(c.name, c.source);
+        expect_postscript_run_like_text(dir_, c.name, c.request);
+    }
 }
 
 } // namespace rows

@@ -1,7 +1,7 @@
 // Running reports end to end: report screens written as sources, run by request texts into text
 // files and onto the recording driver; parameters, missing fields and reports, run-control
 // statuses, headers and footers, area heights, markers, subreports and their budgets, the
-// running mark, and metafiles played back.
+// running mark, metafiles played back, and several of these runs again to PostScript.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,7 +12,7 @@
 
 #include "report/run/rw_run.h"
 #include "report/wizard/rw_wizard.h"
-#include "tests/report/output_support.h"
+#include "tests/report/postscript_support.h"
 #include "tests/report/report_sources.h"
 #include "vnt/rw_hooks.h"
 #include "vnt/sm_install.h"
@@ -381,7 +381,7 @@ TEST_F(RwRuns, APlayedMetafileGivesThePagesADirectRunGives)
     const std::size_t second = direct.find("\\f") + 2;
     EXPECT_EQ(shown_text(read_bytes(played)), direct.substr(second));
     EXPECT_EQ(sm_rw_play_metafile((dir_.file("nosuch.rwm") + " driver=text output=" + played).c_str()), -1);
-    EXPECT_EQ(sm_rw_play_metafile((metafile + " view").c_str()), -1) << "no viewer yet";
+    EXPECT_EQ(sm_rw_play_metafile((metafile + " view").c_str()), -1) << "the viewer's screen is in no open library";
 }
 
 } // namespace
@@ -471,24 +471,26 @@ TEST_F(RwRuns, AHeaderTallerThanThePageIsWarnedOnceAndTheRunGoesOn)
 namespace rw_test {
 namespace {
 
+const char kKept[] = "screen height=6 width=40\n"
+                     "  report \"kept\"\n"
+                     "    format\n"
+                     "      instance\n"
+                     "        print area=\"one\"\n"
+                     "        print area=\"one\"\n"
+                     "        print area=\"three\" area_keep_on_page=1\n"
+                     "        print area=\"three\"\n"
+                     "label start_row=0 start_column=0 text=\"a\"\n"
+                     "box start_row=1 start_column=0 end_row=1 end_column=39 flags=0x0020\n"
+                     "  edit name \"one\"\n"
+                     "label start_row=2 start_column=0 text=\"k1\"\n"
+                     "label start_row=3 start_column=0 text=\"k2\"\n"
+                     "label start_row=4 start_column=0 text=\"k3\"\n"
+                     "box start_row=5 start_column=0 end_row=5 end_column=39 flags=0x0020\n"
+                     "  edit name \"three\"\n";
+
 TEST_F(RwRuns, AKeepTogetherAreaMovesWholeToTheNextPage)
 {
-    register_source("kept", "screen height=6 width=40\n"
-                            "  report \"kept\"\n"
-                            "    format\n"
-                            "      instance\n"
-                            "        print area=\"one\"\n"
-                            "        print area=\"one\"\n"
-                            "        print area=\"three\" area_keep_on_page=1\n"
-                            "        print area=\"three\"\n"
-                            "label start_row=0 start_column=0 text=\"a\"\n"
-                            "box start_row=1 start_column=0 end_row=1 end_column=39 flags=0x0020\n"
-                            "  edit name \"one\"\n"
-                            "label start_row=2 start_column=0 text=\"k1\"\n"
-                            "label start_row=3 start_column=0 text=\"k2\"\n"
-                            "label start_row=4 start_column=0 text=\"k3\"\n"
-                            "box start_row=5 start_column=0 end_row=5 end_column=39 flags=0x0020\n"
-                            "  edit name \"three\"\n");
+    register_source("kept", kKept);
     EXPECT_EQ(sm_rw_runreport(("kept lines=4 driver=recording output=" + dir_.file("x")).c_str()), 0);
     // Kept: the block moves whole; not kept: the same lines break where the page is full.
     EXPECT_EQ(flow(), (std::vector<std::string>{"draw a @0", "draw a @240", "end page @480", "draw k1 @0",
@@ -502,33 +504,63 @@ TEST_F(RwRuns, AKeepTogetherAreaMovesWholeToTheNextPage)
 namespace rw_test {
 namespace {
 
+const char kCapped[] = "screen height=6 width=40\n"
+                       "  report \"main\"\n"
+                       "    format\n"
+                       "      instance\n"
+                       "        print area=\"top\"\n"
+                       "        subreport report_invocation=\"outer\" report_reserve_lines=\"3\"\n"
+                       "        print area=\"top\"\n"
+                       "  report \"outer\"\n"
+                       "    format\n"
+                       "      instance\n"
+                       "        subreport report_invocation=\"inner\" report_reserve_lines=\"10\"\n"
+                       "  report \"inner\"\n"
+                       "    format\n"
+                       "      instance\n"
+                       "        print area=\"s\"\n"
+                       "label start_row=0 start_column=0 text=\"top\"\n"
+                       "box start_row=1 start_column=0 end_row=1 end_column=39 flags=0x0020\n"
+                       "  edit name \"top\"\n"
+                       "label start_row=2 start_column=0 text=\"s1\"\n"
+                       "label start_row=3 start_column=0 text=\"s2\"\n"
+                       "box start_row=4 start_column=0 end_row=4 end_column=39 flags=0x0020\n"
+                       "  edit name \"s\"\n";
+
 TEST_F(RwRuns, ANestedSubreportIsCappedByTheHeightLeftToItsCaller)
 {
-    register_source("capped", "screen height=6 width=40\n"
-                              "  report \"main\"\n"
-                              "    format\n"
-                              "      instance\n"
-                              "        print area=\"top\"\n"
-                              "        subreport report_invocation=\"outer\" report_reserve_lines=\"3\"\n"
-                              "        print area=\"top\"\n"
-                              "  report \"outer\"\n"
-                              "    format\n"
-                              "      instance\n"
-                              "        subreport report_invocation=\"inner\" report_reserve_lines=\"10\"\n"
-                              "  report \"inner\"\n"
-                              "    format\n"
-                              "      instance\n"
-                              "        print area=\"s\"\n"
-                              "label start_row=0 start_column=0 text=\"top\"\n"
-                              "box start_row=1 start_column=0 end_row=1 end_column=39 flags=0x0020\n"
-                              "  edit name \"top\"\n"
-                              "label start_row=2 start_column=0 text=\"s1\"\n"
-                              "label start_row=3 start_column=0 text=\"s2\"\n"
-                              "box start_row=4 start_column=0 end_row=4 end_column=39 flags=0x0020\n"
-                              "  edit name \"s\"\n");
+    register_source("capped", kCapped);
     EXPECT_EQ(sm_rw_runreport(("capped driver=recording output=" + dir_.file("x")).c_str()), 0);
     // The inner run may take the 3 lines its caller reserved, not the 10 it asks for.
     EXPECT_EQ(flow(), (std::vector<std::string>{"draw top @0", "draw s1 @240", "draw s2 @480", "draw top @960"}));
+}
+
+} // namespace
+} // namespace rw_test
+
+namespace rw_test {
+namespace {
+
+// The runs above again to PostScript: a letter with its parameter, pages with their headers and
+// footers, a block kept whole and a capped subreport print the pages and the words their text
+// runs print (the same request, margins 0 for both drivers).
+TEST_F(RwRuns, RunsPrintToPostScriptWhatTheyPrintAsText)
+{
+    struct Case {
+        const char *name;
+        const char *source;
+        const char *request;
+    };
+    const Case cases[] = {
+        {"letter", kLetter, "letter (\"Ann\")"},
+        {"paged", kPaged, "paged lines=6"},
+        {"kept", kKept, "kept lines=4"},
+        {"capped", kCapped, "capped lines=8"},
+    };
+    for (const Case &c : cases) {
+        register_source(c.name, c.source);
+        expect_postscript_run_like_text(dir_, c.name, c.request);
+    }
 }
 
 } // namespace

@@ -177,10 +177,12 @@ TEST_F(TreeTest, TheSamplesPatientListIsAReport)
     const RwNode *format = report->formats;
     ASSERT_NE(format, nullptr);
     EXPECT_STREQ(rw_node_get_str(format->header_actions, RW_ATTR_ACTION_TEXT), "head");
-    EXPECT_STREQ(rw_node_get_str(format->footer_actions, RW_ATTR_ACTION_TEXT), "foot");
     ASSERT_NE(format->main_detail, nullptr);
     EXPECT_STREQ(rw_node_get_str(format->main_detail, RW_ATTR_DETAIL_SOURCE),
-                 "select num, family, given, born, phone from patient order by family, given");
+                 "select num, family, given, born, phone, insured from patient order by family, given");
+    // A heading for each initial letter: a group breaking on the family name's first character.
+    ASSERT_NE(format->main_detail->groups, nullptr);
+    EXPECT_STREQ(format->main_detail->groups->name, "initial");
     RwPlacement placement;
     rw_placement_read(sm_cur_screen->elements[sm_n_fldno("page") - 1]->widget, &placement);
     EXPECT_EQ(placement.role, PV_RW_PAGE_NUMBER);

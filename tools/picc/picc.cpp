@@ -1,8 +1,9 @@
 // picc: makes pictures (toolbar buttons, icons and the like) from text, so that no binary picture
 // is kept in the sources.
 // Usage: picc [--bits N] SOURCE OUTPUT writes one picture file, an icon when OUTPUT ends in
-// ".ico", else a BMP; picc --lib LIBRARY SOURCE... adds one BMP member per source to an existing
-// library, named after the source with ".bmp" for its ".txt".
+// ".ico", a GIF when it ends in ".gif", else a BMP; picc --lib LIBRARY SOURCE... adds one member
+// per source to an existing library: a source "NAME.gif.txt" becomes the GIF member "NAME.gif"
+// (the HTML report's navigation images), any other "NAME.txt" the BMP member "NAME.bmp".
 //
 // A source names its colours, then draws the picture one row a line, top row first:
 //
@@ -16,16 +17,21 @@
 // a transparent pixel (icons only: their mask shows through it). Every row is as wide as the
 // first and uses only the characters named; a picture is 1 to 256 pixels a side.
 //
+// A GIF has a colour table of the colours in the order named (at most 256) and codes its pixels
+// with LZW; its first transparent colour, if any, is its transparent index.
+//
 // --bits gives the bits a pixel: 1, 4 or 8 (a colour table of the colours in the order they are
 // named, as many as fit), 24 or 32; a BMP has 24 and an icon 32 unless told. An icon holds one
 // image: the colour rows, then its mask (1 bit a pixel, set where the pixel is transparent).
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "vnt/sm_kfile.h"
@@ -210,15 +216,140 @@ std::string ico_of(const Picture &picture, int bits)
     return bytes + dib;
 }
 
+// GIF --------------------------------------------------------------------------------------------
+
+// LZW codes packed least-significant bit first into data sub-blocks of at most 255 bytes.
+class GifCodes {
+public:
+    void emit(int code, int width)
+    {
+        buffer_ |= static_cast<unsigned long>(code) << bits_;
+        bits_ += width;
+        while (bits_ >= 8) {
+            bytes_ += static_cast<char>(buffer_ & 0xFF);
+            buffer_ >>= 8;
+            bits_ -= 8;
+        }
+    }
+    std::string blocks()
+    {
+        if (bits_ > 0)
+            bytes_ += static_cast<char>(buffer_ & 0xFF);
+        std::string out;
+        for (std::size_t at = 0; at < bytes_.size(); at += 255) {
+            const std::size_t n = std::min<std::size_t>(255, bytes_.size() - at);
+            out += static_cast<char>(n);
+            out += bytes_.substr(at, n);
+        }
+        return out + '\0';
+    }
+
+private:
+    unsigned long buffer_ = 0;
+    int bits_ = 0;
+    std::string bytes_;
+};
+
+// The image data: the minimum code size, then the pixels coded with a table that grows its code
+// width as a decoder does and starts again with a clear code when it is full.
+std::string gif_lzw(int code_size, const std::vector<unsigned char> &pixels)
+{
+    const int clear = 1 << code_size, end = clear + 1;
+    int width = code_size + 1, next = clear + 2;
+    std::map<std::pair<int, int>, int> table;
+    GifCodes codes;
+    codes.emit(clear, width);
+    int current = pixels[0];
+    for (std::size_t i = 1; i < pixels.size(); i++) {
+        const auto found = table.find({current, pixels[i]});
+        if (found != table.end()) {
+            current = found->second;
+            continue;
+        }
+        codes.emit(current, width);
+        table[{current, pixels[i]}] = next++;
+        // The decoder makes this entry one code later, so it widens when next passes the limit.
+        if (next > (1 << width) && width < 12)
+            width++;
+        if (next >= 4096) {
+            codes.emit(clear, width);
+            table.clear();
+            width = code_size + 1;
+            next = clear + 2;
+        }
+        current = pixels[i];
+    }
+    codes.emit(current, width);
+    // Reading that last code the decoder adds one more entry, which may widen its codes.
+    if (next >= (1 << width) && width < 12 && !table.empty())
+        width++;
+    codes.emit(end, width);
+    return std::string(1, static_cast<char>(code_size)) + codes.blocks();
+}
+
+std::string gif_of(const Picture &picture)
+{
+    const std::size_t width = picture.rows[0].size(), height = picture.rows.size();
+    int table_bits = 1;
+    while ((std::size_t(1) << table_bits) < picture.named.size())
+        table_bits++;
+    std::string bytes = "GIF89a";
+    const auto put16_end = [&bytes](std::size_t value) {
+        bytes += static_cast<char>(value & 0xFF);
+        bytes += static_cast<char>((value >> 8) & 0xFF);
+    };
+    put16_end(width);
+    put16_end(height);
+    bytes += static_cast<char>(0x80 | ((table_bits - 1) << 4) | (table_bits - 1));
+    bytes += '\0';
+    bytes += '\0';
+    int transparent = -1;
+    for (std::size_t i = 0; i < (std::size_t(1) << table_bits); i++) {
+        unsigned long rgb = 0;
+        if (i < picture.named.size()) {
+            rgb = picture.colours.at(picture.named[i]);
+            if (rgb == kTransparent) {
+                if (transparent < 0)
+                    transparent = static_cast<int>(i);
+                rgb = 0;
+            }
+        }
+        bytes += static_cast<char>((rgb >> 16) & 0xFF);
+        bytes += static_cast<char>((rgb >> 8) & 0xFF);
+        bytes += static_cast<char>(rgb & 0xFF);
+    }
+    if (transparent >= 0) {
+        bytes += "\x21\xF9\x04\x01";
+        put16_end(0);
+        bytes += static_cast<char>(transparent);
+        bytes += '\0';
+    }
+    bytes += ',';
+    put16_end(0);
+    put16_end(0);
+    put16_end(width);
+    put16_end(height);
+    bytes += '\0';
+    std::vector<unsigned char> pixels;
+    pixels.reserve(width * height);
+    for (const std::string &row : picture.rows)
+        for (char c : row)
+            pixels.push_back(static_cast<unsigned char>(picture.named.find(c)));
+    bytes += gif_lzw(table_bits < 2 ? 2 : table_bits, pixels);
+    return bytes + ';';
+}
+
 bool ends_with(const std::string &text, const char *end)
 {
     const std::size_t n = std::strlen(end);
     return text.size() >= n && text.compare(text.size() - n, n, end) == 0;
 }
 
-// The picture file of a source (an icon or a BMP, of the bits given, 0 for the kind's own);
-// false after telling what is wrong.
-bool compile(const char *path, bool icon, int bits, std::string &out)
+enum class Kind { bmp, icon, gif };
+
+// The picture file of a source (an icon or a BMP of the bits given, 0 for the kind's own, or a
+// GIF); false after telling what is wrong.
+bool compile(const char *path, Kind kind, int bits, std::string &out)
 {
     std::string text, error;
     Picture picture;
@@ -230,13 +361,22 @@ bool compile(const char *path, bool icon, int bits, std::string &out)
         std::fprintf(stderr, "%s: %s\n", path, error.c_str());
         return false;
     }
+    const bool icon = kind == Kind::icon;
+    if (kind == Kind::gif) {
+        if (picture.named.size() > 256) {
+            std::fprintf(stderr, "%s: a GIF holds at most 256 colours\n", path);
+            return false;
+        }
+        out = gif_of(picture);
+        return true;
+    }
     if (!bits)
         bits = icon ? 32 : 24;
     if (bits <= 8 && picture.named.size() > (std::size_t(1) << bits)) {
         std::fprintf(stderr, "%s: %zu colours do not fit %d bits a pixel\n", path, picture.named.size(), bits);
         return false;
     }
-    if (!icon)
+    if (kind == Kind::bmp)
         for (char c : picture.named)
             if (picture.colours.at(c) == kTransparent) {
                 std::fprintf(stderr, "%s: a BMP has no transparent colour (%c)\n", path, c);
@@ -252,7 +392,12 @@ std::string member_name(const std::string &path)
     std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
     if (base.size() > 4 && base.compare(base.size() - 4, 4, ".txt") == 0)
         base.erase(base.size() - 4);
-    return base + ".bmp";
+    return ends_with(base, ".gif") ? base : base + ".bmp";
+}
+
+Kind output_kind(const std::string &name)
+{
+    return ends_with(name, ".ico") ? Kind::icon : ends_with(name, ".gif") ? Kind::gif : Kind::bmp;
 }
 
 } // namespace
@@ -271,7 +416,7 @@ int main(int argc, char **argv)
     }
     if (argc == 3 && std::strcmp(argv[1], "--lib") != 0) {
         std::string picture;
-        if (!compile(argv[1], ends_with(argv[2], ".ico"), bits, picture))
+        if (!compile(argv[1], output_kind(argv[2]), bits, picture))
             return 1;
         std::ofstream out(argv[2], std::ios::binary);
         if (!out.write(picture.data(), static_cast<std::streamsize>(picture.size()))) {
@@ -281,13 +426,13 @@ int main(int argc, char **argv)
         return 0;
     }
     if (argc < 4 || std::strcmp(argv[1], "--lib") != 0 || bits) {
-        std::fprintf(stderr, "usage: picc [--bits N] SOURCE OUTPUT(.bmp|.ico) | picc --lib LIBRARY SOURCE...\n");
+        std::fprintf(stderr, "usage: picc [--bits N] SOURCE OUTPUT(.bmp|.ico|.gif) | picc --lib LIBRARY SOURCE...\n");
         return 2;
     }
     // Every source is read before the library is touched.
     std::vector<std::string> pictures(static_cast<std::size_t>(argc - 3));
     for (int i = 3; i < argc; i++)
-        if (!compile(argv[i], false, 0, pictures[static_cast<std::size_t>(i - 3)]))
+        if (!compile(argv[i], output_kind(member_name(argv[i])), 0, pictures[static_cast<std::size_t>(i - 3)]))
             return 1;
     kw_lib_install();
     LibError error{};

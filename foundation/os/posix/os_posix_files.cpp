@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "foundation/os/os_host.h"
+#include "foundation/os/os_large_files.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_os.h"
 
@@ -215,3 +216,7 @@ int sm_file_exists(const char *name)
 }
 
 } // extern "C"
+
+static_assert(sizeof(off_t) == 8, "stream positions past 2 GB need a 64-bit off_t");
+int os_fseek64(FILE *stream, long long offset, int whence) { return fseeko(stream, static_cast<off_t>(offset), whence); }
+long long os_ftell64(FILE *stream) { return static_cast<long long>(ftello(stream)); }

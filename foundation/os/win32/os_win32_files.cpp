@@ -18,6 +18,7 @@
 #include <windows.h>
 
 #include "foundation/os/os_host.h"
+#include "foundation/os/os_large_files.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_os.h"
 
@@ -315,3 +316,6 @@ int sm_file_exists(const char *name)
 }
 
 } // extern "C"
+
+int os_fseek64(FILE *stream, long long offset, int whence) { return _fseeki64(stream, offset, whence); }
+long long os_ftell64(FILE *stream) { return _ftelli64(stream); }

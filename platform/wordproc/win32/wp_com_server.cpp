@@ -45,8 +45,18 @@ struct Session {
     }
 };
 
+// The stand-in runs in its host's thread, so the host's own window takes the focus back when the
+// call that activated the word processor returns (a word processor of its own process keeps the
+// front): the raise is posted, to come after that.
+constexpr UINT kRaiseFrame = WM_APP + 1;
+
 LRESULT CALLBACK frame_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
 {
+    if (message == kRaiseFrame) {
+        SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW);
+        SetForegroundWindow(window);
+        return 0;
+    }
     if (message == WM_SIZE) {
         HWND child = GetWindow(window, GW_CHILD);
         if (child)
@@ -255,6 +265,7 @@ public:
             session->server.on_main_text = [raw](const std::string &text) { show_text(*raw, text); };
             session->server.on_activate = [raw] {
                 if (raw->frame) {
+                    PostMessageW(raw->frame, kRaiseFrame, 0, 0);
                     SetForegroundWindow(raw->frame);
                     BringWindowToTop(raw->frame);
                 }

@@ -4,6 +4,7 @@
 // every form, and after a shell command any key goes on. Then the program's first contact: no
 // arguments, and a terminal type the key and video files do not know.
 #include "sample_tmux.h"
+#include "support/golden.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -133,6 +134,19 @@ TEST_F(SampleTmux, TheKeyHintsNameTheTerminalsKeys)
         {{"F3"}, -1, "F2 find  F8 labs  arrows: cards, items, visits  Ctrl-N menu  Esc back"},
         {{"Escape"}, -1, "F2 find  F3 notes  F4 shell"},
         {{"F7"}, -1, "F10 save  Ctrl-O new row  Ctrl-Y remove row  PgDn/PgUp  Esc close"},
+        {{"Escape"}, -1, "F2 find  F3 notes  F4 shell"},
+    });
+    end_with_esc(status);
+}
+
+// The Documents form (F5) holds the document tree control, which only the Windows build hosts:
+// in a terminal the form opens without it, says so, and Esc goes back.
+TEST_F(SampleTmux, TheDocumentsFormSaysItsTreeIsForWindowsAndEscGoesBack)
+{
+    const std::string status = dir.file("status");
+    start_with_clinic(status);
+    play({
+        {{"F5"}, -1, "The document tree shows on Windows only."},
         {{"Escape"}, -1, "F2 find  F3 notes  F4 shell"},
     });
     end_with_esc(status);
@@ -903,6 +917,54 @@ TEST_F(SampleTmux, TheDatabaseLoaderReplacesADatabaseOnlyWhenAskedAndNotInUse)
     qdb_free_statement(count);
     qdb_close(held);
     unsetenv("QDBDIR");
+}
+
+// The patients list as a report in the viewer (F9 on the patients list): its first rows on page 1
+// of 2, the next page, a print to a file the user names (the text output, the date masked), and
+// the output saved as a ".rwm".
+TEST_F(SampleTmux, ThePatientsListReportOpensInTheViewer)
+{
+    ASSERT_EQ(test_support::run_program(kSampleBuild + "/tools/qdbload",
+                                        {dir.path(), "vnclinic", std::string(VNT_SOURCE_DIR) + "/data/sample/vnclinic.sql"},
+                                        {}, dir.file("qdbload.out"), dir.file("qdbload.err")),
+              0)
+        << test_support::read_file(dir.file("qdbload.err"));
+    const std::string status = dir.file("status");
+    // In the test's folder, so that the files the user names land there.
+    start(status, "80", "24", "vnmain", "cd '" + dir.path() + "' && QDBDIR=" + dir.path() + "/");
+    ASSERT_TRUE(wait_for("Name:       Smith")) << pane();
+    play({
+        {{"F7"}, -1, "F9 the patients list as a report"},
+        {{"F9"}, 23, "Page 1 of 2"},
+        {{}, -1, "1001  Adams               Anna"},
+        {{"F6"}, 23, "Page 2 of 2"},
+        {{}, -1, "1027  Young"},
+        {{"F5"}, 23, "Page 1 of 2"},
+        // File, Print to file: the print dialog with its box ticked, then the file's name.
+        {{"F2"}, -1, "Printer: Generic Printer"},
+        {{"Tab", "Tab", "Tab", "Tab", "Space"}, -1, "[X] Print to file"},
+        {{"F10"}, -1, "F10 writes the file"},
+        {{"-l", "patients.txt", "F10"}, 23, "Page 1 of 2"},
+    });
+    std::string text;
+    for (int tries = 0; tries < 200 && text.find("Patients listed:") == std::string::npos; tries++) {
+        struct timespec pause {0, 25000000};
+        nanosleep(&pause, nullptr);
+        text = test_support::read_file(dir.file("patients.txt"));
+    }
+    for (std::size_t at = text.find("Date: "); at != std::string::npos; at = text.find("Date: ", at + 1))
+        text.replace(at, 16, "Date: YYYY-MM-DD");
+    test_support::expect_golden("app", "patients_report", text);
+    // F3 saves the output as a ".rwm" through the file box.
+    play({{{"F3"}, -1, "Save output as"}});
+    send({"C-u", "-l", "patients.rwm", "Enter"});
+    ASSERT_TRUE(wait_for("Save output as", false)) << pane();
+    play({
+        {{"Escape"}, -1, "F9 the patients list as a report"},
+        {{"Escape"}, -1, "Name:       Smith"},
+    });
+    EXPECT_EQ(test_support::read_file(dir.file("patients.rwm")).rfind("RW\x06\x03", 0), 0u);
+    end_with_esc(status);
 }
 
 } // namespace

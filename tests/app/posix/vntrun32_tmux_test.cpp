@@ -151,11 +151,11 @@ TEST_F(Vntrun32Tmux, TheDisplayTakesTheTerminalsSizeAndIsRedrawnWhole)
     const std::string status = dir.file("status");
     start(status, "100", "30");
     ASSERT_TRUE(wait_for("Name:       Smith")) << pane();
-    EXPECT_TRUE(wait_for_line(0, std::string(53, ' ') + "Help")) << line(0); // the bar spans 100 columns
+    EXPECT_TRUE(wait_for_line(0, std::string(45, ' ') + "Help")) << line(0); // the bar spans 100 columns
     EXPECT_TRUE(wait_for_line(29, "The patient's family name")) << pane(); // the message line: the last row
     ASSERT_EQ(run({"resize-window", "-t", "app", "-x", "70", "-y", "20"}), 0);
     EXPECT_TRUE(wait_for_line(19, "The patient's family name")) << pane();
-    EXPECT_TRUE(wait_for_line(0, std::string(23, ' ') + "Help")) << line(0);
+    EXPECT_TRUE(wait_for_line(0, std::string(15, ' ') + "Help")) << line(0);
     ASSERT_EQ(run({"resize-window", "-t", "app", "-x", "100", "-y", "30"}), 0);
     EXPECT_TRUE(wait_for_line(29, "The patient's family name")) << pane();
     EXPECT_TRUE(wait_for_line(22, "\u2514")) << pane(); // the whole form again, bottom border too

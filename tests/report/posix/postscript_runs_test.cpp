@@ -1,7 +1,6 @@
 // Whole reports run to PostScript: ghostscript reads what a run writes and finds in it the words
 // the text driver prints for the same request, in the same order, page after page.
 #include <algorithm>
-#include <sstream>
 
 #include "tests/report/postscript_support.h"
 #include "tests/report/report_sources.h"
@@ -9,18 +8,6 @@
 
 namespace rw_test {
 namespace {
-
-// The words of a text, a form feed (shown as \f) counting as a blank.
-std::vector<std::string> words_of(std::string text)
-{
-    for (std::size_t at = text.find("\\f"); at != std::string::npos; at = text.find("\\f", at))
-        text.replace(at, 2, " ");
-    std::vector<std::string> words;
-    std::istringstream in(text);
-    for (std::string word; in >> word;)
-        words.push_back(word);
-    return words;
-}
 
 class RwPostScriptRuns : public TreeTest {
 protected:
@@ -120,18 +107,8 @@ TEST_F(RwPostScriptRuns, ASubreportContinuesTheCallersDocument)
         const std::string text_file = dir_.file(name + ".txt"), ps_file = dir_.file(name + ".ps");
         ASSERT_EQ(sm_rw_runreport((request + " driver=text output=" + text_file).c_str()), 0);
         ASSERT_EQ(sm_rw_runreport((request + " driver=postscript output=" + ps_file).c_str()), 0);
-        expect_ghostscript_reads(dir_, ps_file);
-        const GhostscriptRun run = run_ghostscript(dir_, {"-sDEVICE=txtwrite", "-sOutputFile=-", ps_file});
-        ASSERT_EQ(run.status, 0) << run.err;
-        const std::string text = shown_text(read_bytes(text_file));
-        EXPECT_EQ(words_of(run.out), words_of(text)) << invocation << "\n" << run.out;
+        expect_postscript_holds(dir_, ps_file, shown_text(read_bytes(text_file)), invocation);
         const std::string document = read_bytes(ps_file);
-        // The text file's pages end in form feeds, all but the last.
-        int pages = 1;
-        for (std::size_t at = text.find("\\f"); at != std::string::npos; at = text.find("\\f", at + 2))
-            pages++;
-        EXPECT_NE(document.find("%%Pages: " + std::to_string(pages) + "\n%%EOF\n"), std::string::npos)
-            << invocation << "\n" << document.substr(document.find("%%Page: 1"));
         std::size_t trailers = 0;
         for (std::size_t at = document.find("%%Trailer"); at != std::string::npos; at = document.find("%%Trailer", at + 1))
             trailers++;

@@ -1,0 +1,302 @@
+// The report browser of the "Report" menu: the user picks a report file and a report in it,
+// types arguments and chooses where the output goes (viewer, printer, file); the choices become
+// one request text for sm_rw_runreport. The browser's screens, and the viewer's dialog screens,
+// run in a nested input loop of their own (sm_rw_browse_menu) that ends when the screen closes.
+// The state is kept between uses, so the browser opens with the last report chosen.
+#include "report/viewer/rw_viewer.h"
+
+#include <string>
+
+#include "manager/control/qel_mode.h"
+#include "manager/messages/sm_msgline.h"
+#include "manager/windows/window_open.h"
+#include "manager/windows/window_stack.h"
+#include "report/nodes/rw_node.h"
+#include "report/services/rw_services.h"
+#include "report/tree/rw_tree.h"
+#include "vnt/rw_hooks.h"
+#include "vnt/sm_field.h"
+#include "vnt/sm_filebox.h"
+#include "vnt/sm_input.h"
+#include "vnt/sm_keys.h"
+#include "vnt/sm_menu.h"
+#include "vnt/sm_motion.h"
+#include "vnt/sm_os.h"
+#include "vnt/sm_prop.h"
+#include "vnt/sm_prop_id.h"
+#include "vnt/sm_qel.h"
+#include "vnt/sm_rules.h"
+#include "vnt/sm_rw.h"
+
+namespace {
+
+constexpr const char *kMain = "(main)";
+
+const char *control_string(int key)
+{
+    const char *text = sm_getqctrl(key, 0);
+    if (!text || !*text)
+        text = sm_getqctrl(key, 1);
+    return text && *text ? text : nullptr;
+}
+
+// The nested loop over a dialog screen: keys run their control strings until the screen closes.
+int nested_loop()
+{
+    const int windows = sm_wcount();
+    const std::string name = sm_cur_screen && sm_cur_screen->name ? sm_cur_screen->name : "";
+    int key = 0;
+    for (;;) {
+        if (sm_wcount() < windows || key == CLAPP)
+            break;
+        key = sm_input(0);
+        if (key == ABORT)
+            break;
+        if (const char *text = control_string(key))
+            qm_exec_ctrl(text);
+        bool open = false;
+        for (SmScreen *screen = sm_top_window; screen; screen = screen->below)
+            if (screen->name && name == screen->name)
+                open = true;
+        if (!open)
+            break;
+        if ((key == EXIT || key == CLWIN) && sm_wcount() >= windows)
+            sm_close_window();
+    }
+    return key;
+}
+
+int collect_reports(RwNode *node, int visit, void *data)
+{
+    if (visit == RW_VISIT_ENTER && node->node_kind == RW_NODE_REPORT && node->name)
+        static_cast<std::vector<std::string> *>(data)->push_back(node->name);
+    return 0;
+}
+
+} // namespace
+
+std::string rw_field_text(const char *name)
+{
+    const char *text = sm_n_fptr(name);
+    return text ? text : "";
+}
+
+RwBrowser &rw_browser()
+{
+    static RwBrowser browser;
+    return browser;
+}
+
+std::string rw_browse_quote(const std::string &text)
+{
+    std::string out;
+    for (const char c : text) {
+        if (c == '"')
+            out += '\\';
+        out += c;
+    }
+    return out;
+}
+
+std::string rw_browse_request(RwBrowser *browser)
+{
+    if (browser->file.empty())
+        return "";
+    std::string text = "\"";
+    // The file's own quotes are escaped: a bare quote would end the request's quoting early.
+    std::string file;
+    for (const char c : browser->file) {
+        if (c == '"' || c == '\'' || c == '\\')
+            file += '\\';
+        file += c;
+    }
+    if (browser->file.find_first_of(" \t") != std::string::npos)
+        text += "'" + file + "'";
+    else
+        text += file;
+    if (!browser->report.empty() && browser->report != kMain)
+        text += "!" + browser->report;
+    if (!browser->args.empty()) {
+        text += "(";
+        for (std::size_t i = 0; i < browser->args.size(); i++)
+            text += (i ? "," : "") + browser->args[i];
+        text += ")";
+    }
+    text += "\"";
+    if (browser->no_warnings)
+        text += " nowarnings";
+    if (browser->destination == 2) {
+        text += " print";
+    } else if (browser->destination == 3) {
+        text += " printtofile";
+    } else {
+        text += " view";
+        browser->destination = 1;
+    }
+    return text;
+}
+
+std::vector<std::string> rw_browse_reports(const char *file)
+{
+    std::vector<std::string> names{kMain};
+    if (!file || !*file)
+        return names;
+    const int previous = rw_run_mark(1);
+    const RwHandle report = rw_report_open(file, 256, 0);
+    if (report) {
+        if (RwOpenReport *open = rw_report_get(report))
+            rw_tree_walk(open->tree, collect_reports, &names);
+        rw_report_close(report);
+    }
+    rw_run_mark(previous);
+    return names;
+}
+
+extern "C" int sm_rw_browse_menu(const char *name)
+{
+    if (!name)
+        return -1;
+    if (std::string(name) == "viewer") {
+        if (rw_view_open(nullptr, 0, nullptr) != 0)
+            return -1;
+    } else if (sm_r_at_cur(name) != 0) {
+        return -1;
+    }
+    return nested_loop();
+}
+
+extern "C" int sm_rw_browse_dropdown(void)
+{
+    const int id = sm_prop_id("smrwrpt");
+    if (id <= 0)
+        return -1;
+    sm_prop_set_int(id, PR_DROP_DOWN_SOURCE, 1);
+    sm_prop_set_int(id, PR_DROP_DOWN_SOURCE, 0);
+    const std::string file = rw_field_text("smrwfile");
+    const std::vector<std::string> names = rw_browse_reports(file.c_str());
+    for (std::size_t i = 0; i < names.size(); i++)
+        sm_prop_set_m_str(id, PR_DROP_DOWN_DATA, static_cast<int>(i) + 1, names[i].c_str());
+    sm_n_putfield("smrwrpt", kMain);
+    if (!file.empty()) {
+        sm_prop_set_int(id, PR_ACTIVE, names.size() > 1 ? 1 : 0);
+        const int run = sm_prop_id("smrwrun");
+        if (run > 0)
+            sm_prop_set_int(run, PR_ACTIVE, 1);
+        sm_n_gofield("smrwrun");
+    }
+    return 0;
+}
+
+extern "C" int sm_rw_browse_filebox(const char *pattern, const char *title)
+{
+    char name[1024] = "";
+    if (sm_filebox(name, sizeof name, ".", pattern, title, FB_OPEN) <= 0)
+        return 0;
+    std::string chosen = name;
+    if (chosen.find_first_of("/\\") == std::string::npos) {
+        char folder[1024];
+        if (sm_getcwd(folder, sizeof folder))
+            chosen = std::string(folder) + "/" + chosen;
+    }
+    sm_n_putfield("smrwfile", chosen.c_str());
+    return sm_rw_browse_dropdown();
+}
+
+extern "C" int sm_rw_brwbin_entry(const char *, int flags)
+{
+    RwBrowser &browser = rw_browser();
+    if (flags & K_EXPOSE)
+        return 0;
+    const int warnings = sm_prop_id("nowarnings");
+    if (warnings > 0)
+        sm_prop_set_x_int(warnings, 1, PR_SELECTED, browser.no_warnings);
+    const int send = sm_prop_id("sendgrp");
+    if (send > 0)
+        sm_prop_set_x_int(send, browser.destination, PR_SELECTED, 1);
+    if (!browser.file.empty())
+        sm_n_putfield("smrwfile", browser.file.c_str());
+    const int setup = sm_prop_id("printer_setup");
+    if (setup > 0)
+        sm_prop_set_int(setup, PR_ACTIVE, browser.destination != 1);
+    sm_rw_browse_dropdown();
+    if (!browser.report.empty())
+        sm_n_putfield("smrwrpt", browser.report.c_str());
+    return 0;
+}
+
+extern "C" int sm_rw_browse_run(void)
+{
+    RwBrowser &browser = rw_browser();
+    const int warnings = sm_prop_id("nowarnings");
+    browser.no_warnings = warnings > 0 ? sm_prop_get_x_int(warnings, 1, PR_SELECTED) : 0;
+    browser.destination = 1;
+    const int send = sm_prop_id("sendgrp");
+    for (int occurrence = 1; send > 0 && occurrence <= 3; occurrence++)
+        if (sm_prop_get_x_int(send, occurrence, PR_SELECTED) == 1)
+            browser.destination = occurrence;
+    browser.file = rw_field_text("smrwfile");
+    browser.report = rw_field_text("smrwrpt");
+    sm_close_window();
+    return sm_rw_browse_start(0);
+}
+
+extern "C" int sm_rw_browse_start(int)
+{
+    RwBrowser &browser = rw_browser();
+    const std::string text = rw_browse_request(&browser);
+    if (text.empty())
+        return -1;
+    sm_d_msg_line("Generating report, please wait...", 7);
+    const int result = sm_rw_runreport(text.c_str());
+    sm_d_msg_line("", 7);
+    return result;
+}
+
+extern "C" int sm_rw_browse_args_save(void)
+{
+    RwBrowser &browser = rw_browser();
+    browser.args.clear();
+    const int count = sm_n_num_occurs("args");
+    for (int occurrence = 1; occurrence <= count; occurrence++) {
+        const char *text = sm_i_fptr("args", occurrence);
+        if (text && *text)
+            browser.args.push_back(rw_browse_quote(text));
+    }
+    sm_close_window();
+    return 0;
+}
+
+extern "C" int sm_rw_browse_args_restore(void)
+{
+    const RwBrowser &browser = rw_browser();
+    for (std::size_t i = 0; i < browser.args.size(); i++) {
+        // What is shown is what was typed: the stored backslashes are the request's.
+        std::string shown;
+        for (std::size_t at = 0; at < browser.args[i].size(); at++) {
+            if (browser.args[i][at] == '\\' && at + 1 < browser.args[i].size() && browser.args[i][at + 1] == '"')
+                continue;
+            shown += browser.args[i][at];
+        }
+        sm_i_putfield("args", static_cast<int>(i) + 1, shown.c_str());
+    }
+    return 0;
+}
+
+void rw_browse_startup()
+{
+    sm_mnscript_load(MNL_APPLIC, kRwBrowserMenus);
+    const int position = sm_menu_get_int(MNL_APPLIC, "smsysmen", "sm_main_menu", MN_NUM_ITEMS) - 1;
+    if (position >= 0 &&
+        sm_mnitem_create(MNL_APPLIC, "smsysmen", "sm_main_menu", position, MI_SUBMENU, "rwmenu") == MNERR_OK) {
+        sm_n_mnitem_change(MNL_APPLIC, "smsysmen", "sm_main_menu", "rwmenu", MNI_SUBMENU, 0, "smrwapp");
+        sm_n_mnitem_change(MNL_APPLIC, "smsysmen", "sm_main_menu", "rwmenu", MNI_LABEL, 0, "Report");
+        sm_n_mnitem_change(MNL_APPLIC, "smsysmen", "sm_main_menu", "rwmenu", MNI_ACTIVE, 1, nullptr);
+        sm_n_mnitem_change(MNL_APPLIC, "smsysmen", "sm_main_menu", "rwmenu", MNI_MNEMONIC, 0, nullptr);
+    }
+}
+
+void rw_browse_shutdown()
+{
+    sm_mnscript_unload(MNL_APPLIC, kRwBrowserMenus);
+    rw_browser() = RwBrowser{};
+}

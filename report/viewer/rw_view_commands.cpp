@@ -1,0 +1,318 @@
+// The viewer's commands, by the names of the items of its menu script "rwviewmn": pages, zoom,
+// scrolling within a page, opening and saving ".rwm" files, copying a page to the clipboard and
+// the about box. Page and zoom commands only store what is to be shown and push APP3: the
+// viewer screen's binding for it runs sm_rw_view_update, which draws. The viewport of the viewer
+// window is kept between openings, so that the viewer comes back where the user left it.
+#include "report/viewer/rw_viewer.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <string>
+
+#include "foundation/hooks/pi_hooks.h"
+#include "manager/display/sm_display.h"
+#include "manager/messages/sm_msgline.h"
+#include "manager/windows/window_stack.h"
+#include "manager/windows/window_viewport.h"
+#include "report/services/rw_services.h"
+#include "vnt/rw_hooks.h"
+#include "vnt/sm_field.h"
+#include "vnt/sm_filebox.h"
+#include "vnt/sm_keys.h"
+#include "vnt/sm_menu.h"
+#include "vnt/sm_msgbox.h"
+#include "vnt/sm_mswin.h"
+#include "vnt/sm_options.h"
+#include "vnt/sm_pi_props.h"
+#include "vnt/sm_prop.h"
+
+namespace {
+
+constexpr int kApp3 = SM_APP(3);
+
+struct Command {
+    const char *name;
+    int code;
+};
+const Command kCommands[] = {
+    {"file_exit", 0},       {"file_open", 1},        {"file_save", 2},         {"edit_copy", 15},
+    {"view_prevpage", 4},   {"view_nextpage", 5},    {"view_page", 6},         {"view_scrolldown", 7},
+    {"view_scrollup", 8},   {"view_zoomin", 9},      {"view_zoomout", 10},     {"view_actsize", 11},
+    {"view_zoomfull", 12},  {"view_zoomfit", 13},    {"view_help_about", 14},
+};
+
+int code_of(const char *name)
+{
+    if (!name)
+        return -1;
+    for (const Command &command : kCommands)
+        if (std::strcmp(command.name, name) == 0)
+            return command.code;
+    return -1;
+}
+
+void go_to(int page)
+{
+    RwViewer &viewer = rw_viewer();
+    if (page < viewer.first)
+        page = viewer.first;
+    if (page > viewer.count)
+        page = viewer.count;
+    if (page != viewer.current && page >= 1) {
+        viewer.current = page;
+        sm_ungetkey(kApp3);
+    }
+}
+
+void zoom(int mode)
+{
+    RwViewer &viewer = rw_viewer();
+    sm_n_mnitem_change(MNL_APPLIC, kRwViewerMenus, "meta_view", "view_zoomfull", MNI_INDICATOR, 0, nullptr);
+    sm_n_mnitem_change(MNL_APPLIC, kRwViewerMenus, "meta_view", "view_actsize", MNI_INDICATOR, 0, nullptr);
+    RwViewDraw record{viewer.view, &viewer.drawing};
+    if (mode == RW_ZOOM_ACTUAL) {
+        if (rw_view_gui_hook)
+            rw_view_gui_hook(RW_DRAW_ACTUAL, 0, &record);
+        sm_n_mnitem_change(MNL_APPLIC, kRwViewerMenus, "meta_view", "view_actsize", MNI_INDICATOR, 1, nullptr);
+    } else if (mode == RW_ZOOM_FULL) {
+        if (rw_view_gui_hook)
+            rw_view_gui_hook(RW_DRAW_FULL, 0, &record);
+        sm_n_mnitem_change(MNL_APPLIC, kRwViewerMenus, "meta_view", "view_zoomfull", MNI_INDICATOR, 1, nullptr);
+    }
+    if (mode != viewer.zoom) {
+        viewer.zoom = mode;
+        viewer.shown = -1;
+        sm_ungetkey(kApp3);
+    }
+}
+
+// Character mode: the first visible line (from 1) moves by a window's height; past the bottom
+// the next page is asked for (SPGU), above the top the previous one (SPGD).
+void scroll_lines(bool down)
+{
+    RwViewport &saved = rw_viewer().viewport;
+    const int lines = saved.lines > 0 ? saved.lines : 1;
+    const int total = sm_inquire(SC_NLINE);
+    int first = saved.line_offset;
+    if (down) {
+        if (first + lines < total) {
+            first += lines;
+        } else {
+            first = 1;
+            sm_ungetkey(SPGU);
+        }
+    } else if (first > 1) {
+        first -= lines - 1;
+    } else {
+        first = total - lines + 1;
+        sm_ungetkey(SPGD);
+    }
+    if (first < 1)
+        first = 1;
+    if (first != saved.line_offset) {
+        saved.line_offset = first;
+        rw_view_viewport_restore();
+    }
+}
+
+void scroll_pixels(bool down)
+{
+    RwViewport &saved = rw_viewer().viewport;
+    const double line = sm_prop_get_dbl(PR_CURSCREEN, PR_GUI_HEIGHT);
+    const int page = static_cast<int>(line * 10 + 0.5);
+    const int client = static_cast<int>(saved.pixel[4]);
+    int offset = static_cast<int>(saved.pixel[6]);
+    if (down) {
+        if (client - offset < page) {
+            offset -= client;
+        } else {
+            offset = 0;
+            sm_ungetkey(SPGU);
+        }
+    } else if (offset == 0) {
+        offset = client - page - 1;
+        sm_ungetkey(SPGD);
+    } else {
+        offset += client;
+    }
+    if (offset > 0)
+        offset = 0;
+    if (offset < client - page - 1)
+        offset = client - page - 1;
+    if (offset != saved.pixel[6]) {
+        saved.pixel[6] = offset;
+        rw_view_viewport_restore();
+    }
+}
+
+void scroll(bool down)
+{
+    rw_view_viewport_save();
+    if (rw_viewer().viewport.pixel_known)
+        scroll_pixels(down);
+    else
+        scroll_lines(down);
+}
+
+void file_open()
+{
+    char name[1024] = "";
+    sm_filetypes("Report Output (*.rwm)", "*.rwm");
+    const int chosen = sm_filebox(name, sizeof name, ".", "*.rwm", "Open Report Output File", FB_OPEN);
+    if (chosen > 0 && rw_view_open(name, 2, nullptr) == 0)
+        sm_rw_view_update();
+    sm_filetypes(nullptr, nullptr);
+}
+
+// An exact copy of the viewed file.
+int copy_file(const std::string &from, const std::string &to)
+{
+    std::ifstream in(from, std::ios::binary);
+    std::ofstream out(to, std::ios::binary | std::ios::trunc);
+    if (!in || !out)
+        return -1;
+    out << in.rdbuf();
+    out.flush();
+    return out ? 0 : -1;
+}
+
+void file_save()
+{
+    RwViewer &viewer = rw_viewer();
+    if (!viewer.view || viewer.file.empty())
+        return;
+    char name[1024] = "";
+    if (sm_filebox(name, sizeof name, ".", "*.rwm", "Save output as", FB_SAVE) <= 0)
+        return;
+    std::string target = name;
+    const std::size_t slash = target.find_last_of("/\\");
+    const std::size_t dot = target.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
+        target += ".rwm";
+    if (!rw_ask_overwrite(target.c_str()))
+        return;
+    if (copy_file(viewer.file, target) != 0) {
+        sm_d_msg_line("The file could not be saved", 7);
+        return;
+    }
+    sm_d_msg_line("File saved", 7);
+    if (!viewer.temp.empty()) {
+        const int current = viewer.current;
+        if (rw_view_open(target.c_str(), 2, nullptr) == 0) {
+            if (current >= 1 && current <= viewer.count)
+                viewer.current = current;
+            sm_rw_view_update();
+        }
+    }
+}
+
+void copy_page()
+{
+    RwViewer &viewer = rw_viewer();
+    if (!viewer.view || viewer.current < 1)
+        return;
+    RwLayout layout = rw_layout_unset();
+    const RwHandle device = rw_device_create("clipboard", nullptr, nullptr, 0, &layout, nullptr, nullptr);
+    if (!device)
+        return;
+    rw_mtf_play_to_device(device, viewer.view, viewer.current, viewer.current);
+    rw_device_release(device);
+}
+
+} // namespace
+
+void rw_view_viewport_save()
+{
+    RwViewport &saved = rw_viewer().viewport;
+    if (!sm_cur_screen)
+        return;
+    saved.first_line = sm_inquire(SC_VFLINE);
+    saved.first_column = sm_inquire(SC_VFCOLM);
+    saved.lines = sm_inquire(SC_VNLINE);
+    saved.columns = sm_inquire(SC_VNCOLM);
+    saved.line_offset = sm_inquire(SC_VOLINE) + 1;
+    saved.column_offset = sm_inquire(SC_VOCOLM) + 1;
+    saved.pixel[0] = reinterpret_cast<std::intptr_t>(sm_cur_screen);
+    saved.pixel_known = pi_control_installed() && pi_control(PI_CTL_VIEW_GET, 0, saved.pixel) == 0;
+    saved.saved = 1;
+}
+
+void rw_view_viewport_restore()
+{
+    RwViewer &viewer = rw_viewer();
+    RwViewport &saved = viewer.viewport;
+    if (!sm_cur_screen)
+        return;
+    if (!saved.saved) {
+        if (pi_control_installed()) {
+            sm_prop_set_str(PR_CURSCREEN, PR_GUI_WIDTH, "6in");
+            sm_prop_set_str(PR_CURSCREEN, PR_GUI_HEIGHT, "4in");
+        }
+        sm_viewport(0, 0, -1, -1, 0, 0);
+        rw_view_viewport_save();
+        return;
+    }
+    if (viewer.zoom == RW_ZOOM_FULL && saved.pixel_known) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%dp", static_cast<int>(saved.pixel[3]) - 1);
+        sm_prop_set_str(PR_CURSCREEN, PR_GUI_WIDTH, text);
+        std::snprintf(text, sizeof text, "%dp", static_cast<int>(saved.pixel[4]) - 1);
+        sm_prop_set_str(PR_CURSCREEN, PR_GUI_HEIGHT, text);
+    }
+    sm_viewport(saved.first_line, saved.first_column, saved.lines, saved.columns, saved.line_offset,
+                saved.column_offset);
+    if (saved.pixel_known) {
+        saved.pixel[0] = reinterpret_cast<std::intptr_t>(sm_cur_screen);
+        pi_control(PI_CTL_VIEW_SET, 0, saved.pixel);
+    }
+}
+
+extern "C" int sm_rw_view_menu(const char *command)
+{
+    RwViewer &viewer = rw_viewer();
+    const int code = code_of(command);
+    switch (code) {
+    case 0: rw_report_screen_close(RW_OPEN_NO_TM_EVENTS); break;
+    case 1: file_open(); break;
+    case 2: file_save(); break;
+    case 15: copy_page(); break;
+    case 4: go_to(viewer.current - 1); break;
+    case 5: go_to(viewer.current + 1); break;
+    case 6: {
+        const char *typed = sm_n_fptr("viewpage");
+        go_to(typed ? std::atoi(typed) : 0);
+        // A go-to-page window closes; the viewer itself, which may hold the field, stays.
+        if (!sm_cur_screen || !sm_cur_screen->name || std::strcmp(sm_cur_screen->name, "rwview") != 0)
+            sm_ungetkey(CLWIN);
+        break;
+    }
+    case 7: scroll(true); break;
+    case 8: scroll(false); break;
+    case 9: case 10: case 11: case 12: case 13: zoom(code); break;
+    case 14:
+        sm_message_box("Vellumcast report viewer%NShows, prints and saves report output.", "About the viewer",
+                       SM_MB_ICONINFORMATION, nullptr);
+        break;
+    default: return -1;
+    }
+    return 0;
+}
+
+extern "C" int sm_rw_view_resize_func(int, int, int, int)
+{
+    RwViewer &viewer = rw_viewer();
+    if (pi_control_installed() && sm_cur_screen && viewer.zoom != RW_ZOOM_ACTUAL) {
+        viewer.shown = -1;
+        sm_rw_view_update();
+    }
+    return 0;
+}
+
+extern "C" int toolbar_config(void)
+{
+    if (pi_control_installed())
+        pi_control(PI_CTL_ACCEPTED_C26, 0, nullptr); // the toolbar's configuration
+    return 0;
+}

@@ -1,0 +1,266 @@
+// Printing from the viewer and the report writer's own printer dialogs. Output that is viewed
+// goes to the metafile driver (which starts the live view); output that is printed goes to the
+// driver the printer set-up names ("text" for the Generic Printer, else "postscript") in a
+// temporary file or the spool file, which the spool command is given when the print is
+// finished; output printed to a file goes to the name the user types. The dialog screens
+// ("rwviewpd" print, "rwviewps" printer set-up, "rwviewpl" page set-up, "rwviewfn" output file
+// name) are the library's; their entry functions fill them from the settings and their accept
+// functions take the settings back.
+#include "report/viewer/rw_viewer.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "manager/messages/sm_msgline.h"
+#include "report/errors/rw_errors.h"
+#include "vnt/sm_field.h"
+#include "vnt/sm_keys.h"
+#include "vnt/sm_os.h"
+#include "vnt/sm_prop.h"
+#include "vnt/sm_prop_id.h"
+#include "vnt/sm_rules.h"
+
+namespace {
+
+constexpr int kApp2 = SM_APP(2);
+
+int selected(const char *name, int occurrence)
+{
+    const int id = sm_prop_id(name);
+    return id > 0 ? sm_prop_get_x_int(id, occurrence, PR_SELECTED) : 0;
+}
+
+void select(const char *name, int occurrence, int value)
+{
+    const int id = sm_prop_id(name);
+    if (id > 0)
+        sm_prop_set_x_int(id, occurrence, PR_SELECTED, value);
+}
+
+void validate(const char *name)
+{
+    const int id = sm_prop_id(name);
+    if (id > 0)
+        sm_validate(id);
+}
+
+// A run request's layout values that are set replace the settings' own, with their units.
+void apply_request_layout(RwLayout *layout, const RwLayout *request)
+{
+    if (!request)
+        return;
+    struct Value {
+        std::int32_t RwLayout::*member;
+        int shift;
+    };
+    const Value values[] = {{&RwLayout::paper_width, RW_UNITS_WIDTH}, {&RwLayout::paper_height, RW_UNITS_HEIGHT},
+                            {&RwLayout::left, RW_UNITS_LEFT},         {&RwLayout::right, RW_UNITS_RIGHT},
+                            {&RwLayout::top, RW_UNITS_TOP},           {&RwLayout::bottom, RW_UNITS_BOTTOM}};
+    if (request->orientation != kRwUnset)
+        layout->orientation = request->orientation;
+    for (const Value &value : values) {
+        if (request->*value.member == kRwUnset)
+            continue;
+        layout->*value.member = request->*value.member;
+        const std::int32_t bits = 3 << value.shift;
+        layout->unit_flags = (layout->unit_flags & ~bits) | (request->unit_flags & bits);
+    }
+}
+
+} // namespace
+
+RwHandle rw_view_output_open(int mode, const RwDeviceRequest *request)
+{
+    RwPrintSettings &settings = rw_print_settings();
+    std::string driver = settings.output_driver;
+    settings.output_file.clear();
+    if (mode == 2) {
+        sm_rw_browse_menu("rwviewfn");
+        if (settings.output_file.empty() || !rw_ask_overwrite(settings.output_file.c_str()))
+            return 0;
+    } else if (mode == 1 && !settings.gui_printing && !settings.pipe_output) {
+        if (!settings.spool_file.empty()) {
+            settings.output_file = settings.spool_file;
+        } else if (const char *name = sm_tmpnam()) {
+            settings.output_file = name;
+        }
+    } else if (mode == 0) {
+        settings.output_file = request && request->output ? request->output : "";
+        driver = "rwmetafile";
+    }
+    RwLayout layout = settings.layout;
+    layout.settings = nullptr;
+    apply_request_layout(&layout, request ? request->layout : nullptr);
+    const bool pipe = settings.pipe_output && mode == 1;
+    const std::string device_file = mode == 0 ? std::string() : settings.device_file;
+    return rw_device_create(driver.c_str(), rw_or_null(settings.output_file),
+                            pipe ? rw_or_null(settings.spool_command) : nullptr, pipe ? 1 : 0, &layout,
+                            settings.selection.empty() ? nullptr : const_cast<char *>(settings.selection.c_str()),
+                            rw_or_null(device_file));
+}
+
+void rw_view_print_finish()
+{
+    RwPrintSettings &settings = rw_print_settings();
+    if (settings.gui_printing || settings.output_file.empty())
+        return;
+    const std::string file = settings.output_file;
+    if (!settings.pipe_output && !settings.spool_command.empty()) {
+        sm_d_msg_line("Sending output...", 7);
+        rw_spool_send(settings.spool_command.c_str(), file.c_str(), 0);
+        sm_d_msg_line("", 7);
+    } else if (settings.spool_file.empty() && !settings.pipe_output) {
+        // Nothing takes the output: it is kept, and the user told where, rather than thrown away
+        // as if it had been printed.
+        sm_d_msg_line(("No spool command is set up: the output is in " + file).c_str(), 7);
+        return;
+    }
+    if (file != settings.spool_file)
+        std::remove(file.c_str());
+}
+
+extern "C" int sm_rw_view_print(void)
+{
+    RwPrintSettings &settings = rw_print_settings();
+    RwmView *view = rw_view_current();
+    if (!view)
+        return -1;
+    const RwHandle device = rw_view_output_open(settings.print_to_file ? 2 : 1, nullptr);
+    if (!device)
+        return -1;
+    const int count = rw_mtf_page_info(view, 0);
+    const int first = settings.page_range ? settings.from_page : 1;
+    const int last = settings.page_range ? settings.to_page : count;
+    const int failed = rw_mtf_play_to_device(device, view, first > 0 ? first : 1, last > 0 ? last : count);
+    rw_device_release(device);
+    if (!settings.print_to_file)
+        rw_view_print_finish();
+    rw_error_flush();
+    return failed ? -1 : 0;
+}
+
+extern "C" int sm_rw_view_printer_dialog(const char *which)
+{
+    const bool setup = which && std::string(which) == "setup";
+    sm_rw_browse_menu(setup ? "rwviewps" : "rwviewpd");
+    return 0;
+}
+
+extern "C" int sm_rw_view_printer_getoutput(void)
+{
+    rw_print_settings().output_file = rw_field_text("output");
+    sm_ungetkey(CLWIN);
+    return 0;
+}
+
+extern "C" int sm_rw_view_printer_entry(const char *, int flags)
+{
+    RwPrintSettings &settings = rw_print_settings();
+    sm_n_putfield("driver", settings.driver.empty() ? "Generic Printer" : settings.driver.c_str());
+    if (!(flags & K_EXPOSE)) {
+        settings.to_page = std::max(settings.from_page, settings.to_page);
+        sm_n_putfield("frompage", settings.from_page > 0 ? std::to_string(settings.from_page).c_str() : "");
+        sm_n_putfield("topage", settings.to_page > 0 ? std::to_string(settings.to_page).c_str() : "");
+        select("printtofile", 1, settings.print_to_file ? 1 : 0);
+        select("range", settings.page_range ? 2 : 1, 1);
+    }
+    validate("frompage");
+    validate("topage");
+    return 0;
+}
+
+extern "C" int sm_rw_view_printer_ok(void)
+{
+    RwPrintSettings &settings = rw_print_settings();
+    settings.driver = rw_field_text("driver");
+    settings.output_driver = rw_print_driver_for(settings.driver);
+    settings.from_page = std::atoi(rw_field_text("frompage").c_str());
+    settings.to_page = std::atoi(rw_field_text("topage").c_str());
+    settings.print_to_file = selected("printtofile", 1);
+    settings.page_range = selected("range", 2);
+    sm_ungetkey(kApp2);
+    sm_ungetkey(CLWIN);
+    return 0;
+}
+
+extern "C" int sm_rw_view_printer_setup_entry(const char *, int flags)
+{
+    RwPrintSettings &settings = rw_print_settings();
+    if (flags & K_EXPOSE)
+        return 0;
+    const int pipe = sm_prop_id("usepipe");
+    if (pipe > 0) {
+        sm_prop_set_x_int(pipe, 1, PR_SELECTED, 0);
+        sm_prop_set_int(pipe, PR_HIDDEN, 1);
+    }
+    settings.pipe_output = 0;
+    sm_n_putfield("driver", settings.driver.empty() ? "Generic Printer" : settings.driver.c_str());
+    sm_n_putfield("device", settings.device_file.c_str());
+    sm_n_putfield("spoolfile", settings.spool_file.c_str());
+    sm_n_putfield("spoolcmd", settings.spool_command.c_str());
+    select("usepipe", 1, settings.pipe_output);
+    select("saveonexit", 1, settings.save_on_exit);
+    sm_s_val();
+    return 0;
+}
+
+extern "C" int sm_rw_view_printer_setup_ok(void)
+{
+    RwPrintSettings &settings = rw_print_settings();
+    settings.driver = rw_field_text("driver");
+    settings.device_file = rw_field_text("device");
+    settings.spool_file = rw_field_text("spoolfile");
+    settings.spool_command = rw_field_text("spoolcmd");
+    settings.pipe_output = selected("usepipe", 1);
+    settings.save_on_exit = selected("saveonexit", 1);
+    settings.output_driver = rw_print_driver_for(settings.driver);
+    settings.selection = settings.device_file;
+    sm_ungetkey(CLWIN);
+    return 0;
+}
+
+extern "C" int sm_rw_view_page_setup(void)
+{
+    sm_rw_browse_menu("rwviewpl");
+    return 0;
+}
+
+extern "C" int sm_rw_view_page_setup_entry(const char *, int flags)
+{
+    RwPrintSettings &settings = rw_print_settings();
+    if (flags & K_EXPOSE)
+        return 0;
+    if (!settings.paper.empty())
+        sm_n_putfield("paper_sizes", settings.paper.c_str());
+    else
+        settings.paper = rw_field_text("paper_sizes");
+    if (!settings.custom_size.empty() || !settings.paper.empty())
+        sm_n_putfield("custom_size", settings.custom_size.empty() ? settings.paper.c_str() : settings.custom_size.c_str());
+    select("GOrient", settings.orientation == 1 ? 2 : 1, 1);
+    sm_n_putfield("lm", settings.left.c_str());
+    sm_n_putfield("rm", settings.right.c_str());
+    sm_n_putfield("tm", settings.top.c_str());
+    sm_n_putfield("bm", settings.bottom.c_str());
+    sm_s_val();
+    return 0;
+}
+
+extern "C" int sm_rw_view_page_setup_ok(void)
+{
+    RwPrintSettings &settings = rw_print_settings();
+    if (sm_s_val() != 0)
+        return -2;
+    settings.paper = rw_field_text("paper_sizes");
+    if (settings.paper == "Custom")
+        settings.custom_size = rw_field_text("custom_size");
+    settings.left = rw_field_text("lm");
+    settings.right = rw_field_text("rm");
+    settings.top = rw_field_text("tm");
+    settings.bottom = rw_field_text("bm");
+    settings.orientation = selected("GOrient", 1) ? 0 : 1;
+    rw_print_layout_update(&settings);
+    sm_ungetkey(CLWIN);
+    return 0;
+}

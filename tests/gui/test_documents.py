@@ -1,0 +1,223 @@
+"""The sample's Documents form (F5) under wine64: the document tree control (TOVRA_TreeView.dll)
+hosted in the real vntrun32.exe, filled from the sample practice database through Wine's odbc32
+(the host's driver manager, with the tests' private ini files), its events answered by the
+form's KSL; the word-processor control (wrdgate.ocx) behind the Letter button, driving the
+stand-in word processor (vntwordproc.dll as "Word.Application"), and behind Edit picture, starting
+the stand-in Paint (mspaint.exe, on Wine's search path) with its hook library (pichook.dll beside
+the control). The three libraries are
+registered in the prefix of the gui_documents fixture. What the KSL saw shows in the form's
+fields (the window log), the tree's pictures on the X screen, the letter and the picture in the
+stand-ins' journals (the files VNT_WORDPROC_JOURNAL, VNT_PAINT_JOURNAL and VNT_PICHOOK_JOURNAL
+name).
+
+    test_documents.py TEST BUILD_DIR SOURCE_DIR OUT_DIR   (under xvfb-run, see gui_harness)
+"""
+import subprocess
+import sys
+import time
+
+from gui_harness import SCREEN_H, SCREEN_W, main, windows_path
+from test_activex import journal_value, wait_value
+
+YELLOW = (255, 255, 0)  # the cabinets' and folders' pictures in the tree's bitmap
+WORD_BLUE = (32, 96, 224)  # the word-processor control's icon
+# The state field once FilterApplied and then SqlRequest reached the form's KSL.
+FILLED = "Filling the tree: 5 folder statements given."
+
+
+def near(a, b, slack=8):
+    return all(abs(p - q) <= slack for p, q in zip(a, b))
+
+
+def expect(condition, text):
+    if not condition:
+        raise AssertionError(text)
+
+
+def start(run):
+    """The sample with the practice database as "vndocs", the letter template and the scanned
+    picture on the search path, the stand-in Paint on Wine's, and the stand-ins' journals in the
+    test's folder (Paint ends when the file "trigger" appears there; the hook library answers 7)."""
+    odbc = run.build / "tests" / "controls" / "odbc"
+    run.start(run.ini({}, folders=("sample/letters", "sample/scans")),
+              env={"QDBDIR": windows_path(run.build) + "\\", "ODBCSYSINI": str(odbc),
+                   "ODBCINI": str(odbc / "odbc.ini"), "VNT_WORDPROC_JOURNAL": windows_path(run.out / "journal.txt"),
+                   "WINEPATH": windows_path(run.build / "platform" / "paint"),
+                   "VNT_PAINT_JOURNAL": windows_path(run.out / "paint.txt"),
+                   "VNT_PICHOOK_JOURNAL": windows_path(run.out / "hook.txt"),
+                   "VNT_PAINT_TRIGGER": windows_path(run.out / "trigger"), "VNT_PAINT_TIMEOUT": "120000",
+                   "VNT_PICHOOK_EXIT": "7"})
+
+
+def wait_for(run, check, what, tries=80):
+    log = run.wait_log()
+    for _ in range(tries):
+        if check(log):
+            return log
+        run.wait_quiet(0.5)
+        log = run.wait_log()
+    raise AssertionError(f"{what} expected in the window log: {log}")
+
+
+def field_text(log, number):
+    return log.get(f"form.field.{number}", {}).get("text", "")
+
+
+def open_documents(run):
+    """The patient form, F5, the Documents form with the tree filled."""
+    start(run)
+    wait_for(run, lambda b: b.get("form", {}).get("text") == "Patient", "the patient form")
+    run.wait_quiet()
+    run.keys("F5")
+    log = wait_for(run, lambda b: b.get("form", {}).get("text") == "Documents" and "form.field.2.control" in b,
+                   "the Documents form with its tree control")
+    wait_for(run, lambda b: field_text(b, 5) == FILLED, "FilterApplied, then the answered SqlRequest")
+    run.wait_quiet()
+    return run.wait_log()
+
+
+def cabinet_rows(screen, box):
+    """The cabinets' rows in the tree: the tops of the runs of yellow in the leftmost column of
+    the tree's pictures (the folders' pictures, yellow too, stand further right)."""
+    x, y, w, h = box
+    columns = [px for px in range(x, x + w // 2)
+               if any(near(screen.pixel(px, py), YELLOW, 4) for py in range(y, y + h))]
+    if not columns:
+        return [], 0
+    column = columns[0] + 2
+    rows = []
+    for py in range(y, y + h):
+        if near(screen.pixel(column, py), YELLOW, 4):
+            if not rows or py - rows[-1][1] > 1:
+                rows.append([py, py])
+            else:
+                rows[-1][1] = py
+    return [first for first, last in rows], columns[0]
+
+
+def tree_filled(run):
+    """F5 opens the Documents form: the control's SqlRequest reaches the form's KSL, which gives
+    the folder statements (the state field says so, and that FilterApplied came); the cabinets
+    show with their picture in the tree, the patients' cabinet opened on its seven patients."""
+    log = open_documents(run)
+    container, control = log["form.field.2"], log["form.field.2.control"]
+    expect(container["class"] == "KWOBBactivex", f"the tree's widget is the container: {container}")
+    for number in (1, 2, 3, 5):
+        expect("visible" in log[f"form.field.{number}"]["flags"], f"field {number} shows: {log}")
+    screen = run.screenshot("tree")
+    rows, _ = cabinet_rows(screen, control["screen"])
+    # Patients, then seven patients, then Insurances and Providers (the rest below the fold).
+    expect(len(rows) >= 3, f"the cabinets' pictures in {control}: {rows}")
+    pitch = (rows[1] - rows[0]) / 8
+    expect(pitch == rows[2] - rows[1] and pitch >= 12, f"the patients' cabinet open on seven folders: {rows}")
+
+
+def document_selected(run):
+    """Clicks open a patient's folder and its document type (a click on a label toggles it) and
+    select the document: DocumentSelected reaches the KSL, which shows the document's id."""
+    log = open_documents(run)
+    control = log["form.field.2.control"]
+    rows, column = cabinet_rows(run.screenshot("tree"), control["screen"])
+    pitch = rows[2] - rows[1]
+    indent = (pitch * 19) // 16  # a level's indentation, as wide as a picture and its gap
+    # Adams, Anna is the first patient; her one document (12) is a letter: each row's label is
+    # clicked, a level further right than the one above.
+    for level in (1, 2, 3):
+        run.click(column + 16 + 20 + level * indent, rows[0] + level * pitch + pitch // 2 - 2)
+        run.wait_quiet(1.0)
+    log = wait_for(run, lambda b: field_text(b, 1).strip() == "12", "document 12 selected")
+    run.screenshot("selected")
+    return log
+
+
+def word_icon_shows(screen, word):
+    x, y, w, h = word["screen"]
+    return any(near(screen.pixel(px, py), WORD_BLUE) for px in range(x, x + min(w, 16))
+               for py in range(y, y + min(h, 16)))
+
+
+def paint_windows():
+    """The X windows shown whose title ends in " - Paint"."""
+    return subprocess.run(["xdotool", "search", "--onlyvisible", "--name", " - Paint$"],
+                          capture_output=True, text=True).stdout.split()
+
+
+def picture_edited(run):
+    """Edit picture: the stand-in Paint opens on the sample's scan, maximised over the form, with
+    the hook library given its hook and Paint's window; the form waits until Paint is closed and
+    then shows again, with the library's answer (7) in its state field."""
+    log = open_documents(run)
+    word = log["form.field.4.control"]
+    expect(word_icon_shows(run.screenshot("before-picture"), word), f"the word control's icon at {word}")
+    paint, hook = run.out / "paint.txt", run.out / "hook.txt"
+    bx, by, bw, bh = log["form.field.6"]["screen"]
+    run.click(bx + bw // 2, by + bh // 2)
+    window = wait_value(paint, "window")
+    scan = journal_value(paint, "arg 1") or ""
+    expect(scan.lower().endswith("\\data\\sample\\scans\\vnscan.bmp"), f"the sample's scan:\n{paint.read_text()}")
+    expect(wait_value(paint, "zoomed") == "1", f"Paint maximised:\n{paint.read_text()}")
+    params = wait_value(hook, "params").split()
+    expect(params[1] == window and params[0] != "0", f"SetParams got a hook and Paint's window {window}: {params}")
+    found = []
+    for _ in range(40):
+        found = paint_windows()
+        if found:
+            break
+        time.sleep(0.5)
+    expect(found, "a window titled \"vnscan.bmp - Paint\" shown")
+    size = subprocess.run(["xdotool", "getwindowgeometry", "--shell", found[0]],
+                          capture_output=True, text=True).stdout
+    geometry = dict(line.split("=", 1) for line in size.split())
+    # Maximised on the Wine desktop: as wide as it, and its height less at most a taskbar.
+    expect(int(geometry["WIDTH"]) >= SCREEN_W and int(geometry["HEIGHT"]) >= SCREEN_H - 48,
+           f"Paint's window fills the desktop: {geometry}")
+    time.sleep(1.0)
+    expect(not word_icon_shows(run.screenshot("paint"), word), "Paint's window in front of the form")
+    (run.out / "trigger").write_text("x")
+    wait_value(paint, "end")
+    answer = "Paint closed; its hook library answered 7."
+    log = wait_for(run, lambda b: field_text(b, 5) == answer, "the library's answer in the state field")
+    expect(log.get("form", {}).get("text") == "Documents", f"the Documents form back: {log.get('form')}")
+    expect(journal_value(hook, "exit") == "7", f"GetExitValue asked once Paint ended:\n{hook.read_text()}")
+    for _ in range(20):
+        if not paint_windows():
+            break
+        time.sleep(0.5)
+    expect(not paint_windows(), "Paint's window gone")
+    run.wait_quiet()
+    expect(word_icon_shows(run.screenshot("back"), word), "the form shown again, the word control's icon at its place")
+
+
+def letter_written(run):
+    """Letter with the patient's document selected: the word-processor control's icon at its
+    widget's place, the stand-in word processor shown with the letter filled from the sample
+    database (its journal)."""
+    log = document_selected(run)
+    word = log["form.field.4.control"]
+    expect(word_icon_shows(run.screenshot("before-letter"), word), f"the word control's icon at {word}")
+    journal = run.out / "journal.txt"
+    bx, by, bw, bh = log["form.field.3"]["screen"]
+    run.click(bx + bw // 2, by + bh // 2)
+    text = ""
+    for _ in range(60):
+        text = journal.read_text(errors="replace") if journal.exists() else ""
+        if "Dear Adams, Anna," in text and "Follow-up" in text:
+            break
+        time.sleep(0.5)
+    expect("Dear Adams, Anna," in text, f"the letter's name from the database:\n{text}")
+    expect("(chart number 1001)" in text and "Document: Follow-up" in text, f"its chart and document:\n{text}")
+    found = ""
+    for _ in range(40):
+        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "Vellumcast Writer - vnletter"],
+                               capture_output=True, text=True).stdout.strip()
+        if found:
+            break
+        time.sleep(0.5)
+    run.wait_quiet()
+    run.screenshot("letter")
+    expect(found != "", "the stand-in's window shown, found by its title")
+
+
+if __name__ == "__main__":
+    sys.exit(main({"tree_filled": tree_filled, "document_selected": document_selected,
+                   "letter_written": letter_written, "picture_edited": picture_edited}))

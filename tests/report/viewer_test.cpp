@@ -1,0 +1,294 @@
+// The report viewer, its printer settings and the report browser, run headless over the report
+// writer's own library (its screens "rwview", "rwviewtp", the dialogs, and its menu scripts):
+// the status line and menu states, the page commands, a page drawn in character mode, files the
+// viewer cannot read, "rwviewpr.ini" read and written, the print dialog's pages, the browser's
+// request text. Printing through a spool command runs a shell: tests/report/posix/.
+#include <filesystem>
+#include <fstream>
+
+#include "tests/report/report_sources.h"
+#include "tests/report/viewer_support.h"
+#include "vnt/sm_options.h"
+
+namespace rw_test {
+namespace {
+
+TEST_F(RwViewerTest, StatusAndMenuStatesFollowThePages)
+{
+    struct Case {
+        int first, current, count;
+        const char *suffix;
+        int zoom;
+        const char *status;
+        int previous, next, save, scroll;
+    };
+    const Case cases[] = {
+        {1, 1, 3, "(Running...)", RW_ZOOM_FULL, "Page 1 of 3(Running...)", 0, 1, 1, 0},
+        {1, 2, 3, "", RW_ZOOM_FULL, "Page 2 of 3", 1, 1, 1, 0},
+        {1, 3, 3, "", RW_ZOOM_ACTUAL, "Page 3 of 3", 1, 0, 1, 1},
+        {2, 2, 3, "", RW_ZOOM_FULL, "Page 2 of 3", 0, 1, 1, 0},
+        {1, 0, 0, "", RW_ZOOM_ACTUAL, "Empty File", 0, 0, 0, 0},
+        {1, 0, 0, "(Running...)", RW_ZOOM_FULL, "(Running...)", 0, 0, 0, 0},
+    };
+    RwViewer &viewer = rw_viewer();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.status);
+        viewer.first = c.first;
+        viewer.current = c.current;
+        viewer.count = c.count;
+        viewer.suffix = c.suffix;
+        viewer.zoom = c.zoom;
+        EXPECT_EQ(sm_rw_view_update(), 0);
+        EXPECT_EQ(rw_view_status_text(), c.status);
+        EXPECT_EQ(active("meta_view", "view_prevpage"), c.previous);
+        EXPECT_EQ(active("meta_view", "view_nextpage"), c.next);
+        EXPECT_EQ(active("meta_file", "file_save"), c.save);
+        EXPECT_EQ(active("meta_file", "file_print"), c.save);
+        EXPECT_EQ(active("meta_view", "view_scrolldown"), c.scroll);
+    }
+    // A terminal cannot zoom: the two items are gone.
+    EXPECT_EQ(sm_n_mnitem_get_int(MNL_APPLIC, kRwViewerMenus, "meta_view", "view_zoomfull", MNI_ACTIVE), -1);
+    EXPECT_EQ(sm_rw_view_menu("no_such_command"), -1);
+}
+
+TEST_F(RwViewerTest, PageCommandsStayWithinTheFile)
+{
+    const std::string file = write_pages("three.rwm", 3);
+    ASSERT_EQ(rw_view_open(file.c_str(), 0, nullptr), 0);
+    ASSERT_NE(sm_cur_screen, nullptr);
+    EXPECT_STREQ(sm_cur_screen->name, "rwview");
+    RwViewer &viewer = rw_viewer();
+    EXPECT_EQ(viewer.count, 3);
+    struct Step {
+        const char *command;
+        const char *typed;
+        int page;
+    };
+    const Step steps[] = {
+        {"view_prevpage", nullptr, 1}, {"view_nextpage", nullptr, 2}, {"view_page", "9", 3},
+        {"view_nextpage", nullptr, 3}, {"view_page", "0", 1},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.command);
+        if (step.typed)
+            sm_n_putfield("viewpage", step.typed);
+        EXPECT_EQ(sm_rw_view_menu(step.command), 0);
+        EXPECT_EQ(viewer.current, step.page);
+    }
+    // The page shown follows at the update, its text on the viewer screen.
+    sm_rw_view_update();
+    EXPECT_EQ(viewer.shown, 1);
+    bool found = false;
+    for (SmLabel *label = sm_cur_screen->labels; label; label = label->next)
+        found = found || std::string(label->text, label->length) == "Page 1";
+    EXPECT_TRUE(found);
+    EXPECT_EQ(rw_view_status_text(), "Page 1 of 3");
+    // The viewer's own key line stays over the pages drawn.
+    bool keys = false;
+    for (SmLabel *label = sm_cur_screen->labels; label; label = label->next)
+        keys = keys || std::string(label->text, label->length).rfind("F5/F6", 0) == 0;
+    EXPECT_TRUE(keys);
+    // The page commands asked for updates (APP3), never for the viewer to close.
+    while (sm_keyhit(0))
+        EXPECT_EQ(sm_getkey(), SM_APP(3));
+}
+
+// A page of 85 columns (12240 twips at 144, margins of two columns) written record by record
+// by the metafile's writer, so that items may lie where a device would not put them.
+std::string write_drawn_page(const std::string &path)
+{
+    RwmWriter writer{};
+    writer.stream = kw_disk_open(path.c_str(), KF_WRITE | KF_CREATE);
+    EXPECT_NE(writer.stream, nullptr);
+    kw_write(writer.stream, kRwmMagic, 4);
+    rw_mtf_write_header(&writer, "Drawn");
+    RwLayout layout = rw_layout_unset();
+    layout.unit_flags = 0;
+    layout.orientation = 0;
+    layout.paper_width = 12240;
+    layout.paper_height = 15840;
+    layout.left = layout.right = layout.top = layout.bottom = 288;
+    layout.column_width = 144;
+    layout.line_height = 240;
+    rw_mtf_write_page(&writer, &layout);
+    auto put = [&writer](RwItem *item, int line) {
+        rw_mtf_write_item(&writer, item, line * 240);
+        rw_item_free(item);
+    };
+    put(text_item(layout, 85, 5, "gone"), 0);
+    put(text_item(layout, 75, 12, "cut at edge"), 0);
+    const int kinds[] = {3, 6, 7, 8, 9, 4};
+    for (int i = 0; i < 6; i++)
+        put(line_item(layout, i * 2, i == 0 ? 4 : 1, kinds[i]), 2);
+    put(line_item(layout, 20, 0, 4), 4);
+    rw_mtf_write_empty(&writer, RWM_END_PAGE);
+    rw_mtf_patch_next(&writer);
+    kw_close(writer.stream, 0);
+    return path;
+}
+
+TEST_F(RwViewerTest, APageIsDrawnInCharacters)
+{
+    const std::string path = write_drawn_page(dir_.file("drawn.rwm"));
+    ASSERT_EQ(rw_view_open(path.c_str(), 0, nullptr), 0);
+    // Distinct line characters (once the display is set up), so each kind shows which it took.
+    const char *kept = sm_pinquire(21);
+    sm_pset(21, "abcdefghijklmnop");
+    sm_rw_view_update();
+    const RwViewer &viewer = rw_viewer();
+    ASSERT_NE(viewer.drawing, nullptr);
+    const auto *state = static_cast<const RwCharState *>(viewer.drawing);
+    const int columns = state->columns;
+    std::map<int, std::string> by_column;
+    for (SmLabel *label = sm_cur_screen->labels; label; label = label->next)
+        if (label->attr == 0x701)
+            by_column[label->col] = std::string(label->text, label->length);
+    const char *set = sm_pinquire(21);
+    auto character = [set](int n) { return std::string(1, set && std::strlen(set) > static_cast<std::size_t>(n) ? set[n] : '?'); };
+    for (const auto &[column, text] : by_column)
+        EXPECT_LT(column, columns) << text;
+    // The cut text ends at the page's right edge; the one beyond it is not there.
+    bool cut = false, gone = false;
+    for (const auto &[column, text] : by_column) {
+        cut = cut || (text.rfind("cut", 0) == 0 && column + static_cast<int>(text.size()) == columns);
+        gone = gone || text == "gone";
+    }
+    EXPECT_TRUE(cut);
+    EXPECT_FALSE(gone);
+    std::vector<std::string> line_texts;
+    for (const auto &[column, text] : by_column)
+        if (text.rfind("cut", 0) != 0)
+            line_texts.push_back(text);
+    ASSERT_EQ(line_texts.size(), 7u);
+    EXPECT_EQ(line_texts[0], character(9) + character(9) + character(9) + character(9));
+    EXPECT_EQ(line_texts[1], character(10));
+    EXPECT_EQ(line_texts[2], character(8));
+    EXPECT_EQ(line_texts[3], character(15));
+    EXPECT_EQ(line_texts[4], character(13));
+    EXPECT_EQ(line_texts[5], character(11));
+    EXPECT_EQ(line_texts[6].size(), 1u) << "a line of no width still takes a column";
+    sm_pset(21, kept);
+}
+
+TEST_F(RwViewerTest, AForeignFileKeepsTheViewAndItsFile)
+{
+    const std::string good = write_pages("good.rwm", 2);
+    ASSERT_EQ(rw_view_open(good.c_str(), 2, nullptr), 0);
+    for (const std::string &bytes : {std::string("not a metafile at all"), std::string("RW"), std::string()}) {
+        SCOPED_TRACE(bytes);
+        const std::string junk = dir_.file("junk.rwm");
+        test_support::write_file(junk, bytes);
+        EXPECT_EQ(rw_view_open(junk.c_str(), 2, nullptr), -1);
+        EXPECT_EQ(rw_viewer().file, good);
+        EXPECT_EQ(rw_viewer().count, 2);
+        ASSERT_NE(rw_view_current(), nullptr);
+    }
+    EXPECT_TRUE(std::filesystem::exists(good));
+}
+
+TEST_F(RwViewerTest, TheSettingsFileIsReadAsFarAsItCanBe)
+{
+    struct Case {
+        std::string text;
+        std::string driver, output_driver;
+        int orientation;
+    };
+    const Case cases[] = {
+        {"DRIVER   Laser\n", "Laser", "postscript", 0},
+        {"DRIVER Generic Printer\r\n", "Generic Printer", "text", 0},
+        {"DRIVER \nDRIVER Second\nDRIVER Third\n", "Second", "postscript", 0},
+        {std::string(100000, 'x') + "\nORIENTATION 1\n", "", "text", 1},
+        {"DRIVER " + std::string(100000, 'y'), std::string(504, 'y'), "postscript", 0},
+        {std::string("\x00\x01\xff\xfeORIENTATION 1\x00", 18) + "\nORIENTATION 1\n", "", "text", 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 30));
+        const std::string path = dir_.file("rwviewpr.ini");
+        test_support::write_file(path, c.text);
+        RwPrintSettings settings;
+        ASSERT_EQ(rw_print_settings_read(path.c_str(), &settings), 0);
+        EXPECT_EQ(settings.driver, c.driver);
+        EXPECT_EQ(rw_print_driver_for(settings.driver), c.output_driver);
+        EXPECT_EQ(settings.orientation, c.orientation);
+    }
+    RwPrintSettings none;
+    EXPECT_EQ(rw_print_settings_read(dir_.file("missing.ini").c_str(), &none), -1);
+}
+
+TEST_F(RwViewerTest, EveryKeyRoundTripsAndASwitchedOffSaveKeepsTheFile)
+{
+    RwPrintSettings all;
+    all.driver = "Laser";
+    all.device_file = "lineprn";
+    all.spool_file = "out.prn";
+    all.spool_command = "lpr -P office";
+    all.paper = "Custom";
+    all.custom_size = "8 x 10 in";
+    all.left = "1 in";
+    all.right = "2 cm";
+    all.top = "0.5 in";
+    all.bottom = "3";
+    all.orientation = 1;
+    all.pipe_output = 1;
+    all.save_on_exit = 1;
+    const std::string path = dir_.file("rwviewpr.ini");
+    ASSERT_EQ(rw_print_settings_write(path.c_str(), all), 0);
+    RwPrintSettings back;
+    ASSERT_EQ(rw_print_settings_read(path.c_str(), &back), 0);
+    for (auto member : {&RwPrintSettings::driver, &RwPrintSettings::device_file, &RwPrintSettings::spool_file,
+                        &RwPrintSettings::spool_command, &RwPrintSettings::paper, &RwPrintSettings::custom_size,
+                        &RwPrintSettings::left, &RwPrintSettings::right, &RwPrintSettings::top, &RwPrintSettings::bottom})
+        EXPECT_EQ(back.*member, all.*member);
+    EXPECT_EQ(back.orientation, 1);
+    EXPECT_EQ(back.pipe_output, 1);
+    EXPECT_EQ(back.save_on_exit, 1);
+
+    // Saving switched off in the dialog: the file keeps its values, its flag becomes 0.
+    rw_print_settings() = RwPrintSettings{};
+    rw_print_settings().path = path;
+    rw_print_settings().driver = "Changed";
+    rw_print_settings().save_on_exit = 0;
+    rw_print_shutdown();
+    RwPrintSettings kept;
+    ASSERT_EQ(rw_print_settings_read(path.c_str(), &kept), 0);
+    EXPECT_EQ(kept.driver, "Laser");
+    EXPECT_EQ(kept.spool_command, "lpr -P office");
+    EXPECT_EQ(kept.save_on_exit, 0);
+}
+
+TEST_F(RwViewerTest, TheBrowsersRequestText)
+{
+    RwBrowser browser;
+    browser.file = "a b.lib";
+    browser.report = "(main)";
+    browser.destination = 2;
+    EXPECT_EQ(rw_browse_request(&browser), "\"'a b.lib'\" print");
+    browser.file = "my reports.lib";
+    browser.report = "sales";
+    browser.args = {"1996", rw_browse_quote("\"x\"")};
+    browser.destination = 0;
+    EXPECT_EQ(rw_browse_request(&browser), "\"'my reports.lib'!sales(1996,\\\"x\\\")\" view");
+    EXPECT_EQ(browser.destination, 1);
+    browser.file = "it's.lib";
+    browser.args.clear();
+    browser.no_warnings = 1;
+    browser.destination = 3;
+    EXPECT_EQ(rw_browse_request(&browser), "\"it\\'s.lib!sales\" nowarnings printtofile");
+}
+
+// The browser's list of reports: "(main)" and every report of the file; a file that is no report
+// screen gives "(main)" alone.
+TEST_F(TreeTest, TheBrowserListsTheReportsOfAFile)
+{
+    register_source("three", "screen height=3 width=30\n"
+                             "  report \"daily\"\n"
+                             "  report \"weekly\"\n"
+                             "  report \"yearly\"\n");
+    EXPECT_EQ(rw_browse_reports("three"), (std::vector<std::string>{"(main)", "daily", "weekly", "yearly"}));
+    EXPECT_EQ(rw_browse_reports("nosuch"), std::vector<std::string>{"(main)"});
+    EXPECT_EQ(rw_browse_reports(""), std::vector<std::string>{"(main)"});
+    EXPECT_EQ(sm_wcount(), -1) << "nothing left open";
+}
+
+} // namespace
+} // namespace rw_test
