@@ -34,6 +34,8 @@
 //   device/    output devices, description files, line output, the progress window, output
 //              files and spooling (rw_device.h)
 //   metafile/  the page metafile, its driver, reader and playback (rw_metafile.h)
+//   windows/   what the window layer's printer and clipboard drivers work out on every host:
+//              paper codes and sizes, packed bitmaps, grey samples, code pages, fonts (rw_windows.h)
 //   viewer/    the report viewer and its character-mode drawing, the printer and page settings
 //              ("rwviewpr.ini") with their dialogs, printing, the report browser (rw_viewer.h)
 // The layers below reach the writer only through vnt/rw_hooks.h. This header declares nothing;

@@ -458,7 +458,12 @@ int app_init()
     }
     // The report writer starts once the engines are registered (its reports read them):
     // sm_rw_init opens its library vntrw4.lib; without it the report writer says so once and the
-    // run goes on. On Windows its window part (sm_rw_gui_init) belongs just before it.
+    // run goes on. With the window system its window part comes first, so that its drivers
+    // register with it; a headless run has no printer dialog to wait on and keeps the text driver.
+#ifdef _WIN32
+    if (startup.window_system)
+        sm_rw_gui_init();
+#endif
     sm_rw_init();
     return 0;
 }

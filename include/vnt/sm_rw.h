@@ -14,6 +14,11 @@ extern "C" {
  * hook, the script functions and the property set. 0, or 2 when the library cannot be opened
  * (the reason is shown; nothing is installed). */
 int sm_rw_init(void);
+#ifdef _WIN32
+/* The report writer's window-system services on Windows (the printer and clipboard drivers, the
+ * print dialog, pictures as Windows bitmaps): called just before sm_rw_init; 0. */
+int sm_rw_gui_init(void);
+#endif
 /* Runs a report from a request text; 0 when done, -1 on failure. */
 int sm_rw_runreport(const char *request);
 /* Plays a report output metafile to a driver or the viewer; 0 when done, -1 on failure. */

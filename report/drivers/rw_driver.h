@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 #include "report/core/rw_core.h"
 
@@ -164,6 +165,61 @@ struct RwImageContent {
 struct RwImageStream {
     KFILE *stream;
     RwImageContent *content;
+};
+
+// What the window layer's callback writes a platform bitmap to as a BMP file.
+struct RwImageFile {
+    const char *file_name;
+    RwImageContent *content;
+};
+
+// What the window layer's callback writes a platform bitmap's grey samples to (PostScript).
+struct RwImageGrey {
+    std::FILE *stream;
+    const RwImage *image;
+};
+
+// A picture object and its content, as the picture loader hands it to be loaded as a platform
+// bitmap.
+struct RwImagePicture {
+    void *object;
+    RwImageContent *content;
+};
+
+// A text measured on the display with a font of the runtime's font list (twips out).
+struct RwTextExtent {
+    const char *text; // need not be terminated
+    std::int32_t length;
+    std::int32_t width;
+    std::int32_t height;
+};
+
+// The printer chosen in the print dialog, kept by the viewer between runs: the dialog's
+// device-names and device-mode blocks (Windows global memory handles).
+struct RwPrinterSettings {
+    void *device_names;
+    void *device_mode;
+};
+
+// Flags of a printer request.
+enum : std::int32_t {
+    RW_PRINT_DIALOG = 0x1,
+    RW_PRINT_SETUP = 0x2,
+    RW_PRINT_RELEASE = 0x4,
+    RW_PRINT_ALL_PAGES = 0x8,
+    RW_PRINT_DEFAULT = 0x10,
+    RW_PRINT_TO_FILE = 0x20,
+};
+// What the printer dialog is asked and answers; zeroed by the caller.
+struct RwPrinterRequest {
+    std::int32_t flags;
+    char *driver_name; // out: a copy of "windows" with RW_PRINT_DEFAULT; the caller frees it
+    std::int32_t from_page;
+    std::int32_t to_page;
+    std::int32_t page_count;
+    std::int32_t orientation; // 0 portrait, 1 landscape
+    char paper[64];           // a page size text
+    RwPrinterSettings *saved; // kept by the caller between calls
 };
 
 struct RwFileContent {

@@ -110,11 +110,6 @@ namespace {
 
 constexpr unsigned kGuiGreyHex = 8;
 
-struct PsGreyRequest {
-    std::FILE *stream;
-    const RwImage *image;
-};
-
 } // namespace
 
 int rw_ps_image(const RwImage *image, std::FILE *stream)
@@ -129,7 +124,7 @@ int rw_ps_image(const RwImage *image, std::FILE *stream)
     std::fprintf(stream, "%d %d 8 [%d 0 0 %d 0 0]\n", image->width, image->rows, image->width, -image->rows);
     std::fputs("{rwpixmapbuf  readstring} image\n", stream);
     if (image->flags & RW_IMAGE_PLATFORM) {
-        PsGreyRequest request{stream, image};
+        RwImageGrey request{stream, image};
         if (rw_mw_gui_hook)
             rw_mw_gui_hook(kGuiGreyHex, 0, &request);
         return 0;

@@ -12,12 +12,6 @@ namespace {
 
 constexpr unsigned kGuiWriteBmp = 7;
 
-// What the window layer's callback is handed to write a platform bitmap as a file.
-struct BmpWriteRequest {
-    const char *file_name;
-    RwImageContent *content;
-};
-
 void bmp_put16(std::string &out, std::uint32_t v)
 {
     out += static_cast<char>(v & 0xFF);
@@ -37,7 +31,7 @@ int rw_bmp_write(const RwImageContent *content, const char *file_name)
     if (!image || !file_name)
         return 1;
     if (image->flags & RW_IMAGE_PLATFORM) {
-        BmpWriteRequest request{file_name, const_cast<RwImageContent *>(content)};
+        RwImageFile request{file_name, const_cast<RwImageContent *>(content)};
         return rw_mw_gui_hook ? rw_mw_gui_hook(kGuiWriteBmp, 0, &request) : 1;
     }
     const std::int64_t bytes_per_row = image->bytes_per_row;

@@ -378,7 +378,8 @@ TEST(Vntrun32, StartsTheReportWriterWhenItsLibraryIsFound)
 // The sample's patients list as a report over the sample's clinic database: a script connects
 // the database as F7 does and runs the report the way the patient form's F9 does, into a text
 // file and an HTML file with the navigation buttons beside it (from the report writer's library
-// on SMPATH).
+// on SMPATH). The text file names its driver, as F9 does: with the window system the default
+// driver on Windows is the printer.
 TEST(Vntrun32, TheSamplesPatientsListRunsAsAReportOverTheClinicDatabase)
 {
     TempDir dir;
@@ -391,7 +392,7 @@ TEST(Vntrun32, TheSamplesPatientsListRunsAsAReportOverTheClinicDatabase)
         script_out += c == '\\' ? std::string("/") : c == ':' ? std::string("::") : std::string(1, c);
     std::string script_html = script_out.substr(0, script_out.size() - 3) + "html";
     test_support::write_file(dir.file("init.ksl"), "dbms declare connection vnclinic with database = 'vnclinic'\n"
-                                                   "rwrun vnpatlist " + script_out + "\n"
+                                                   "runreport vnpatlist driver=text output=" + script_out + "\n"
                                                    "runreport vnpatlist driver=html output=" + script_html + "\n");
     const std::vector<std::string> arguments = {"--headless", "--lib", kBuild + "/data/system/vntrun4.lib", "--lib",
                                                 kBuild + "/data/sample/sample.lib", "--app", "vnmain"};

@@ -88,6 +88,11 @@ void *mw_bitmap_lock(WcBitmap *bitmap);
 void mw_bitmap_unlock(WcBitmap *bitmap);
 /* Drops one reference; frees the picture at 0 (an uncached one at once). */
 void mw_bitmap_release(WcBitmap *bitmap);
+/* The bytes of the picture's packed DIB (0 when none): what a lock may be read to. */
+size_t mw_bitmap_bytes(WcBitmap *bitmap);
+/* A picture of a block already holding a packed DIB, outside the cache (its one release frees
+ * the block): null when no record can be made, the block then still the caller's. */
+WcBitmap *mw_bitmap_from_block(MwGlobal block);
 /* The reference count the cache holds for the bitmap; 0 when it is not cached. */
 int mw_bitmap_cache_count(const WcBitmap *bitmap);
 

@@ -206,6 +206,25 @@ void mw_bitmap_release(WcBitmap *bitmap)
     free_picture(bitmap);
 }
 
+size_t mw_bitmap_bytes(WcBitmap *bitmap)
+{
+    if (!bitmap)
+        return 0;
+    if (bitmap->from_resource)
+        return resources && resources->size ? resources->size(bitmap->handle) : 0;
+    return mw_global_size(static_cast<MwGlobal>(bitmap->handle));
+}
+
+WcBitmap *mw_bitmap_from_block(MwGlobal block)
+{
+    auto *bitmap = static_cast<WcBitmap *>(sm_fmalloc(sizeof(WcBitmap)));
+    if (bitmap) {
+        bitmap->from_resource = 0;
+        bitmap->handle = block;
+    }
+    return bitmap;
+}
+
 int mw_bitmap_cache_count(const WcBitmap *bitmap)
 {
     for (CacheNode *node = cache; node; node = node->next)

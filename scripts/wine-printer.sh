@@ -1,0 +1,54 @@
+#!/bin/sh
+# The Wine prefix of the printer tests: a copy of the build's prefix with a printer on "FILE:"
+# that uses Wine's own PostScript driver and a PPD file of our own, made the default printer by
+# a small Windows program of the tests, so that neither the build's prefix nor the machine's
+# is touched.
+#   wine-printer.sh setup BUILD_PREFIX TEST_PREFIX SETUP_PROGRAM PPD_FILE
+#   wine-printer.sh print TEST_PREFIX OUTPUT_FILE PROGRAM ARGS... (VNT_PRINTER_OUTPUT names
+#                                    the file for the program, as Windows writes it)
+#   wine-printer.sh check POSTSCRIPT_FILE TEXT...   (on the host: ghostscript reads the file)
+#   wine-printer.sh cleanup TEST_PREFIX
+set -eu
+here=$(dirname "$0")
+case "$1" in
+setup)
+  build_prefix=$2 test_prefix=$3 program=$4 ppd=$5
+  sh "$here/com-prefix.sh" setup "$build_prefix" "$test_prefix"
+  ppd_windows=$(WINEPREFIX="$test_prefix" WINEDEBUG=-all winepath -w "$ppd")
+  "$here/wine-run.sh" "$test_prefix" "$program" "$ppd_windows"
+  ;;
+print)
+  test_prefix=$2 output=$3
+  shift 3
+  rm -f "$output"
+  mkdir -p "$(dirname "$output")"
+  VNT_PRINTER_OUTPUT=$(WINEPREFIX="$test_prefix" WINEDEBUG=-all winepath -w "$output")
+  export VNT_PRINTER_OUTPUT
+  exec "$here/wine-run.sh" "$test_prefix" "$@"
+  ;;
+check)
+  file=$2
+  shift 2
+  [ -s "$file" ] || { echo "no PostScript printed into $file" >&2; exit 1; }
+  pages=$(gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=bbox "$file" 2>&1 | grep -c '^%%BoundingBox' || true)
+  echo "pages: $pages"
+  [ "$pages" = 3 ] || { echo "expected 3 pages" >&2; exit 1; }
+  text=$(gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=txtwrite -sOutputFile=- "$file")
+  printf '%s\n' "$text"
+  # Every text in the order given.
+  rest=$text
+  for wanted in "$@"; do
+    case "$rest" in
+    *"$wanted"*) rest=${rest#*"$wanted"} ;;
+    *) echo "missing or out of order: $wanted" >&2; exit 1 ;;
+    esac
+  done
+  ;;
+cleanup)
+  sh "$here/com-prefix.sh" cleanup "$2"
+  ;;
+*)
+  echo "usage: wine-printer.sh setup BUILD_PREFIX TEST_PREFIX SETUP_PROGRAM PPD_FILE | check FILE TEXT... | cleanup TEST_PREFIX" >&2
+  exit 2
+  ;;
+esac

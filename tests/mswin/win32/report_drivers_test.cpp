@@ -1,0 +1,302 @@
+// The report writer on Windows: the window layer's callback (operations by code, pictures as
+// packed DIBs through the metafile's rows and back, BMP files, memory rows), the "clipboard"
+// driver's metafile pictures, and the "windows" printer driver's failures and its print to a
+// printer's file port (the test printer that scripts/wine-printer.sh adds to the prefix).
+#include <windows.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "mswin/core/pictures/mw_bitmap.h"
+#include "mswin/win32/mw_report_win32.h"
+#include "report/windows/rw_windows.h"
+#include "tests/report/output_support.h"
+
+namespace rw_test {
+namespace {
+
+class ReportOnWindows : public OutputTest {
+protected:
+    void SetUp() override
+    {
+        previous_ = rw_mw_gui_hook;
+        sm_rw_gui_init();
+        OutputTest::SetUp(); // registers the drivers with the callback installed
+    }
+    void TearDown() override
+    {
+        OutputTest::TearDown();
+        rw_mw_gui_hook = previous_;
+        rw_printer_set_dialog(nullptr);
+    }
+    RwGuiHook previous_ = nullptr;
+};
+
+// A 1-bit platform bitmap of width 9 and 3 rows (stride 4), each row's first byte telling it.
+WcBitmap *one_bit_bitmap()
+{
+    const std::size_t size = 40 + 2 * 4 + 4 * 3;
+    MwGlobal block = mw_global_alloc(size, 1);
+    auto *dib = static_cast<unsigned char *>(mw_global_lock(block));
+    auto *header = reinterpret_cast<BITMAPINFOHEADER *>(dib);
+    header->biSize = 40;
+    header->biWidth = 9;
+    header->biHeight = 3;
+    header->biPlanes = 1;
+    header->biBitCount = 1;
+    header->biSizeImage = 4 * 3;
+    header->biClrUsed = 2;
+    const unsigned char table[8] = {0x30, 0x20, 0x10, 0, 0xc0, 0xb0, 0xa0, 0};
+    std::memcpy(dib + 40, table, sizeof table);
+    for (int row = 0; row < 3; row++) {
+        dib[48 + row * 4] = static_cast<unsigned char>(0x81 + row);
+        dib[48 + row * 4 + 1] = 0x80;
+    }
+    mw_global_unlock(block);
+    return mw_bitmap_from_block(block);
+}
+
+std::string bmp_bytes(RwImageContent *content, const std::string &path)
+{
+    RwImageFile request{path.c_str(), content};
+    EXPECT_EQ(rw_mw_gui_callback(RW_GUI_WRITE_BMP, 0, &request), 0);
+    return read_bytes(path);
+}
+
+TEST_F(ReportOnWindows, CodesOutsideTheTableAnswerZero)
+{
+    for (unsigned op : {0u, 11u, 12u, 14u, 18u, 99u})
+        EXPECT_EQ(rw_mw_gui_callback(op, 0, nullptr), 0) << op;
+    double across = 0, down = 0;
+    rw_mw_gui_callback(RW_GUI_PIXELS_X, 0, &across);
+    rw_mw_gui_callback(RW_GUI_PIXELS_Y, 0, &down);
+    EXPECT_GT(across, 0.0);
+    EXPECT_GT(down, 0.0);
+    EXPECT_EQ(rw_drv_find("windows"), rw_drv_windows);
+    EXPECT_EQ(rw_drv_find(nullptr), rw_drv_windows) << "the printer is the default driver";
+    EXPECT_EQ(rw_drv_find("clipboard"), rw_drv_clipboard);
+}
+
+TEST_F(ReportOnWindows, RowsWrittenAndReadBackMakeTheSameBitmap)
+{
+    RwImage image{};
+    image.pixels = reinterpret_cast<unsigned char *>(one_bit_bitmap());
+    image.flags = RW_IMAGE_PLATFORM;
+    image.width = 9;
+    image.rows = 3;
+    image.bits_per_pixel = 1;
+    image.palette_entries = 2;
+    image.bytes_per_row = 2;
+    char name[] = "first";
+    RwImageContent content{name, &image, nullptr, 0};
+    KFILE *stream = kw_mem_new();
+    RwImageStream out{stream, &content};
+    ASSERT_EQ(rw_mw_gui_callback(RW_GUI_WRITE_ROWS, 0, &out), 0);
+    EXPECT_EQ(kw_size(stream), 2 * 4 + 3 * 2) << "2 bytes a row written";
+
+    RwImage again{2, 3, 9, 2, 1, nullptr, nullptr, 0};
+    RwImageContent read_content{name, &again, nullptr, 0};
+    kw_seek(stream, 0, SEEK_SET);
+    RwImageStream in{stream, &read_content};
+    ASSERT_EQ(rw_mw_gui_callback(RW_GUI_READ_ROWS, 0, &in), 0);
+    ASSERT_NE(again.pixels, nullptr);
+    EXPECT_EQ(again.flags & RW_IMAGE_PLATFORM, RW_IMAGE_PLATFORM);
+    EXPECT_EQ(mw_bitmap_bytes(reinterpret_cast<WcBitmap *>(again.pixels)), 40u + 8 + 4 * 3) << "stride 4 rebuilt";
+    const std::string first_bmp = bmp_bytes(&content, dir_.file("first.bmp"));
+    EXPECT_EQ(bmp_bytes(&read_content, dir_.file("again.bmp")), first_bmp);
+    EXPECT_EQ(first_bmp.substr(0, 2), "BM");
+
+    // A stream cut inside the rows leaves no picture, and nothing held for it.
+    kw_seek(stream, 0, SEEK_SET);
+    std::string cut(9, '\0');
+    kw_read(stream, cut.data(), 9);
+    KFILE *short_stream = kw_mem_open_buffer(cut.data(), static_cast<long>(cut.size()));
+    RwImage lost{2, 3, 9, 2, 1, nullptr, nullptr, 0};
+    RwImageContent lost_content{name, &lost, nullptr, 0};
+    RwImageStream short_in{short_stream, &lost_content};
+    EXPECT_EQ(rw_mw_gui_callback(RW_GUI_READ_ROWS, 0, &short_in), 0);
+    EXPECT_EQ(lost.pixels, nullptr);
+    kw_close(short_stream, 0);
+    kw_close(stream, 0);
+
+    // Memory rows for the JPEG writer: the same indexes, top row first, and no platform bitmap.
+    ASSERT_EQ(rw_mw_gui_callback(RW_GUI_TO_ROWS, 0, &again), 0);
+    EXPECT_EQ(again.flags & RW_IMAGE_PLATFORM, 0);
+    ASSERT_NE(again.pixels, nullptr);
+    EXPECT_EQ(again.pixels[0], 0x83);
+    EXPECT_EQ(again.palette[0], 0x10);
+    sm_ffree(again.pixels);
+    sm_ffree(again.palette);
+
+    EXPECT_EQ(rw_mw_gui_callback(RW_GUI_RELEASE, 0, &image), 0);
+    EXPECT_EQ(image.pixels, nullptr);
+    RwImageFile nothing{dir_.file("none.bmp").c_str(), &content};
+    EXPECT_EQ(rw_mw_gui_callback(RW_GUI_WRITE_BMP, 0, &nothing), 1) << "no bitmap";
+}
+
+// The strings of the text records of a metafile.
+int CALLBACK collect_strings(HDC, HANDLETABLE *, METARECORD *record, int, LPARAM data)
+{
+    auto *strings = reinterpret_cast<std::vector<std::string> *>(data);
+    const auto *words = reinterpret_cast<const WORD *>(record->rdParm);
+    if (record->rdFunction == META_TEXTOUT) {
+        strings->emplace_back(reinterpret_cast<const char *>(words + 1), words[0]);
+    } else if (record->rdFunction == META_EXTTEXTOUT) {
+        const WORD count = words[2];
+        const WORD options = words[3];
+        const int skip = 4 + ((options & (ETO_OPAQUE | ETO_CLIPPED)) ? 4 : 0);
+        strings->emplace_back(reinterpret_cast<const char *>(words + skip), count);
+    }
+    return 1;
+}
+
+TEST_F(ReportOnWindows, TheClipboardHoldsTheLastPageAsAMetafilePicture)
+{
+    const RwHandle device = open_device("clipboard", "");
+    ASSERT_NE(device, 0u);
+    RwLayout layout = session_layout(device);
+    for (const char *text : {"first page", "second page"}) {
+        Line row({text_item(layout, 2, 20, text), line_item(layout, 0, 30, 3)});
+        EXPECT_EQ(put_lines(device, layout, {&row}), 0);
+        if (std::strcmp(text, "first page") == 0)
+            rw_device_eject(device);
+    }
+    rw_device_release(device);
+
+    ASSERT_TRUE(OpenClipboard(nullptr));
+    HANDLE data = GetClipboardData(CF_METAFILEPICT);
+    ASSERT_NE(data, nullptr);
+    auto *picture = static_cast<METAFILEPICT *>(GlobalLock(data));
+    ASSERT_NE(picture, nullptr);
+    EXPECT_EQ(picture->mm, MM_ANISOTROPIC);
+    EXPECT_GT(picture->xExt, 0);
+    std::vector<std::string> strings;
+    EnumMetaFile(nullptr, picture->hMF, collect_strings, reinterpret_cast<LPARAM>(&strings));
+    GlobalUnlock(data);
+    CloseClipboard();
+    EXPECT_EQ(strings, std::vector<std::string>{"second page"});
+}
+
+TEST_F(ReportOnWindows, APrinterThatCannotBeOpenedEndsThePrintWithItsMessage)
+{
+    RwLayout unset = rw_layout_unset();
+    RwDeviceRequest request{};
+    request.driver = "windows";
+    request.printer = "No Such Printer Anywhere";
+    request.output = nullptr;
+    request.overwrite = 1;
+    request.nocancel = 1;
+    request.layout = &unset;
+    shown().clear();
+    EXPECT_EQ(rw_device_open(0, &request), 0u);
+    bool told = false;
+    for (const Shown &message : shown())
+        told |= message.text.find("Could not open printer.") != std::string::npos &&
+                message.text.find("Printer: No Such Printer Anywhere") != std::string::npos;
+    EXPECT_TRUE(told);
+}
+
+DWORD dialog_flags = 0;
+int dialogs_asked = 0;
+BOOL no_printer_dialog(PRINTDLGA *dialog)
+{
+    dialog_flags = dialog->Flags;
+    dialogs_asked++;
+    return FALSE;
+}
+
+TEST_F(ReportOnWindows, ThePrinterNameOrAnOutputFileDecidesWhetherTheDialogShows)
+{
+    rw_printer_set_dialog(no_printer_dialog);
+    const std::string output = dir_.file("report.ps");
+    struct Case {
+        const char *printer;
+        const char *output;
+        bool asks; // the dialog shown, not the default taken
+        bool no_default_told;
+    } cases[] = {
+        {"!", nullptr, false, false},
+        {"?", nullptr, true, false},
+        {nullptr, nullptr, true, false},
+        {nullptr, output.c_str(), false, true},
+        {"?", output.c_str(), false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.printer ? c.printer : "none") + (c.output ? " with a file" : ""));
+        RwLayout unset = rw_layout_unset();
+        RwDeviceRequest request{};
+        request.driver = "windows";
+        request.printer = c.printer;
+        request.output = c.output;
+        request.overwrite = 1;
+        request.nocancel = 1;
+        request.layout = &unset;
+        shown().clear();
+        dialogs_asked = 0;
+        EXPECT_EQ(rw_device_open(0, &request), 0u) << "no printer chosen";
+        EXPECT_EQ(dialogs_asked, 1);
+        EXPECT_EQ((dialog_flags & PD_RETURNDEFAULT) == 0, c.asks);
+        bool told = false;
+        for (const Shown &message : shown())
+            told |= message.text.find("No default printer") != std::string::npos;
+        EXPECT_EQ(told, c.no_default_told);
+    }
+}
+
+// The test printer, when the prefix has one (scripts/wine-printer.sh): three pages of text, lines,
+// a box and a picture into a PostScript file that the host's ghostscript checks afterwards.
+TEST_F(ReportOnWindows, ThreePagesPrintToTheFilePortOfTheTestPrinter)
+{
+    const char *target = std::getenv("VNT_PRINTER_OUTPUT");
+    if (!target || !*target)
+        GTEST_SKIP() << "run by the printer fixture (VNT_PRINTER_OUTPUT names the file)";
+    RwLayout unset = rw_layout_unset();
+    RwDeviceRequest request{};
+    request.driver = "windows";
+    request.printer = "!";
+    request.output = target;
+    request.overwrite = 1;
+    request.nocancel = 1;
+    request.layout = &unset;
+    const RwHandle device = rw_device_open(0, &request);
+    ASSERT_NE(device, 0u) << (shown().empty() ? "" : shown().back().text);
+    RwLayout layout = session_layout(device);
+    unsigned char rows[4 * 3 * 4];
+    std::memset(rows, 0, sizeof rows); // black
+    RwImage image{12, 4, 4, 0, 24, nullptr, rows, 0};
+    char picture_name[] = "black";
+    for (int page = 1; page <= 3; page++) {
+        Line title({text_item(layout, 0, 30, "Patients page " + std::to_string(page))});
+        Line row({text_item(layout, 2, 20, "Walker, Anne"), line_item(layout, 0, 40, 3)});
+        Line box({line_item(layout, 0, 10, 6)});
+        auto *content = static_cast<RwImageContent *>(sm_zalloc(sizeof(RwImageContent)));
+        content->name = sm_strdup(picture_name);
+        content->image = static_cast<RwImage *>(sm_fmalloc(sizeof(RwImage)));
+        *content->image = image;
+        content->image->pixels = static_cast<unsigned char *>(sm_fmalloc(sizeof rows));
+        std::memcpy(content->image->pixels, rows, sizeof rows);
+        RwItem *picture = rw_item_new();
+        picture->flags = RW_ITEM_IMAGE;
+        picture->content = content;
+        picture->x = 4000;
+        picture->column = 40;
+        picture->width = 1000;
+        picture->cells = 10;
+        picture->length = 10;
+        picture->height = 300;
+        picture->column_unit = layout.column_width;
+        picture->line_unit = layout.line_height;
+        Line pictured({picture});
+        EXPECT_EQ(put_lines(device, layout, {&title, &row, &box, &pictured}), 0);
+        if (page < 3)
+            rw_device_eject(device);
+    }
+    rw_device_release(device);
+    const std::string document = read_bytes(target);
+    EXPECT_EQ(document.rfind("%!PS", 0), 0u) << document.substr(0, 200);
+}
+
+} // namespace
+} // namespace rw_test
