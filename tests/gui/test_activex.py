@@ -239,7 +239,8 @@ def edit_picture(run):
     params = wait_value(hook, "params").split()
     expect(params[1] == window and params[0] != "0", f"SetParams got a hook and Paint's window {window}: {params}")
     expect(journal_value(paint, "arg 1") == "C:\\pics\\x ray.bmp", f"the whole path:\n{paint.read_text()}")
-    expect(journal_value(paint, "zoomed") == "1", f"Paint maximised:\n{paint.read_text()}")
+    # The stub notes its window first and whether it is maximised just after.
+    expect(wait_value(paint, "zoomed") == "1", f"Paint maximised:\n{paint.read_text()}")
     run.screenshot("paint")
     trigger.write_text("x")
     wait_value(paint, "end")
