@@ -79,14 +79,12 @@ std::map<std::string, std::string> read_values(const char *path, bool *opened)
     *opened = static_cast<bool>(in);
     if (!in)
         return values;
-    std::string line;
-    while (std::getline(in, line)) {
+    // A line ends at LF or CR alone (files written on other systems), so no value holds either.
+    auto take = [&values](std::string line) {
         // Only the first 511 characters of a line count, up to a NUL.
         if (line.size() > kValueMax)
             line.resize(kValueMax);
         line = line.substr(0, std::strlen(line.c_str()));
-        while (!line.empty() && (line.back() == '\r' || line.back() == '\n'))
-            line.pop_back();
         for (const Key &key : kKeys) {
             const std::size_t n = std::strlen(key.name);
             if (values.count(key.name) || line.compare(0, n, key.name) != 0 || line.size() <= n)
@@ -100,7 +98,19 @@ std::map<std::string, std::string> read_values(const char *path, bool *opened)
                 values[key.name] = value;
             break;
         }
+    };
+    std::string line;
+    for (char c; in.get(c);) {
+        if (c == '\n' || c == '\r') {
+            if (!line.empty())
+                take(line);
+            line.clear();
+        } else if (line.size() <= kValueMax) {
+            line += c;
+        }
     }
+    if (!line.empty())
+        take(line);
     return values;
 }
 

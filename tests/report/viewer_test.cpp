@@ -200,6 +200,9 @@ TEST_F(RwViewerTest, TheSettingsFileIsReadAsFarAsItCanBe)
         {std::string(100000, 'x') + "\nORIENTATION 1\n", "", "text", 1},
         {"DRIVER " + std::string(100000, 'y'), std::string(504, 'y'), "postscript", 0},
         {std::string("\x00\x01\xff\xfeORIENTATION 1\x00", 18) + "\nORIENTATION 1\n", "", "text", 1},
+        // Lines ended by CR alone; a CR inside a value ends it there.
+        {"DRIVER Laser\rORIENTATION 1\r", "Laser", "postscript", 1},
+        {"DRIVER\v\r:\r\n.", "", "text", 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text.substr(0, 30));
