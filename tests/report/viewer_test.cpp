@@ -293,5 +293,53 @@ TEST_F(TreeTest, TheBrowserListsTheReportsOfAFile)
     EXPECT_EQ(sm_wcount(), -1) << "nothing left open";
 }
 
+
+// A letter page (12240 x 15840 twips) on a 96 dpi display in a 600 x 500 window: full page fits
+// its height into the window less the margin and centres it across; actual size keeps the
+// display's ratio whatever the window.
+TEST(RwViewerScale, FullPageFitsAndCentresActualSizeKeepsTheRatio)
+{
+    const double ppt = 96.0 / 1440.0;
+    struct Case {
+        bool full;
+        int view_width, view_height;
+        double factor, x0, y0;
+    } cases[] = {
+        {true, 600, 500, 480.0 / 15840 / ppt, (580 - 480.0 / 15840 * 12240) / 2, 8},
+        {false, 600, 500, 1.0, 8, 8},
+        {false, 3000, 200, 1.0, 8, 8},
+    };
+    for (const Case &c : cases) {
+        RwViewScale scale{};
+        scale.pixels_x = scale.pixels_y = ppt;
+        scale.cell_width = 8;
+        scale.cell_height = 16;
+        rw_view_scale_compute(&scale, 12240, 15840, c.full, c.view_width, c.view_height);
+        EXPECT_NEAR(scale.factor, c.factor, 1e-9) << c.full << " " << c.view_width;
+        EXPECT_NEAR(scale.x0, c.x0, 1e-9);
+        EXPECT_NEAR(scale.y0, c.y0, 1e-9);
+        EXPECT_NEAR(scale.x / scale.y, 1.0, 1e-12) << "the twips-to-pixel ratio is kept";
+        if (c.full)
+            EXPECT_NEAR(15840 * scale.y, 480, 1e-9) << "the page fills the usable height";
+        else
+            EXPECT_NEAR(scale.x, ppt, 1e-12);
+    }
+}
+
+TEST(RwViewerScale, TheZoomStateFollowsActualSizeAndFullPage)
+{
+    rw_view_gui_callback(RW_DRAW_ACTUAL, 0, nullptr);
+    EXPECT_EQ(rw_view_gui_callback(RW_DRAW_IS_FULL, 0, nullptr), 0);
+    rw_view_gui_callback(RW_DRAW_FULL, 0, nullptr);
+    EXPECT_EQ(rw_view_gui_callback(RW_DRAW_IS_FULL, 0, nullptr), 1);
+    void *state = nullptr;
+    RwViewDraw record{nullptr, &state};
+    rw_view_gui_callback(RW_DRAW_BEGIN, 0, &record);
+    ASSERT_NE(state, nullptr);
+    EXPECT_NEAR(static_cast<RwViewScale *>(state)->pixels_x, 96.0 / 1440.0, 1e-12) << "96 dpi without a platform";
+    rw_view_gui_callback(RW_DRAW_END, 0, &record);
+    EXPECT_EQ(state, nullptr);
+}
+
 } // namespace
 } // namespace rw_test
