@@ -16,6 +16,7 @@ namespace {
 
 // A display of 96 pixels an inch when no platform says otherwise.
 constexpr double kDefaultPixelsPerTwip = 96.0 / 1440.0;
+// The recording driver's cell when no form answers.
 constexpr int kDefaultCellWidth = 8;
 constexpr int kDefaultCellHeight = 16;
 // The viewport's margin around the page, in pixels.
@@ -93,6 +94,13 @@ int rw_view_gui_callback(unsigned operation, int, void *data)
             scale->pixels_y = platform_pixels_per_twip(2);
             scale->cell_width = kDefaultCellWidth;
             scale->cell_height = kDefaultCellHeight;
+            // Cell (1, 1) lies one cell width across and one cell height down.
+            sm_flush();
+            int x = 0, y = 0;
+            if (sm_translatecoords(1, 1, &x, &y) == 0 && x > 0 && y > 0) {
+                scale->cell_width = x;
+                scale->cell_height = y;
+            }
         }
         *record->state = scale;
         return 0;
