@@ -188,6 +188,27 @@ TEST_F(ReportOnWindows, TheClipboardHoldsTheLastPageAsAMetafilePicture)
     EXPECT_EQ(strings, std::vector<std::string>{"second page"});
 }
 
+// The report writer's start-up loads its resource library, built beside the program; the
+// library carries its version block.
+TEST_F(ReportOnWindows, TheResourceLibraryLoadsWithItsVersionBlock)
+{
+    char folder[MAX_PATH];
+    ASSERT_GT(GetFullPathNameA(VNT_TEST_BINARY_DIR, sizeof folder, folder, nullptr), 0u);
+    ASSERT_TRUE(SetDllDirectoryA(folder));
+    EXPECT_EQ(rw_mw_gui_callback(RW_GUI_RESOURCES, 0, nullptr), 0);
+    SetDllDirectoryA(nullptr);
+    HMODULE library = GetModuleHandleA("rwres32.dll");
+    ASSERT_NE(library, nullptr) << "loaded from " << folder;
+    HRSRC found = FindResourceA(library, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(16)); // RT_VERSION
+    ASSERT_NE(found, nullptr);
+    const auto *bytes = static_cast<const char *>(LockResource(LoadResource(library, found)));
+    const std::string block(bytes, SizeofResource(library, found));
+    std::string wanted;
+    for (char c : std::string("Vellumcast report writer resources"))
+        wanted += std::string{c, '\0'};
+    EXPECT_NE(block.find(wanted), std::string::npos);
+}
+
 // The clipboard's picture played as a consumer plays it, one pixel for every ten twips.
 struct PlayedPage {
     int width = 0, height = 0;
