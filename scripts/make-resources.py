@@ -1,9 +1,11 @@
 #!/usr/bin/env python3
 """Makes the Windows resources of vntrun32 from their text maps: the icon "vnticon" (32-bit
 colour with a transparency mask), the help cursor "vnthelp" (monochrome) and the resource
-script naming them and the accelerator table "vntaccel" (empty: no accelerators are defined).
+script naming them and the accelerator table "vntaccel" (empty: no accelerators are defined);
+and the resource script of the report writer's resource library rwres32.dll (its version block,
+from rwres32.txt, VERSION the project's version).
 
-    make-resources.py SOURCE_DIR OUTPUT_DIR
+    make-resources.py SOURCE_DIR OUTPUT_DIR [VERSION]
 """
 import struct
 import sys
@@ -75,8 +77,30 @@ def cursor(path):
     return struct.pack("<HHH", 0, 2, 1) + entry + image
 
 
+def version_script(path, version):
+    """A VERSIONINFO block from "key value" lines, the numbers from VERSION (a.b.c)."""
+    numbers = ",".join((version.split(".") + ["0"] * 4)[:4])
+    strings = []
+    for line in Path(path).read_text().splitlines():
+        if not line.strip() or line.startswith("#"):
+            continue
+        key, _, value = line.partition(" ")
+        strings.append(f'            VALUE "{key}", "{value.strip()}"\n')
+    strings.append(f'            VALUE "FileVersion", "{version}"\n')
+    strings.append(f'            VALUE "ProductVersion", "{version}"\n')
+    return ("// Made by scripts/make-resources.py from data/resources.\n"
+            f"1 VERSIONINFO\nFILEVERSION {numbers}\nPRODUCTVERSION {numbers}\n"
+            "FILEOS 0x40004\nFILETYPE 2\nBEGIN\n"
+            '    BLOCK "StringFileInfo"\n    BEGIN\n        BLOCK "040904B0"\n        BEGIN\n'
+            + "".join(strings) +
+            "        END\n    END\n"
+            '    BLOCK "VarFileInfo"\n    BEGIN\n        VALUE "Translation", 0x409, 1200\n    END\n'
+            "END\n")
+
+
 def main():
     source, output = Path(sys.argv[1]), Path(sys.argv[2])
+    version = sys.argv[3] if len(sys.argv) > 3 else "0.0.0"
     output.mkdir(parents=True, exist_ok=True)
     (output / "vnticon.ico").write_bytes(icon(source / "vnticon.txt"))
     (output / "vnthelp.cur").write_bytes(cursor(source / "vnthelp.txt"))
@@ -86,6 +110,7 @@ def main():
         "vnthelp CURSOR \"vnthelp.cur\"\n"
         "// No accelerators are defined yet: the table exists and is empty.\n"
         "vntaccel ACCELERATORS\nBEGIN\nEND\n")
+    (output / "rwres32.rc").write_text(version_script(source / "rwres32.txt", version))
 
 
 if __name__ == "__main__":

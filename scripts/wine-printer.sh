@@ -6,7 +6,8 @@
 #   wine-printer.sh setup BUILD_PREFIX TEST_PREFIX SETUP_PROGRAM PPD_FILE
 #   wine-printer.sh print TEST_PREFIX OUTPUT_FILE PROGRAM ARGS... (VNT_PRINTER_OUTPUT names
 #                                    the file for the program, as Windows writes it)
-#   wine-printer.sh check POSTSCRIPT_FILE TEXT...   (on the host: ghostscript reads the file)
+#   wine-printer.sh check POSTSCRIPT_FILE TEXT...   (on the host: ghostscript reads the file:
+#                                    three pages, the texts in order, page 1's black picture)
 #   wine-printer.sh cleanup TEST_PREFIX
 set -eu
 here=$(dirname "$0")
@@ -43,6 +44,37 @@ check)
     *) echo "missing or out of order: $wanted" >&2; exit 1 ;;
     esac
   done
+  # The picture on the first page is black: its area, rendered at 72 dpi, holds a solid dark
+  # block larger than any letter or rule draws.
+  gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=pgmraw -r72 -dFirstPage=1 -dLastPage=1 \
+    -sOutputFile=- "$file" | python3 -c '
+import re, sys
+data = sys.stdin.buffer.read()
+gap = rb"\s+(?:#[^\n]*\n\s*)*"
+header = re.match(rb"P5" + gap + rb"(\d+)" + gap + rb"(\d+)" + gap + rb"\d+\s", data)
+if not header:
+    sys.exit("page 1 could not be rendered")
+width, height = int(header.group(1)), int(header.group(2))
+pixels = data[header.end():]
+dark = [[pixels[y * width + x] < 64 for x in range(width)] for y in range(height)]
+# Runs of dark pixels across, then rows of such runs down.
+W, H = 20, 10
+run = [[0] * width for _ in range(height)]
+for y in range(height):
+    count = 0
+    for x in range(width):
+        count = count + 1 if dark[y][x] else 0
+        run[y][x] = count
+for x in range(width):
+    rows = 0
+    for y in range(height):
+        rows = rows + 1 if run[y][x] >= W else 0
+        if rows >= H:
+            print("picture: solid block ending at", x, y)
+            sys.exit(0)
+print("the picture'"'"'s area is white", file=sys.stderr)
+sys.exit(1)
+'
   ;;
 cleanup)
   sh "$here/com-prefix.sh" cleanup "$2"

@@ -620,8 +620,56 @@ int draw_image(RwPrinter *printer, const RwItem *item, int position)
     return drawn == static_cast<int>(GDI_ERROR) ? 1 : 0;
 }
 
-// A chart: converted into a placeable metafile and played into the item's rectangle. A chart the
-// chart library cannot convert draws nothing and the page goes on.
+// A chart's picture as metafile bits with the extent they are drawn in. The chart library may
+// answer a placeable metafile or an enhanced one; the latter is turned into metafile bits so
+// both the printer and the clipboard's metafile play it the same way.
+struct ChartPicture {
+    std::vector<unsigned char> bits;
+    int width = 0, height = 0;
+};
+
+bool placeable_picture(const std::vector<unsigned char> &bytes, ChartPicture *picture)
+{
+    constexpr std::size_t kPlaceableHeader = 22;
+    if (bytes.size() <= kPlaceableHeader || bytes[0] != 0xd7 || bytes[1] != 0xcd || bytes[2] != 0xc6 || bytes[3] != 0x9a)
+        return false;
+    auto s16 = [&](std::size_t at) { return static_cast<short>(bytes[at] | bytes[at + 1] << 8); };
+    picture->width = s16(10) - s16(6);
+    picture->height = s16(12) - s16(8);
+    if (picture->width <= 0 || picture->height <= 0) {
+        const int per_inch = static_cast<unsigned short>(s16(14));
+        picture->width = per_inch * 256;
+        picture->height = per_inch * 192;
+    }
+    picture->bits.assign(bytes.begin() + kPlaceableHeader, bytes.end());
+    return true;
+}
+
+bool enhanced_picture(const std::vector<unsigned char> &bytes, ChartPicture *picture)
+{
+    if (bytes.size() < sizeof(ENHMETAHEADER) || std::memcmp(bytes.data() + 40, " EMF", 4) != 0)
+        return false;
+    HENHMETAFILE enhanced = SetEnhMetaFileBits(static_cast<UINT>(bytes.size()), bytes.data());
+    if (!enhanced)
+        return false;
+    ENHMETAHEADER header{};
+    GetEnhMetaFileHeader(enhanced, sizeof header, &header);
+    HDC screen = GetDC(nullptr);
+    const UINT size = GetWinMetaFileBits(enhanced, 0, nullptr, MM_ANISOTROPIC, screen);
+    if (size > 0) {
+        picture->bits.resize(size);
+        if (GetWinMetaFileBits(enhanced, size, picture->bits.data(), MM_ANISOTROPIC, screen) != size)
+            picture->bits.clear();
+    }
+    ReleaseDC(nullptr, screen);
+    DeleteEnhMetaFile(enhanced);
+    picture->width = header.rclBounds.right - header.rclBounds.left + 1;
+    picture->height = header.rclBounds.bottom - header.rclBounds.top + 1;
+    return !picture->bits.empty() && picture->width > 0 && picture->height > 0;
+}
+
+// A chart: converted into a metafile and played into the item's rectangle. A chart the chart
+// library cannot convert draws nothing and the page goes on.
 int draw_graph(RwPrinter *printer, const RwItem *item, int position)
 {
     auto *content = static_cast<RwFileContent *>(item->content);
@@ -638,29 +686,38 @@ int draw_graph(RwPrinter *printer, const RwItem *item, int position)
         std::fclose(in);
     }
     std::remove(content->name);
-    constexpr std::size_t kPlaceableHeader = 22;
-    if (bytes.size() <= kPlaceableHeader || bytes[0] != 0xd7 || bytes[1] != 0xcd || bytes[2] != 0xc6 || bytes[3] != 0x9a)
+    ChartPicture picture;
+    if (!placeable_picture(bytes, &picture) && !enhanced_picture(bytes, &picture))
         return 0;
-    auto s16 = [&](std::size_t at) { return static_cast<short>(bytes[at] | bytes[at + 1] << 8); };
-    int width = s16(10) - s16(6);
-    int height = s16(12) - s16(8);
-    const int per_inch = static_cast<unsigned short>(s16(14));
-    if (width <= 0 || height <= 0) {
-        width = per_inch * 256;
-        height = per_inch * 192;
-    }
-    HMETAFILE metafile = SetMetaFileBitsEx(static_cast<UINT>(bytes.size() - kPlaceableHeader), bytes.data() + kPlaceableHeader);
+    HMETAFILE metafile = SetMetaFileBitsEx(static_cast<UINT>(picture.bits.size()), picture.bits.data());
     if (!metafile)
         return 0;
     const RECT rect = scaled_rect(printer, item, position);
-    const int saved = SaveDC(printer->dc);
+    SaveDC(printer->dc);
     SetMapMode(printer->dc, MM_ANISOTROPIC);
-    SetWindowOrgEx(printer->dc, 0, 0, nullptr);
-    SetWindowExtEx(printer->dc, width, height, nullptr);
-    SetViewportOrgEx(printer->dc, rect.left, rect.top, nullptr);
-    SetViewportExtEx(printer->dc, rect.right - rect.left, rect.bottom - rect.top, nullptr);
+    if (printer->clipboard) {
+        // The page's own metafile keeps the viewport of whoever plays it: scale that viewport to
+        // the rectangle's share of the page and move the window so the picture starts there.
+        const int page_width = rw_printer_printable_width(&printer->layout);
+        const int page_height = rw_printer_printable_height(&printer->layout);
+        const LONG across = rect.right - rect.left, down = rect.bottom - rect.top;
+        if (page_width <= 0 || page_height <= 0 || across <= 0 || down <= 0) {
+            RestoreDC(printer->dc, -1);
+            DeleteMetaFile(metafile);
+            return 0;
+        }
+        SetWindowOrgEx(printer->dc, -MulDiv(rect.left, picture.width, across), -MulDiv(rect.top, picture.height, down),
+                       nullptr);
+        SetWindowExtEx(printer->dc, picture.width, picture.height, nullptr);
+        ScaleViewportExtEx(printer->dc, across, page_width, down, page_height, nullptr);
+    } else {
+        SetWindowOrgEx(printer->dc, 0, 0, nullptr);
+        SetWindowExtEx(printer->dc, picture.width, picture.height, nullptr);
+        SetViewportOrgEx(printer->dc, rect.left, rect.top, nullptr);
+        SetViewportExtEx(printer->dc, rect.right - rect.left, rect.bottom - rect.top, nullptr);
+    }
     PlayMetaFile(printer->dc, metafile);
-    RestoreDC(printer->dc, saved);
+    RestoreDC(printer->dc, -1);
     DeleteMetaFile(metafile);
     return 0;
 }

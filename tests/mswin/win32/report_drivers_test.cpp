@@ -4,15 +4,24 @@
 // printer's file port (the test printer that scripts/wine-printer.sh adds to the prefix).
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "manager/widgets/chart_render.h"
 #include "mswin/core/pictures/mw_bitmap.h"
 #include "mswin/win32/mw_report_win32.h"
+#include "mswin/win32/wc_chart_win32.h"
+#include "platform/chartlib/chartlib.h"
+#include "platform/chartlib/chartlib_canvas.h"
+#include "platform/chartlib/chartlib_model.h"
 #include "report/windows/rw_windows.h"
 #include "tests/report/output_support.h"
+#include "tests/support/env_guard.h"
+#include "vnt/pi_driver.h"
+#include "vnt/pi_hooks.h"
 
 namespace rw_test {
 namespace {
@@ -177,6 +186,148 @@ TEST_F(ReportOnWindows, TheClipboardHoldsTheLastPageAsAMetafilePicture)
     GlobalUnlock(data);
     CloseClipboard();
     EXPECT_EQ(strings, std::vector<std::string>{"second page"});
+}
+
+// The report writer's start-up loads its resource library, built beside the program; the
+// library carries its version block.
+TEST_F(ReportOnWindows, TheResourceLibraryLoadsWithItsVersionBlock)
+{
+    char folder[MAX_PATH];
+    ASSERT_GT(GetFullPathNameA(VNT_TEST_BINARY_DIR, sizeof folder, folder, nullptr), 0u);
+    ASSERT_TRUE(SetDllDirectoryA(folder));
+    EXPECT_EQ(rw_mw_gui_callback(RW_GUI_RESOURCES, 0, nullptr), 0);
+    SetDllDirectoryA(nullptr);
+    HMODULE library = GetModuleHandleA("rwres32.dll");
+    ASSERT_NE(library, nullptr) << "loaded from " << folder;
+    HRSRC found = FindResourceA(library, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(16)); // RT_VERSION
+    ASSERT_NE(found, nullptr);
+    const auto *bytes = static_cast<const char *>(LockResource(LoadResource(library, found)));
+    const std::string block(bytes, SizeofResource(library, found));
+    std::string wanted;
+    for (char c : std::string("Vellumcast report writer resources"))
+        wanted += std::string{c, '\0'};
+    EXPECT_NE(block.find(wanted), std::string::npos);
+}
+
+// The clipboard's picture played as a consumer plays it, one pixel for every ten twips.
+struct PlayedPage {
+    int width = 0, height = 0;
+    std::vector<COLORREF> pixels;
+    std::vector<std::string> strings;
+};
+PlayedPage play_clipboard_picture()
+{
+    PlayedPage page;
+    if (!OpenClipboard(nullptr))
+        return page;
+    HANDLE data = GetClipboardData(CF_METAFILEPICT);
+    auto *picture = data ? static_cast<METAFILEPICT *>(GlobalLock(data)) : nullptr;
+    if (picture) {
+        page.width = picture->xExt / 10;
+        page.height = picture->yExt / 10;
+        HDC screen = GetDC(nullptr);
+        HDC memory = CreateCompatibleDC(screen);
+        HBITMAP bitmap = CreateCompatibleBitmap(screen, page.width, page.height);
+        HGDIOBJ old = SelectObject(memory, bitmap);
+        RECT all{0, 0, page.width, page.height};
+        FillRect(memory, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+        SetMapMode(memory, MM_ANISOTROPIC);
+        SetWindowExtEx(memory, picture->xExt, picture->yExt, nullptr);
+        SetViewportExtEx(memory, page.width, page.height, nullptr);
+        PlayMetaFile(memory, picture->hMF);
+        SetMapMode(memory, MM_TEXT);
+        for (int y = 0; y < page.height; y++)
+            for (int x = 0; x < page.width; x++)
+                page.pixels.push_back(GetPixel(memory, x, y));
+        SelectObject(memory, old);
+        DeleteObject(bitmap);
+        DeleteDC(memory);
+        ReleaseDC(nullptr, screen);
+        EnumMetaFile(nullptr, picture->hMF, collect_strings, reinterpret_cast<LPARAM>(&page.strings));
+        GlobalUnlock(data);
+    }
+    CloseClipboard();
+    return page;
+}
+
+int export_chart_metafile(int request, long, void *data)
+{
+    return request == PI_CTL_CHART_METAFILE ? wc_chart_export_metafile(data, 0) : 0;
+}
+
+// A chart item on a page: the chart library's metafile is played inside the item's rectangle
+// and fills most of it; a chart the library cannot read draws nothing and the rest of the page
+// is still drawn.
+TEST_F(ReportOnWindows, AChartIsPlayedInsideItsRectangleOrLeftOutWhenTheLibraryFails)
+{
+    test_support::EnvGuard env;
+    test_support::write_file(dir_.file("grafcap"), "txt\nppm\n");
+    env.set("IPT", dir_.path().c_str());
+    chartlib_install();
+    chart_lib_unload();
+    sm_chart_support_install();
+    sm_chart_lib_reset();
+    const PiControlHook previous = pi_set_control_hook(export_chart_metafile);
+    ChartModel &model = chartlib_model();
+    model = ChartModel{};
+    model.lists = {"10 20 40", "40 20 10"};
+    model.colours = {{1, ChartRgb{200, 0, 0}}, {2, ChartRgb{0, 0, 220}}};
+    model.series = {ChartModelSeries{1, 1, 1, 0, 0, 0, 0}, ChartModelSeries{1, 1, 2, 0, 0, 0, 0}};
+    const std::string saved = dir_.file("saved.v"), unreadable = dir_.file("unreadable.v");
+    ASSERT_EQ(chartlib_save(model, saved), 0);
+    test_support::write_file(unreadable, "not a chart\n");
+
+    for (const std::string &dump : {saved, unreadable}) {
+        SCOPED_TRACE(dump);
+        const RwHandle device = open_device("clipboard", "");
+        ASSERT_NE(device, 0u);
+        RwLayout layout = session_layout(device);
+        auto *content = static_cast<RwFileContent *>(sm_zalloc(sizeof(RwFileContent)));
+        content->name = sm_strdup(dump.c_str());
+        RwItem *chart = rw_item_new();
+        chart->flags = RW_ITEM_FILE;
+        chart->content = content;
+        chart->column = 2;
+        chart->x = 200;
+        chart->width = 4000;
+        chart->height = 1000;
+        chart->cells = chart->length = 40;
+        chart->column_unit = layout.column_width;
+        chart->line_unit = layout.line_height;
+        RwRect rect;
+        rw_item_rect(chart, &rect);
+        Line charted({chart, text_item(layout, 50, 20, "after the chart")});
+        EXPECT_EQ(put_lines(device, layout, {&charted}), 0);
+        rw_device_release(device);
+
+        const PlayedPage page = play_clipboard_picture();
+        ASSERT_GT(page.width, 0);
+        EXPECT_EQ(page.strings, std::vector<std::string>{"after the chart"});
+        int left = page.width, right = -1, top = page.height, bottom = -1;
+        for (int y = 0; y < page.height; y++)
+            for (int x = 0; x < page.width; x++) {
+                const COLORREF c = page.pixels[static_cast<std::size_t>(y * page.width + x)];
+                if (c != RGB(200, 0, 0) && c != RGB(0, 0, 220))
+                    continue;
+                left = std::min(left, x), right = std::max(right, x);
+                top = std::min(top, y), bottom = std::max(bottom, y);
+            }
+        if (dump == unreadable) {
+            EXPECT_EQ(right, -1) << "no bar drawn";
+            continue;
+        }
+        ASSERT_GE(right, 0) << "the bars are drawn";
+        // Ten twips a pixel: the bars stay in the rectangle, a pixel of rounding allowed.
+        EXPECT_GE(left, rect.left / 10 - 1);
+        EXPECT_GE(top, rect.top / 10 - 1);
+        EXPECT_LE(right, (rect.left + rect.width) / 10 + 1);
+        EXPECT_LE(bottom, (rect.top + rect.height) / 10 + 1);
+        EXPECT_GT(right - left, rect.width / 10 / 2) << "scaled to the rectangle, not left at its own size";
+        EXPECT_GT(bottom - top, rect.height / 10 / 3);
+    }
+    pi_set_control_hook(previous);
+    sm_chart_lib_reset();
+    chart_lib_unload();
 }
 
 TEST_F(ReportOnWindows, APrinterThatCannotBeOpenedEndsThePrintWithItsMessage)
