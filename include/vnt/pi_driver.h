@@ -817,6 +817,9 @@ void *pi_get_driver_state(void);
 /* Starts the presentation layer on the installed driver: 0, -1 without a driver (nothing is
  * installed then), or the driver's failure of PI_OP_START. */
 int sm_pi_setup(int *argc, char ***argv);
+/* A grid position of the current screen in pixels: 0, or -1 (outputs untouched) without a
+ * form, for a negative position, or beyond the screen's column or line count. */
+int sm_translatecoords(int column, int row, int *x, int *y);
 
 #ifdef __cplusplus
 } /* extern "C" */

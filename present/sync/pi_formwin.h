@@ -11,6 +11,7 @@
 #pragma once
 
 #include "present/objects/pi_form.h"
+#include "vnt/pi_driver.h"
 
 #include <cstdint>
 
@@ -91,8 +92,4 @@ void pi_formwin_steps_install();
 // Forgets the activation record (tests, shut-down).
 void pi_formwin_reset();
 
-extern "C" {
-// A grid position of the current screen in pixels: 0, or -1 (outputs untouched) without a
-// form, for a negative position, or beyond the screen's column or line count.
-int sm_translatecoords(int column, int row, int *x, int *y);
-}
+// sm_translatecoords, the exported grid-to-pixel translation, is declared in vnt/pi_driver.h.

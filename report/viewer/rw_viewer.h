@@ -112,6 +112,20 @@ struct RwCharState {
     int rows;
 };
 
+// The window-system drawing callback (its state is an RwViewScale), and the scale of a page of
+// width x height twips: actual size keeps the display's pixels per twip; full page fits the page
+// into the viewport less a margin and centres it across or down.
+int rw_view_gui_callback(unsigned operation, int argument, void *data);
+struct RwViewScale {
+    double pixels_x, pixels_y; // display pixels per twip
+    int cell_width, cell_height; // the grid cell in pixels
+    double x0, y0;             // the page's origin in pixels
+    double factor;
+    double x, y;               // drawing pixels per twip
+};
+void rw_view_scale_compute(RwViewScale *scale, int width, int height, bool full_page, int view_width,
+                           int view_height);
+
 extern "C" {
 int sm_rw_view_menu(const char *command);
 int sm_rw_view_update(void);

@@ -3,6 +3,12 @@
 // the status line and menu states, the page commands, a page drawn in character mode, files the
 // viewer cannot read, "rwviewpr.ini" read and written, the print dialog's pages, the browser's
 // request text. Printing through a spool command runs a shell: tests/report/posix/.
+#include "present/core/pi_setup.h"
+#include "present/input/pi_keys.h"
+#include "present/objects/pi_form.h"
+#include "present/record/pi_record.h"
+#include "screen/objects/obj_model.h"
+#include "vnt/pi_hooks.h"
 #include <filesystem>
 #include <fstream>
 
@@ -291,6 +297,130 @@ TEST_F(TreeTest, TheBrowserListsTheReportsOfAFile)
     EXPECT_EQ(rw_browse_reports("nosuch"), std::vector<std::string>{"(main)"});
     EXPECT_EQ(rw_browse_reports(""), std::vector<std::string>{"(main)"});
     EXPECT_EQ(sm_wcount(), -1) << "nothing left open";
+}
+
+
+// A letter page (12240 x 15840 twips) on a 96 dpi display in a 600 x 500 window: full page fits
+// its height into the window less the margin and centres it across; actual size keeps the
+// display's ratio whatever the window.
+TEST(RwViewerScale, FullPageFitsAndCentresActualSizeKeepsTheRatio)
+{
+    const double ppt = 96.0 / 1440.0;
+    struct Case {
+        bool full;
+        int view_width, view_height;
+        double factor, x0, y0;
+    } cases[] = {
+        {true, 600, 500, 480.0 / 15840 / ppt, (580 - 480.0 / 15840 * 12240) / 2, 8},
+        {false, 600, 500, 1.0, 8, 8},
+        {false, 3000, 200, 1.0, 8, 8},
+    };
+    for (const Case &c : cases) {
+        RwViewScale scale{};
+        scale.pixels_x = scale.pixels_y = ppt;
+        scale.cell_width = 8;
+        scale.cell_height = 16;
+        rw_view_scale_compute(&scale, 12240, 15840, c.full, c.view_width, c.view_height);
+        EXPECT_NEAR(scale.factor, c.factor, 1e-9) << c.full << " " << c.view_width;
+        EXPECT_NEAR(scale.x0, c.x0, 1e-9);
+        EXPECT_NEAR(scale.y0, c.y0, 1e-9);
+        EXPECT_NEAR(scale.x / scale.y, 1.0, 1e-12) << "the twips-to-pixel ratio is kept";
+        if (c.full)
+            EXPECT_NEAR(15840 * scale.y, 480, 1e-9) << "the page fills the usable height";
+        else
+            EXPECT_NEAR(scale.x, ppt, 1e-12);
+    }
+}
+
+TEST(RwViewerScale, TheZoomStateFollowsActualSizeAndFullPage)
+{
+    rw_view_gui_callback(RW_DRAW_ACTUAL, 0, nullptr);
+    EXPECT_EQ(rw_view_gui_callback(RW_DRAW_IS_FULL, 0, nullptr), 0);
+    rw_view_gui_callback(RW_DRAW_FULL, 0, nullptr);
+    EXPECT_EQ(rw_view_gui_callback(RW_DRAW_IS_FULL, 0, nullptr), 1);
+    void *state = nullptr;
+    RwViewDraw record{nullptr, &state};
+    rw_view_gui_callback(RW_DRAW_BEGIN, 0, &record);
+    ASSERT_NE(state, nullptr);
+    EXPECT_NEAR(static_cast<RwViewScale *>(state)->pixels_x, 96.0 / 1440.0, 1e-12) << "96 dpi without a platform";
+    rw_view_gui_callback(RW_DRAW_END, 0, &record);
+    EXPECT_EQ(state, nullptr);
+}
+
+
+// The same page drawn on the recording driver: the viewer window's client area answers 600 x 500
+// and its form has cells of 10 x 20 pixels.
+class RwViewerGui : public RwViewerTest {
+protected:
+    void SetUp() override
+    {
+        RwViewerTest::SetUp();
+        ASSERT_TRUE(pi_record_install());
+        ASSERT_EQ(sm_pi_setup(nullptr, nullptr), 0);
+        saved_ = sm_cur_screen;
+        sm_cur_screen = screen_.get();
+        form_ = pi_form_new(screen_.get());
+        ASSERT_NE(form_, nullptr);
+        form_->cell_width = 10;
+        form_->cell_height = 20;
+        form_->state |= PI_FORM_CREATED;
+        pi_record_on(PI_OP_FORM_CLIENT_SIZE, [](intptr_t, void *data) {
+            auto *pair = static_cast<PiPairRecord *>(data);
+            pair->x = 600;
+            pair->y = 500;
+            return 0;
+        });
+    }
+    void TearDown() override
+    {
+        sm_cur_screen = saved_;
+        pi_setup_reset();
+        pi_record_uninstall();
+        pi_set_control_hook(nullptr);
+        pi_set_io_hook(nullptr);
+        pi_mark_keys_set_up(0);
+        RwViewerTest::TearDown();
+    }
+    std::unique_ptr<SmScreen, void (*)(SmScreen *)> screen_{screen_new("gui", 20, 78), screen_free};
+    PiForm *form_ = nullptr;
+    SmScreen *saved_ = nullptr;
+};
+
+TEST_F(RwViewerGui, FullPageReadsTheWindowAndActualSizeIgnoresIt)
+{
+    const std::string path = write_pages("letter.rwm", 1);
+    sm_cur_screen = screen_.get(); // writing the file resets the current screen
+    RwmView *view = rw_mtf_open_view(path.c_str());
+    ASSERT_NE(view, nullptr);
+    rw_mtf_goto_page(view, 0, 1);
+    ASSERT_EQ(rw_mtf_page_info(view, 3), 12240);
+    ASSERT_EQ(rw_mtf_page_info(view, 4), 15840);
+    void *state = nullptr;
+    RwViewDraw record{view, &state};
+    rw_view_gui_callback(RW_DRAW_BEGIN, 0, &record);
+    ASSERT_NE(state, nullptr);
+    auto *scale = static_cast<RwViewScale *>(state);
+    EXPECT_EQ(scale->cell_width, 10);
+    EXPECT_EQ(scale->cell_height, 20);
+    const double ppt = 96.0 / 1440.0;
+
+    rw_view_gui_callback(RW_DRAW_FULL, 0, nullptr);
+    rw_view_gui_callback(RW_DRAW_PAGE, 0, &record);
+    EXPECT_NEAR(scale->factor, 480.0 / 15840 / ppt, 1e-9);
+    EXPECT_NEAR(scale->x0, (580 - 480.0 / 15840 * 12240) / 2, 1e-9) << "centred across";
+    EXPECT_NEAR(scale->y0, 10, 1e-9);
+
+    rw_view_gui_callback(RW_DRAW_ACTUAL, 0, nullptr);
+    rw_view_gui_callback(RW_DRAW_PAGE, 0, &record);
+    EXPECT_NEAR(scale->factor, 1.0, 1e-12);
+    EXPECT_NEAR(scale->x, ppt, 1e-12);
+    EXPECT_NEAR(scale->y, ppt, 1e-12);
+    EXPECT_NEAR(scale->x0, 10, 1e-12);
+
+    rw_view_gui_callback(RW_DRAW_FULL, 0, nullptr);
+    rw_view_gui_callback(RW_DRAW_END, 0, &record);
+    EXPECT_EQ(state, nullptr);
+    rw_mtf_close_view(view);
 }
 
 } // namespace
