@@ -166,7 +166,7 @@ int rw_print_settings_write(const char *path, const RwPrintSettings &settings)
     std::FILE *out = std::fopen(path, "wb");
     if (!out)
         return -1;
-    auto &values = const_cast<RwPrintSettings &>(settings);
+    RwPrintSettings values = settings; // the slot lookups take a settings record they may change
     for (const Key &key : kKeys) {
         if (key.kind == NUMBER) {
             std::fprintf(out, "%s %d\n", key.name, *number_slot(&values, key.name));
