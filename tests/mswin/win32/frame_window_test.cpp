@@ -257,12 +257,22 @@ struct KeyCase {
 TEST_F(FrameWindow, PostedKeysBecomeQueueWords)
 {
     start("");
-    // Keys are translated for the runtime while the frame is the active window.
+    // Keys are translated for the runtime while the frame is the active window. Other programs
+    // share the test display and may take the foreground for a moment, so activation is retried
+    // and a case that lost it runs again.
     ShowWindow(wc_frame_hwnd(), SW_SHOWNORMAL);
-    SetForegroundWindow(wc_frame_hwnd());
-    SetActiveWindow(wc_frame_hwnd());
-    pump();
-    ASSERT_TRUE(GetActiveWindow());
+    auto activate = [] {
+        for (int tries = 0; tries < 100; ++tries) {
+            SetForegroundWindow(wc_frame_hwnd());
+            SetActiveWindow(wc_frame_hwnd());
+            pump();
+            if (GetActiveWindow() == wc_frame_hwnd())
+                return true;
+            Sleep(50);
+        }
+        return false;
+    };
+    ASSERT_TRUE(activate());
     const LPARAM alt = 0x20000000;
     const KeyCase cases[] = {
         {"Shift+A: the character", {VK_SHIFT}, WM_KEYDOWN, 'A', 0x1e0001, {'A'}},
@@ -277,16 +287,24 @@ TEST_F(FrameWindow, PostedKeysBecomeQueueWords)
     };
     for (const KeyCase &c : cases) {
         SCOPED_TRACE(c.name);
-        BYTE state[256] = {};
-        for (BYTE key : c.held)
-            state[key] = 0x80;
-        SetKeyboardState(state);
-        PostMessageA(wc_frame_hwnd(), c.message, c.key, c.data);
-        pump();
-        BYTE none[256] = {};
-        SetKeyboardState(none);
-        pump();
-        EXPECT_EQ(queued(), c.words);
+        std::vector<int> words;
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            ASSERT_TRUE(activate());
+            BYTE state[256] = {};
+            for (BYTE key : c.held)
+                state[key] = 0x80;
+            SetKeyboardState(state);
+            PostMessageA(wc_frame_hwnd(), c.message, c.key, c.data);
+            pump();
+            const bool kept = GetActiveWindow() == wc_frame_hwnd();
+            BYTE none[256] = {};
+            SetKeyboardState(none);
+            pump();
+            words = queued();
+            if (kept)
+                break;
+        }
+        EXPECT_EQ(words, c.words);
     }
 }
 
