@@ -78,7 +78,8 @@ def print_with_enter(run, label):
     if printed.exists():
         printed.unlink()
     run.keys("F2")
-    time.sleep(3)
+    # The dialog is Wine's own, not in the window log: it is given time to come up.
+    time.sleep(4)
     run.wait_quiet()
     run.screenshot(f"{label}-dialog")
     run.keys("Return")
