@@ -127,6 +127,12 @@ TEST_F(ReportOnWindows, RowsWrittenAndReadBackMakeTheSameBitmap)
     RwImageStream short_in{short_stream, &lost_content};
     EXPECT_EQ(rw_mw_gui_callback(RW_GUI_READ_ROWS, 0, &short_in), 0);
     EXPECT_EQ(lost.pixels, nullptr);
+    // Rows no memory holds (some 400 petabytes): no picture.
+    RwImage huge{0x60000000, 0x10000000, 0x20000000, 0, 24, nullptr, nullptr, 0};
+    RwImageContent huge_content{name, &huge, nullptr, 0};
+    RwImageStream huge_in{short_stream, &huge_content};
+    EXPECT_EQ(rw_mw_gui_callback(RW_GUI_READ_ROWS, 0, &huge_in), 0);
+    EXPECT_EQ(huge.pixels, nullptr);
     kw_close(short_stream, 0);
     kw_close(stream, 0);
 
