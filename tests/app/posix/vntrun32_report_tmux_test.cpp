@@ -153,17 +153,20 @@ TEST_F(ReportTmux, ALiveRunShowsRunningUntilItEndsAndClosingTheViewerStopsIt)
 }
 
 // Report, Run a report...: F2 picks the report file in the file box, chosen without a folder (the
-// current one is put in front); the report typed in its field ("note", not the file's main one)
-// runs into the viewer with F10.
+// current one is put in front); Ctrl-W lists the file's reports under the report's field, and the
+// one picked there ("note", not the file's main one) runs into the viewer with F10.
 TEST_F(ReportTmux, TheBrowserPicksAReportFileAndAReportAndRunsIt)
 {
     play({
         {{"C-n", "Right", "Right", "Right", "Right", "Right"}, -1, "Run a report..."},
-        {{"Enter"}, -1, "F2 file box  F10 runs  Esc closes"},
+        {{"Enter"}, -1, "F2 file box  Ctrl-W reports  F10 runs  Esc closes"},
         {{"F2"}, -1, "Directory: " + dir.path()},
         {{"C-k", "-l", "reports", "Enter"}, -1, "Report file: " + dir.path() + "/reports"},
         {{}, -1, "Report:      (main)"},
-        {{"C-t", "Down", "C-k", "-l", "note", "F10"}, -1, "A note of one line"},
+        {{"C-t", "Down", "C-w"}, 7, "slowrep"},
+        {{}, 8, "note"},
+        {{"Down", "Down", "Enter"}, -1, "Report:      note"},
+        {{"F10"}, -1, "A note of one line"},
     });
     EXPECT_EQ(pane().find("A row of the slow report"), std::string::npos) << pane();
     play({{{"Escape"}, -1, "F9 runs the slow report"}});
