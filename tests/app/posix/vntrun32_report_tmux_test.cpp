@@ -154,7 +154,8 @@ TEST_F(ReportTmux, ALiveRunShowsRunningUntilItEndsAndClosingTheViewerStopsIt)
 
 // Report, Run a report...: F2 picks the report file in the file box, chosen without a folder (the
 // current one is put in front); Ctrl-W lists the file's reports under the report's field, and the
-// one picked there ("note", not the file's main one) runs into the viewer with F10.
+// one picked there ("note", not the file's main one) runs into the viewer with F10, whose page
+// status stays on the message line.
 TEST_F(ReportTmux, TheBrowserPicksAReportFileAndAReportAndRunsIt)
 {
     play({
@@ -167,6 +168,7 @@ TEST_F(ReportTmux, TheBrowserPicksAReportFileAndAReportAndRunsIt)
         {{}, 8, "note"},
         {{"Down", "Down", "Enter"}, -1, "Report:      note"},
         {{"F10"}, -1, "A note of one line"},
+        {{}, 23, "Page 1 of 1"},
     });
     EXPECT_EQ(pane().find("A row of the slow report"), std::string::npos) << pane();
     play({{{"Escape"}, -1, "F9 runs the slow report"}});
