@@ -118,8 +118,9 @@ TEST_F(ReportTmux, ALiveRunShowsRunningUntilItEndsAndClosingTheViewerStopsIt)
         bool close;          // Esc while the run waits, instead of letting it go
         const char *outcome; // what the script wrote after the run
     } cases[] = {
-        {"run to its end", false, "Run ended: 0, rows made: 49\n"}, // 48 rows and the call that said no more
         {"closed mid-run", true, "Run ended: 0, rows made: 23\n"},
+        // The next run is whole: 48 rows and the call that said no more.
+        {"run to its end", false, "Run ended: 0, rows made: 49\n"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
