@@ -15,8 +15,12 @@
 #include <cstdlib>
 #include <string>
 
+#include "foundation/hooks/pi_hooks.h"
 #include "manager/messages/sm_msgline.h"
+#include "manager/windows/window_stack.h"
 #include "report/errors/rw_errors.h"
+#include "screen/objects/sm_screen.h"
+#include "vnt/pi_driver.h"
 #include "vnt/sm_field.h"
 #include "vnt/rw_hooks.h"
 #include "vnt/sm_keys.h"
@@ -129,6 +133,20 @@ void rw_view_print_finish()
         std::remove(file.c_str());
 }
 
+namespace {
+
+// A window system keeps each chart as a picture drawn once; a print plays the charts again, so
+// every chart on the open screens is marked to be drawn afresh.
+void charts_changed()
+{
+    if (!rw_mw_gui_hook || !pi_control_installed())
+        return;
+    for (SmScreen *window = sm_top_window; window; window = window->below)
+        pi_control(PI_CTL_CHARTS_CHANGED, 0, window);
+}
+
+} // namespace
+
 extern "C" int sm_rw_view_print(void)
 {
     RwPrintSettings &settings = rw_print_settings();
@@ -138,6 +156,7 @@ extern "C" int sm_rw_view_print(void)
     const RwHandle device = rw_view_output_open(settings.print_to_file ? 2 : 1, nullptr);
     if (!device)
         return -1;
+    charts_changed();
     const int count = rw_mtf_page_info(view, 0);
     const int first = settings.page_range ? settings.from_page : 1;
     const int last = settings.page_range ? settings.to_page : count;
