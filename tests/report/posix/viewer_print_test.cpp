@@ -126,5 +126,30 @@ TEST_F(RwViewerPrint, PrintingUnderAWindowSystemMarksTheChartsOfEveryOpenScreen)
     settings.spool_file.clear();
 }
 
+// A printer that cannot be opened (its output cannot be written) ends the print; the viewer keeps its file, its pages and the
+// page it shows.
+TEST_F(RwViewerPrint, APrinterThatCannotBeOpenedLeavesTheViewAsItWas)
+{
+    const std::string file = write_pages("three.rwm", 3);
+    ASSERT_EQ(rw_view_open(file.c_str(), 0, nullptr), 0);
+    RwViewer &viewer = rw_viewer();
+    RwmView *view = viewer.view;
+    ASSERT_EQ(sm_rw_view_menu("view_nextpage"), 0);
+    const int current = viewer.current;
+    ASSERT_EQ(current, 2);
+    RwPrintSettings &settings = rw_print_settings();
+    settings.driver.clear();
+    settings.output_driver = rw_print_driver_for(settings.driver);
+    settings.spool_file = dir_.file("no-such-folder/printed.txt");
+    EXPECT_EQ(sm_rw_view_print(), -1);
+    settings.spool_file.clear();
+    EXPECT_EQ(rw_view_current(), view);
+    EXPECT_EQ(viewer.file, file);
+    EXPECT_EQ(viewer.count, 3);
+    EXPECT_EQ(viewer.current, current);
+    EXPECT_TRUE(std::filesystem::exists(file));
+    EXPECT_EQ(rw_mtf_page_info(view, 0), 3);
+}
+
 } // namespace
 } // namespace rw_test
