@@ -213,10 +213,17 @@ void copy_page()
     RwViewer &viewer = rw_viewer();
     if (!viewer.view || viewer.current < 1)
         return;
+    // Without a clipboard driver the name would fall back to the text driver, which has nowhere
+    // to put the page.
+    if (!rw_drv_lookup("clipboard"))
+        return;
     RwLayout layout = rw_layout_unset();
     const RwHandle device = rw_device_create("clipboard", nullptr, nullptr, 0, &layout, nullptr, nullptr);
     if (!device)
         return;
+    // One page goes at once: no progress window to cancel it.
+    if (RwDevice *record = rw_device_get(device))
+        record->no_cancel = 1;
     rw_mtf_play_to_device(device, viewer.view, viewer.current, viewer.current);
     rw_device_release(device);
 }
