@@ -178,7 +178,11 @@ extern "C" int sm_rw_browse_menu(const char *name)
     } else if (sm_r_at_cur(name) != 0) {
         return -1;
     }
-    return nested_loop();
+    // The key that closed the dialog was the dialog's. Answered from a menu's control string it
+    // would become the next key of the screen beneath (Esc closing the viewer would also leave
+    // the form under it); only a request to close the application goes on.
+    const int key = nested_loop();
+    return key == CLAPP ? key : 0;
 }
 
 extern "C" int sm_rw_browse_dropdown(void)

@@ -223,6 +223,19 @@ TEST_F(RwViewerTest, PrintToFileTicksTheDialogsBox)
     EXPECT_EQ(sm_wcount(), -1) << "the dialog is closed";
 }
 
+// The key that closes a dialog of the Report menu is the dialog's: the menu's control string
+// gets no key to hand to the screen beneath.
+TEST_F(RwViewerTest, TheKeyThatClosesADialogStaysWithIt)
+{
+    for (const char *name : {"viewer", "smrwrun", "rwviewps"}) {
+        SCOPED_TRACE(name);
+        sm_ungetkey(EXIT);
+        EXPECT_EQ(sm_rw_browse_menu(name), 0);
+        EXPECT_EQ(sm_wcount(), -1) << "the dialog is closed";
+        EXPECT_FALSE(sm_keyhit(0));
+    }
+}
+
 // A script being stopped starts no report from the browser; once it is not, the same request runs.
 TEST_F(RwViewerTest, AStoppingScriptStartsNoReport)
 {
