@@ -223,6 +223,29 @@ TEST_F(RwViewerTest, PrintToFileTicksTheDialogsBox)
     EXPECT_EQ(sm_wcount(), -1) << "the dialog is closed";
 }
 
+// Scrolling down past the end of a page goes on at the top of the next one, and scrolling up
+// past the top of the page goes back to the end of the one before.
+TEST_F(RwViewerTest, ScrollingPastAPagesEndTurnsThePage)
+{
+    const std::string file = write_pages("two.rwm", 2);
+    ASSERT_EQ(rw_view_open(file.c_str(), 0, nullptr), 0);
+    sm_rw_view_update();
+    RwViewer &viewer = rw_viewer();
+    int presses = 0;
+    while (viewer.current == 1 && presses < 20) {
+        EXPECT_EQ(sm_rw_view_menu("view_scrolldown"), 0);
+        presses++;
+    }
+    EXPECT_EQ(viewer.current, 2);
+    EXPECT_GT(presses, 1) << "a page is longer than the window";
+    EXPECT_EQ(viewer.viewport.line_offset, 1) << "the next page from its top";
+    EXPECT_EQ(sm_rw_view_menu("view_scrollup"), 0);
+    EXPECT_EQ(viewer.current, 1);
+    EXPECT_GT(viewer.viewport.line_offset, 1) << "the page before from its end";
+    while (sm_keyhit(0))
+        EXPECT_EQ(sm_getkey(), SM_APP(3)) << "only the updates are left to read";
+}
+
 // The key that closes a dialog of the Report menu is the dialog's: the menu's control string
 // gets no key to hand to the screen beneath.
 TEST_F(RwViewerTest, TheKeyThatClosesADialogStaysWithIt)
