@@ -60,12 +60,13 @@ constexpr int kPlatformDrawEnd = 12;
 
 int zoom_state = RW_DRAW_FULL;
 
+// The platform answers 0 and writes the value: a value it left alone keeps the default.
 double platform_pixels_per_twip(unsigned operation)
 {
     double value = 0;
-    if (rw_mw_gui_hook && rw_mw_gui_hook(operation, 0, &value) != 0 && value > 0)
-        return value;
-    return kDefaultPixelsPerTwip;
+    if (rw_mw_gui_hook)
+        rw_mw_gui_hook(operation, 0, &value);
+    return value > 0 ? value : kDefaultPixelsPerTwip;
 }
 
 // The viewer window's client size in pixels; false when the presentation layer has none.
