@@ -69,6 +69,14 @@ double platform_pixels_per_twip(unsigned operation)
     return value > 0 ? value : kDefaultPixelsPerTwip;
 }
 
+// Brings the display up to date, the presentation layer's windows with it: a form opened since
+// the last pass of the input loop gets its window (and with it its cell and viewport) here.
+void display_up_to_date()
+{
+    sm_flush();
+    pi_control(PI_CTL_SYNC, 0, nullptr);
+}
+
 // The viewer window's client size in pixels; false when the presentation layer has none.
 bool viewport_size(int *width, int *height)
 {
@@ -76,7 +84,7 @@ bool viewport_size(int *width, int *height)
         return false;
     std::intptr_t view[7] = {reinterpret_cast<std::intptr_t>(sm_cur_screen), 0, 0, 0, 0, 0, 0};
     if (pi_control(PI_CTL_VIEW_GET, 0, view, -1) != 0) {
-        sm_flush();
+        display_up_to_date();
         view[0] = reinterpret_cast<std::intptr_t>(sm_cur_screen);
         if (pi_control(PI_CTL_VIEW_GET, 0, view, -1) != 0)
             return false;
@@ -90,7 +98,7 @@ bool viewport_size(int *width, int *height)
 // down. A form whose window is not made yet answers cells of one pixel; the cell known stays.
 void read_cell(RwViewScale *scale)
 {
-    sm_flush();
+    display_up_to_date();
     int x = 0, y = 0;
     if (sm_translatecoords(1, 1, &x, &y) == 0 && x > 1 && y > 1) {
         scale->cell_width = x;
