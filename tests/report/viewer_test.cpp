@@ -481,6 +481,10 @@ std::string write_gui_page(const test_support::TempDir &dir)
     rw_mtf_write_empty(&writer, RWM_END_PAGE);
     rw_mtf_patch_next(&writer);
     kw_close(writer.stream, 0);
+    // The table of pictures written, which the driver frees with its state.
+    for (int i = 0; i < writer.image_count; i++)
+        sm_ffree(writer.images[i].name);
+    sm_ffree(writer.images);
     return path;
 }
 
@@ -501,8 +505,14 @@ protected:
             pair->y = 500;
             return 0;
         });
+        // The viewer starts again now that a presentation driver is in: with none installed by
+        // a window system's start-up (as under --pi-record), it draws with the window-system
+        // drawing, not in characters.
         saved_hook_ = rw_view_gui_hook;
-        rw_view_gui_hook = rw_view_gui_callback;
+        rw_view_shutdown();
+        rw_view_gui_hook = nullptr;
+        rw_view_startup();
+        ASSERT_EQ(rw_view_gui_hook, &rw_view_gui_callback);
     }
     void TearDown() override
     {
