@@ -185,6 +185,23 @@ bool open_named(RwPrinter *printer, const char *name)
     return true;
 }
 
+// The printer of a saved selection, by its device name ("" when the names cannot be read).
+std::string saved_printer_name(const RwPrinterSettings *saved)
+{
+    auto block = static_cast<HGLOBAL>(saved->device_names);
+    auto *dn = block ? static_cast<DEVNAMES *>(GlobalLock(block)) : nullptr;
+    if (!dn)
+        return "";
+    const std::size_t size = GlobalSize(block);
+    std::string name;
+    if (dn->wDeviceOffset < size) {
+        const char *at = reinterpret_cast<const char *>(dn) + dn->wDeviceOffset;
+        name.assign(at, strnlen(at, size - dn->wDeviceOffset));
+    }
+    GlobalUnlock(block);
+    return name;
+}
+
 void open_saved(RwPrinter *printer)
 {
     printer->device_mode = copy_global(static_cast<HGLOBAL>(printer->saved->device_mode));
@@ -299,6 +316,9 @@ int printer_open(RwHandle device, RwDriverSlot *slot)
         open_from_dialog(printer, printer->output || (name && name[0] == '!'));
     if (!opened || (!printer->dc && name && name[0] != '?' && name[0] != '!' && !printer->saved))
         report_printer_failure(name);
+    else if (!printer->dc && printer->saved && printer->saved->device_names)
+        // The printer chosen earlier may be gone: say so rather than print nothing in silence.
+        report_printer_failure(saved_printer_name(printer->saved).c_str());
 
     if (printer->dc) {
         page_defaults(printer, layout);
@@ -398,9 +418,9 @@ int printer_dialog(RwPrinterRequest *request)
         dialog.Flags |= PD_RETURNDEFAULT;
     if (request->flags & RW_PRINT_TO_FILE)
         dialog.Flags |= PD_PRINTTOFILE;
-    if (request->flags & RW_PRINT_ALL_PAGES)
-        dialog.Flags |= PD_NOPAGENUMS;
-    else
+    // All pages is the choice shown, not the only one: the page range stays on offer, or a user
+    // who once printed everything could never print a range again.
+    if (!(request->flags & RW_PRINT_ALL_PAGES))
         dialog.Flags |= PD_PAGENUMS;
     const int last = request->page_count > 1 ? request->page_count : 1;
     dialog.nMinPage = 1;

@@ -59,8 +59,39 @@ std::string cleaned(const std::string &word)
     return out;
 }
 
+// A text without the backslashes before quotes, colons and backslashes (the character after each
+// stays).
+std::string unescaped(const std::string &text)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); i++) {
+        if (text[i] == '\\' && i + 1 < text.size() && std::strchr("\"':\\", text[i + 1]))
+            i++;
+        out += text[i];
+    }
+    return out;
+}
+
+// The report browser writes its names and arguments as one double-quoted word
+// ("FILE!REPORT(ARGS)", a file name with blanks in single quotes, quotes inside escaped with
+// backslashes): such a word comes without its outer quotes, so that the names inside come apart
+// as if written bare. A quoted word with nothing of that inside (a file name with blanks) stays.
+std::string unwrapped(const std::string &word)
+{
+    if (word.size() < 2 || word.front() != '"')
+        return word;
+    std::size_t close = 1;
+    while (close < word.size() && word[close] != '"')
+        close += word[close] == '\\' ? 2 : 1;
+    if (close + 1 != word.size())
+        return word;
+    const std::string inner = word.substr(1, word.size() - 2);
+    return inner.find_first_of("!@('\\") == std::string::npos ? word : inner;
+}
+
 // The end of the first word: its first blank outside quotes, or, when an opening parenthesis
-// follows the name, the closing parenthesis after it.
+// follows the name, the closing parenthesis after it. Inside double quotes a backslash keeps a
+// double quote from closing them (the browser's arguments carry their quotes so).
 std::size_t first_word_end(const std::string &text, std::size_t start)
 {
     std::size_t end = start;
@@ -68,7 +99,9 @@ std::size_t first_word_end(const std::string &text, std::size_t start)
     for (; end < text.size(); end++) {
         const char c = text[end];
         if (quote) {
-            if (c == quote)
+            if (quote == '"' && c == '\\' && end + 1 < text.size() && text[end + 1] == '"')
+                end++;
+            else if (c == quote)
                 quote = 0;
         } else if (c == '\'' || c == '"') {
             quote = c;
@@ -249,8 +282,9 @@ int rw_args_parse(const std::vector<std::string> &words, RwRunRequest *request, 
     if (words.empty())
         return 2;
     // Name forms of the first word.
-    const std::string &first = words[0];
-    request->request = owned(first);
+    request->request = owned(words[0]);
+    const std::string first = unwrapped(words[0]);
+    const bool was_wrapped = first.size() != words[0].size();
     std::size_t name_end = 0;
     {
         char quote = 0;
@@ -259,6 +293,8 @@ int rw_args_parse(const std::vector<std::string> &words, RwRunRequest *request, 
             if (quote) {
                 if (c == quote)
                     quote = 0;
+            } else if (c == '\\' && name_end + 1 < first.size()) {
+                name_end++;
             } else if (c == '\'' || c == '"') {
                 quote = c;
             } else if (blank(c) || c == '(') {
@@ -276,6 +312,8 @@ int rw_args_parse(const std::vector<std::string> &words, RwRunRequest *request, 
             if (quote) {
                 if (names[i] == quote)
                     quote = 0;
+            } else if (names[i] == '\\' && i + 1 < names.size()) {
+                i++;
             } else if (names[i] == '\'' || names[i] == '"') {
                 quote = names[i];
             } else if (names[i] == c) {
@@ -372,7 +410,10 @@ int rw_args_parse(const std::vector<std::string> &words, RwRunRequest *request, 
 
     request->file = file.empty() ? nullptr : owned(file);
     request->report = report.empty() ? nullptr : owned(report);
-    request->args = args_at < first.size() ? owned(first.substr(args_at)) : nullptr;
+    // Arguments that came wrapped keep their quotes (they are expressions) but not the
+    // backslashes that escaped them.
+    request->args = args_at < first.size() ? owned(was_wrapped ? unescaped(first.substr(args_at)) : first.substr(args_at))
+                                           : nullptr;
     request->view = values.given[F_VIEW];
     request->device = owned_if(values, F_DEVICE);
     request->output = owned_if(values, F_OUTPUT);

@@ -5,6 +5,7 @@
 // The state is kept between uses, so the browser opens with the last report chosen.
 #include "report/viewer/rw_viewer.h"
 
+#include <cstring>
 #include <string>
 
 #include "manager/control/qel_mode.h"
@@ -248,7 +249,9 @@ extern "C" int sm_rw_browse_start(int)
         return -1;
     sm_d_msg_line("Generating report, please wait...", 7);
     const int result = sm_rw_runreport(text.c_str());
-    sm_d_msg_line("", 7);
+    // A run into the viewer leaves it on top: its page status stays on the message line.
+    const bool viewing = sm_cur_screen && sm_cur_screen->name && std::strcmp(sm_cur_screen->name, "rwview") == 0;
+    sm_d_msg_line(viewing ? rw_view_status_text().c_str() : "", 7);
     return result;
 }
 

@@ -5,7 +5,8 @@
 // carriage returns and line feeds are removed, a value ends at a NUL, and a file of junk or
 // without line ends leaves the defaults. At shut-down the settings are written back when the
 // user asked for it; when the user switched saving off, the file's own values are kept and only
-// its save flag changes.
+// its save flag changes. Under Windows the printer is the print dialog's: the default printer
+// is taken at start-up without asking, and the choice is held until shut-down.
 #include "report/viewer/rw_viewer.h"
 
 #include <algorithm>
@@ -16,7 +17,11 @@
 #include <map>
 #include <string>
 
+#include "foundation/hooks/pi_hooks.h"
 #include "report/geometry/rw_geometry.h"
+#include "vnt/pi_driver.h"
+#include "vnt/rw_hooks.h"
+#include "vnt/sm_memory.h"
 #include "vnt/sm_os.h"
 
 namespace {
@@ -24,6 +29,9 @@ namespace {
 constexpr const char *kSettingsFile = "rwviewpr.ini";
 constexpr std::size_t kValueMax = 511;
 constexpr const char *kGeneric = "Generic Printer";
+constexpr unsigned kGuiPrinter = 10;
+// The window systems that print through the Windows print dialog.
+constexpr int kWindowsSystems[] = {PI_SYSTEM_MSWINDOWS, 5};
 
 enum Kind { TEXT, NUMBER };
 struct Key {
@@ -114,7 +122,9 @@ std::map<std::string, std::string> read_values(const char *path, bool *opened)
     return values;
 }
 
-std::string paper_text(const RwPrintSettings &settings)
+} // namespace
+
+std::string rw_print_paper_text(const RwPrintSettings &settings)
 {
     if (settings.paper == "Custom")
         return settings.custom_size;
@@ -123,8 +133,6 @@ std::string paper_text(const RwPrintSettings &settings)
             return paper.size;
     return settings.paper;
 }
-
-} // namespace
 
 RwPrintSettings &rw_print_settings()
 {
@@ -188,20 +196,57 @@ void rw_print_layout_update(RwPrintSettings *settings)
     layout.orientation = 0;
     layout.paper_width = 12240;
     layout.paper_height = 15840;
-    const std::string paper = paper_text(*settings);
+    const std::string paper = rw_print_paper_text(*settings);
     rw_layout_parse(&layout, settings->orientation, rw_or_null(paper), rw_or_null(settings->left), rw_or_null(settings->right),
                     rw_or_null(settings->top), rw_or_null(settings->bottom));
+}
+
+bool rw_print_gui_available()
+{
+    if (!rw_mw_gui_hook || !pi_control_installed())
+        return false;
+    const int system = pi_control(PI_CTL_SYSTEM_ID, 0, nullptr);
+    return std::find(std::begin(kWindowsSystems), std::end(kWindowsSystems), system) != std::end(kWindowsSystems);
+}
+
+int rw_print_gui_request(RwPrinterRequest *request)
+{
+    return rw_mw_gui_hook ? rw_mw_gui_hook(kGuiPrinter, 0, request) : 0;
+}
+
+void rw_print_take_paper(RwPrintSettings *settings, const char *paper)
+{
+    if (!paper || !*paper)
+        return;
+    settings->paper = "Custom";
+    settings->custom_size = paper;
+    rw_print_layout_update(settings);
 }
 
 void rw_print_startup()
 {
     RwPrintSettings &settings = rw_print_settings();
     settings = RwPrintSettings{};
+    settings.gui_printing = rw_print_gui_available() ? 1 : 0;
+    if (settings.gui_printing) {
+        // The default printer, asked without a dialog; the user's choice replaces it later.
+        RwPrinterRequest request{};
+        request.flags = RW_PRINT_DEFAULT;
+        request.orientation = settings.orientation;
+        rw_print_gui_request(&request);
+        if (request.driver_name)
+            settings.output_driver = request.driver_name;
+        sm_ffree(request.driver_name);
+        settings.orientation = request.orientation;
+        settings.printer = request.saved;
+        rw_print_take_paper(&settings, request.paper);
+    }
     if (const char *path = sm_fi_path(kSettingsFile)) {
         settings.path = path;
         rw_print_settings_read(settings.path.c_str(), &settings);
     }
-    settings.output_driver = rw_print_driver_for(settings.driver);
+    if (!settings.gui_printing)
+        settings.output_driver = rw_print_driver_for(settings.driver);
     rw_print_layout_update(&settings);
 }
 
@@ -221,6 +266,13 @@ void rw_print_shutdown()
             stored.save_on_exit = 0;
             rw_print_settings_write(path.c_str(), stored);
         }
+    }
+    if (settings.gui_printing && settings.printer) {
+        RwPrinterRequest request{};
+        request.flags = RW_PRINT_RELEASE;
+        request.saved = settings.printer;
+        rw_print_gui_request(&request);
+        sm_ffree(request.driver_name);
     }
     settings = RwPrintSettings{};
 }

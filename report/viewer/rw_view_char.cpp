@@ -25,6 +25,9 @@ constexpr int kBeginColumns = 80;
 constexpr unsigned kTextAttribute = 0x701;
 constexpr int kLineCharacters = 21;
 constexpr const char *kTemplates = "rwviewtp";
+// The first screen row of a page: a terminal draws the window's border over row 0, and row 1
+// holds the viewer's own key line and page field.
+constexpr int kPageTop = 2;
 
 struct Page {
     SmScreen *screen;
@@ -35,13 +38,13 @@ struct Page {
     int row_offset;
 };
 
-// Takes away the page drawn before: its texts and boxes. A page is drawn from the second row on;
-// the first is the viewer screen's own (its key line and page field) and stays.
+// Takes away the page drawn before: its texts and boxes. The rows above the page are the viewer
+// screen's own and stay.
 void clear_screen(SmScreen *screen)
 {
     for (SmLabel *label = screen->labels; label;) {
         SmLabel *next = label->next;
-        if (label->row > 0)
+        if (label->row >= kPageTop)
             sm_label_free(label);
         label = next;
     }
@@ -61,7 +64,7 @@ char line_character(int n)
 
 int row_of(const Page &page, const RwmItem *record)
 {
-    return record->position / page.line_height + page.row_offset + 1;
+    return record->position / page.line_height + page.row_offset + kPageTop;
 }
 
 void put_text(Page &page, RwmItem *record)
@@ -131,8 +134,9 @@ void put_box(Page &page, RwmItem *record)
     RwItem &item = record->item;
     item.offset += 2;
     const int left = item.x / 100 + item.offset + page.column_offset;
-    const int top = record->position / page.line_height + page.row_offset + 2;
-    if (left >= page.state->columns || top >= page.state->rows || left < 0 || top < 0)
+    // A box's top edge is the row below its line.
+    const int top = row_of(page, record) + 1;
+    if (left >= page.state->columns || top - kPageTop + 1 >= page.state->rows || left < 0 || top < 0)
         return;
     int width = std::max(item.width / 100, 1);
     int height = std::max(item.height / 100, 1);
@@ -183,7 +187,8 @@ int draw_page(RwmView *view, RwCharState *state, bool whole_page)
     state->rows = rw_mtf_page_info(view, 4) / page.line_height;
     if (state->columns <= 0 || state->rows <= 0)
         return 0;
-    sm_screen_resize(screen, std::min(state->rows + 2, 254), std::min(state->columns + 2, 254));
+    // The rows above the page and the bottom border below it; a border column on each side.
+    sm_screen_resize(screen, std::min(state->rows + kPageTop + 1, 254), std::min(state->columns + 2, 254));
     return whole_page ? rw_mtf_play_page(view, play_record, &page) : rw_mtf_play_on(view, play_record, &page);
 }
 

@@ -5,7 +5,9 @@
 // finished; output printed to a file goes to the name the user types. The dialog screens
 // ("rwviewpd" print, "rwviewps" printer set-up, "rwviewpl" page set-up, "rwviewfn" output file
 // name) are the library's; their entry functions fill them from the settings and their accept
-// functions take the settings back.
+// functions take the settings back. With GUI printing the print and printer set-up dialogs are
+// the window system's, the printer they choose is held in the settings, and output goes to the
+// "windows" driver.
 #include "report/viewer/rw_viewer.h"
 
 #include <algorithm>
@@ -13,10 +15,16 @@
 #include <cstdlib>
 #include <string>
 
+#include "foundation/hooks/pi_hooks.h"
 #include "manager/messages/sm_msgline.h"
+#include "manager/windows/window_stack.h"
 #include "report/errors/rw_errors.h"
+#include "screen/objects/sm_screen.h"
+#include "vnt/pi_driver.h"
 #include "vnt/sm_field.h"
+#include "vnt/rw_hooks.h"
 #include "vnt/sm_keys.h"
+#include "vnt/sm_memory.h"
 #include "vnt/sm_os.h"
 #include "vnt/sm_prop.h"
 #include "vnt/sm_prop_id.h"
@@ -95,9 +103,13 @@ RwHandle rw_view_output_open(int mode, const RwDeviceRequest *request)
     apply_request_layout(&layout, request ? request->layout : nullptr);
     const bool pipe = settings.pipe_output && mode == 1;
     const std::string device_file = mode == 0 ? std::string() : settings.device_file;
+    void *attachment = nullptr;
+    if (settings.gui_printing)
+        attachment = settings.printer;
+    else if (!settings.selection.empty())
+        attachment = const_cast<char *>(settings.selection.c_str());
     return rw_device_create(driver.c_str(), rw_or_null(settings.output_file),
-                            pipe ? rw_or_null(settings.spool_command) : nullptr, pipe ? 1 : 0, &layout,
-                            settings.selection.empty() ? nullptr : const_cast<char *>(settings.selection.c_str()),
+                            pipe ? rw_or_null(settings.spool_command) : nullptr, pipe ? 1 : 0, &layout, attachment,
                             rw_or_null(device_file));
 }
 
@@ -121,6 +133,20 @@ void rw_view_print_finish()
         std::remove(file.c_str());
 }
 
+namespace {
+
+// A window system keeps each chart as a picture drawn once; a print plays the charts again, so
+// every chart on the open screens is marked to be drawn afresh.
+void charts_changed()
+{
+    if (!rw_mw_gui_hook || !pi_control_installed())
+        return;
+    for (SmScreen *window = sm_top_window; window; window = window->below)
+        pi_control(PI_CTL_CHARTS_CHANGED, 0, window);
+}
+
+} // namespace
+
 extern "C" int sm_rw_view_print(void)
 {
     RwPrintSettings &settings = rw_print_settings();
@@ -130,6 +156,7 @@ extern "C" int sm_rw_view_print(void)
     const RwHandle device = rw_view_output_open(settings.print_to_file ? 2 : 1, nullptr);
     if (!device)
         return -1;
+    charts_changed();
     const int count = rw_mtf_page_info(view, 0);
     const int first = settings.page_range ? settings.from_page : 1;
     const int last = settings.page_range ? settings.to_page : count;
@@ -141,10 +168,53 @@ extern "C" int sm_rw_view_print(void)
     return failed ? -1 : 0;
 }
 
+namespace {
+
+// The window system's print or printer set-up dialog over the settings; a confirmed print
+// pushes APP2, which prints.
+void gui_printer_dialog(RwPrintSettings &settings, bool setup, bool to_file)
+{
+    RwPrinterRequest request{};
+    request.flags = setup ? RW_PRINT_SETUP : RW_PRINT_DIALOG;
+    if (!settings.page_range)
+        request.flags |= RW_PRINT_ALL_PAGES;
+    if (settings.print_to_file || to_file)
+        request.flags |= RW_PRINT_TO_FILE;
+    request.from_page = settings.from_page;
+    request.to_page = settings.to_page;
+    const RwmView *view = rw_view_current();
+    request.page_count = view ? rw_mtf_page_info(view, 0) : 0;
+    request.orientation = settings.orientation;
+    const std::string paper = rw_print_paper_text(settings);
+    std::snprintf(request.paper, sizeof request.paper, "%s", paper.c_str());
+    request.saved = settings.printer;
+    const int confirmed = rw_print_gui_request(&request);
+    sm_ffree(request.driver_name);
+    // A selection made by the dialog is the settings' from now on, whatever comes next.
+    settings.printer = request.saved;
+    if (!confirmed)
+        return;
+    settings.print_to_file = (request.flags & RW_PRINT_TO_FILE) ? 1 : 0;
+    settings.orientation = request.orientation;
+    rw_print_take_paper(&settings, request.paper);
+    if (setup)
+        return;
+    settings.page_range = (request.flags & RW_PRINT_ALL_PAGES) ? 0 : 1;
+    settings.from_page = request.from_page;
+    settings.to_page = request.to_page;
+    sm_ungetkey(kApp2);
+}
+
+} // namespace
+
 extern "C" int sm_rw_view_printer_dialog(const char *which)
 {
-    const bool setup = which && std::string(which) == "setup";
-    sm_rw_browse_menu(setup ? "rwviewps" : "rwviewpd");
+    const std::string what = which ? which : "";
+    RwPrintSettings &settings = rw_print_settings();
+    if (settings.gui_printing)
+        gui_printer_dialog(settings, what == "setup", what == "file");
+    else
+        sm_rw_browse_menu(what == "setup" ? "rwviewps" : "rwviewpd");
     return 0;
 }
 
@@ -223,6 +293,11 @@ extern "C" int sm_rw_view_printer_setup_ok(void)
 
 extern "C" int sm_rw_view_page_setup(void)
 {
+    // The platform may have a page set-up dialog of its own; Windows answers 0 (none), and the
+    // report writer's screen is shown.
+    constexpr unsigned kGuiPageSetup = 14;
+    if (rw_print_settings().gui_printing && rw_mw_gui_hook && rw_mw_gui_hook(kGuiPageSetup, 0, nullptr) != 0)
+        return 0;
     sm_rw_browse_menu("rwviewpl");
     return 0;
 }

@@ -158,6 +158,7 @@ struct RwPrintSettings {
     int print_to_file = 0;
     std::string output_file;
     std::string selection; // the device file the set-up screen chose
+    RwPrinterSettings *printer = nullptr; // the print dialog's printer, with GUI printing
     int gui_printing = 0;
     std::string path; // where the settings file was found
 };
@@ -175,6 +176,16 @@ int rw_print_settings_write(const char *path, const RwPrintSettings &settings);
 void rw_print_layout_update(RwPrintSettings *settings);
 void rw_print_startup();
 void rw_print_shutdown();
+// Printing through the window system's print dialog and its "windows" driver: a platform
+// callback is installed and the window system is Windows.
+bool rw_print_gui_available();
+// Sends a printer request to the platform (its answer: 1 confirmed, 0 cancelled or released);
+// 0 without a platform callback.
+int rw_print_gui_request(RwPrinterRequest *request);
+// The settings' paper as the page-size text a printer request carries.
+std::string rw_print_paper_text(const RwPrintSettings &settings);
+// A paper the printer answered becomes the custom size, and the layout follows it.
+void rw_print_take_paper(RwPrintSettings *settings, const char *paper);
 
 // The viewer's output device: mode 0 view, 1 print, 2 print to file; 0 when none was opened.
 RwHandle rw_view_output_open(int mode, const RwDeviceRequest *request);

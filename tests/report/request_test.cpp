@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "report/run/rw_run.h"
+#include "report/viewer/rw_viewer.h"
 #include "tests/report/output_support.h"
 #include "vnt/sm_middleware.h"
 #include "vnt/sm_rw.h"
@@ -60,6 +61,39 @@ TEST_F(RwRequests, NamesArgumentsAndOptionsComeApart)
     ASSERT_EQ(parse("monthly", RW_SPLIT_NESTED, 1), 0);
     EXPECT_EQ(s(request_.file), "(null)") << "a subreport's single name is a report of the same file";
     EXPECT_EQ(s(request_.report), "monthly");
+}
+
+// What the report browser asks for comes apart into the file, the report and the arguments it
+// was built from (one double-quoted word); a file name a user puts in double quotes stays whole.
+TEST_F(RwRequests, TheBrowsersRequestsComeApartAsTheyWereBuilt)
+{
+    struct Case {
+        std::string file, report;
+        std::vector<std::string> args;
+        std::string parsed_file, parsed_report, parsed_args;
+    } cases[] = {
+        {"/d/reports", "note", {}, "/d/reports", "note", "(null)"},
+        {"a b.lib", "(main)", {}, "a b.lib", "(null)", "(null)"},
+        {"my reports.lib", "sales", {"1996", "\"x\""}, "my reports.lib", "sales", "(1996,\"x\")"},
+        {"it's.lib", "sales", {}, "it's.lib", "sales", "(null)"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        RwBrowser browser;
+        browser.file = c.file;
+        browser.report = c.report;
+        for (const std::string &arg : c.args)
+            browser.args.push_back(rw_browse_quote(arg));
+        browser.destination = 2;
+        ASSERT_EQ(parse(rw_browse_request(&browser)), 0);
+        EXPECT_EQ(s(request_.file), c.parsed_file);
+        EXPECT_EQ(s(request_.report), c.parsed_report);
+        EXPECT_EQ(s(request_.args), c.parsed_args);
+        EXPECT_TRUE(request_.print);
+    }
+    ASSERT_EQ(parse("\"my file.lib\" view"), 0);
+    EXPECT_EQ(s(request_.file), "my file.lib");
+    EXPECT_EQ(s(request_.report), "(null)");
 }
 
 TEST_F(RwRequests, OptionsTakeTheirValuesInEverySpelling)

@@ -98,14 +98,16 @@ protected:
     }
     // Starts the sample application in the pane (of the given size, opening the given first
     // screen, with settings put before the command), with the sample's own setup as `make run`
-    // has it; its exit status goes to the file status.
+    // has it; its exit status goes to the file status. Another application's library may take the
+    // sample's place.
     void start(const std::string &status, const std::string &columns = "80", const std::string &rows = "25",
-               const std::string &first = "vnmain", const std::string &settings = "")
+               const std::string &first = "vnmain", const std::string &settings = "",
+               const std::string &library = kBuild + "/data/sample/sample.lib")
     {
         const std::string command =
             settings + " SMBASE=/nonexistent-vnt LANG=C.UTF-8 SMVARS=" + kBuild + "/data/setup/smvars.bin SMSETUP=" + kBuild +
             "/data/sample/vnsetup.bin SMPATH='" + kBuild + "/data/msg;" + kBuild + "/data/term;" + kBuild + "/data/colour;" + kBuild + "/data/report' " +
-            kBuild + "/vntrun32 --lib " + kBuild + "/data/system/vntrun4.lib --lib " + kBuild + "/data/sample/sample.lib --app " +
+            kBuild + "/vntrun32 --lib " + kBuild + "/data/system/vntrun4.lib --lib " + library + " --app " +
             first + "; echo $? > " +
             status + "; sleep 60";
         ASSERT_EQ(run({"new-session", "-d", "-s", "app", "-x", columns, "-y", rows, "sh", "-c", command}), 0);
@@ -143,6 +145,42 @@ protected:
         std::vector<std::string> words = {"send-keys", "-t", "app"};
         words.insert(words.end(), keys.begin(), keys.end());
         ASSERT_EQ(run(words), 0);
+    }
+    struct Step {
+        std::vector<std::string> keys; // a leading "-l" sends the rest as text
+        int line;                      // the pane line that shows afterwards (-1: any)
+        std::string text;              // what
+    };
+    // Sends keys in order; "-l" before a word sends that word as text.
+    void send(const std::vector<std::string> &words)
+    {
+        std::vector<std::string> named;
+        for (std::size_t i = 0; i < words.size(); i++) {
+            if (words[i] != "-l" || i + 1 == words.size()) {
+                named.push_back(words[i]);
+                continue;
+            }
+            keys(named);
+            named.clear();
+            keys({"-l", words[++i]});
+        }
+        keys(named);
+    }
+    void play(const std::vector<Step> &steps)
+    {
+        for (const Step &step : steps) {
+            SCOPED_TRACE(step.text);
+            send(step.keys);
+            ASSERT_TRUE(step.line < 0 ? wait_for(step.text) : wait_for_line(step.line, step.text)) << pane();
+        }
+    }
+    // The pane's lines from..to (0-based), one text.
+    std::string lines(int from, int to)
+    {
+        std::string text;
+        for (int number = from; number <= to; number++)
+            text += line(number) + "\n";
+        return text;
     }
     bool wait_for_file(const std::string &file)
     {

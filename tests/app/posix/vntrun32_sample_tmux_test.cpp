@@ -25,34 +25,6 @@ protected:
         keys({"-l", "\x1b[<0;" + at + "M"});
         keys({"-l", "\x1b[<0;" + at + "m"});
     }
-    struct Step {
-        std::vector<std::string> keys; // a leading "-l" sends the rest as text
-        int line;                      // the pane line that shows afterwards (-1: any)
-        std::string text;              // what
-    };
-    // Sends keys in order; "-l" before a word sends that word as text.
-    void send(const std::vector<std::string> &words)
-    {
-        std::vector<std::string> named;
-        for (std::size_t i = 0; i < words.size(); i++) {
-            if (words[i] != "-l" || i + 1 == words.size()) {
-                named.push_back(words[i]);
-                continue;
-            }
-            keys(named);
-            named.clear();
-            keys({"-l", words[++i]});
-        }
-        keys(named);
-    }
-    void play(const std::vector<Step> &steps)
-    {
-        for (const Step &step : steps) {
-            SCOPED_TRACE(step.text);
-            send(step.keys);
-            ASSERT_TRUE(step.line < 0 ? wait_for(step.text) : wait_for_line(step.line, step.text)) << pane();
-        }
-    }
     // The sample on a fresh copy of the clinic database, in the test's folder, its first form up.
     void start_with_clinic(const std::string &status)
     {
@@ -919,9 +891,11 @@ TEST_F(SampleTmux, TheDatabaseLoaderReplacesADatabaseOnlyWhenAskedAndNotInUse)
     unsetenv("QDBDIR");
 }
 
-// The patients list as a report in the viewer (F9 on the patients list): its first rows on page 1
-// of 2, the next page, a print to a file the user names (the text output, the date masked), and
-// the output saved as a ".rwm".
+// The patients list as a report in the viewer, from the menu bar's Report, Patients list: the
+// viewer's key line inside its border, the first rows on page 1 of 2, the next page, a print to a
+// file the user names (the text output, the date masked), and the output saved as a ".rwm". F9 on
+// the patients list shows the same report, and File, Open in the empty viewer (Report, Viewer)
+// shows the saved output again, page for page.
 TEST_F(SampleTmux, ThePatientsListReportOpensInTheViewer)
 {
     ASSERT_EQ(test_support::run_program(kSampleBuild + "/tools/qdbload",
@@ -933,13 +907,23 @@ TEST_F(SampleTmux, ThePatientsListReportOpensInTheViewer)
     // In the test's folder, so that the files the user names land there.
     start(status, "80", "24", "vnmain", "cd '" + dir.path() + "' && QDBDIR=" + dir.path() + "/");
     ASSERT_TRUE(wait_for("Name:       Smith")) << pane();
+    const std::vector<std::string> report_menu = {"C-n", "Right", "Right", "Right", "Right", "Right"};
     play({
-        {{"F7"}, -1, "F9 the patients list as a report"},
-        {{"F9"}, 23, "Page 1 of 2"},
+        {report_menu, -1, "Run a report..."},
+        {{"Enter"}, 23, "Page 1 of 2"},
         {{}, -1, "1001  Adams               Anna"},
+        {{}, 2, "F5/F6 page  F7/F8 first/last  F9/F10 scroll  F2 print  F3 save  Esc  Page"},
+    });
+    // The page: the lines between the key line and the bottom border.
+    const std::string first_page = lines(3, 21);
+    play({
         {{"F6"}, 23, "Page 2 of 2"},
         {{}, -1, "1027  Young"},
+    });
+    const std::string second_page = lines(3, 21);
+    play({
         {{"F5"}, 23, "Page 1 of 2"},
+        {{}, -1, "1001  Adams"},
         // File, Print to file: the print dialog with its box ticked, then the file's name.
         {{"F2"}, -1, "Printer: Generic Printer"},
         {{"Tab", "Tab", "Tab", "Tab", "Space"}, -1, "[X] Print to file"},
@@ -957,13 +941,34 @@ TEST_F(SampleTmux, ThePatientsListReportOpensInTheViewer)
     test_support::expect_golden("app", "patients_report", text);
     // F3 saves the output as a ".rwm" through the file box.
     play({{{"F3"}, -1, "Save output as"}});
-    send({"C-u", "-l", "patients.rwm", "Enter"});
+    send({"C-k", "-l", "patients.rwm", "Enter"});
     ASSERT_TRUE(wait_for("Save output as", false)) << pane();
+    EXPECT_EQ(test_support::read_file(dir.file("patients.rwm")).rfind("RW\x06\x03", 0), 0u);
+    play({
+        {{"Escape"}, -1, "Name:       Smith"},
+        {{"F7"}, -1, "F9 the patients list as a report"},
+        {{"F9"}, 23, "Page 1 of 2"},
+        {{}, -1, "1001  Adams"},
+    });
+    EXPECT_EQ(lines(3, 21), first_page) << "F9 on the patients list";
+    // Report, Viewer: the third item.
+    std::vector<std::string> open_viewer = report_menu;
+    open_viewer.insert(open_viewer.end(), {"Down", "Down", "Enter"});
     play({
         {{"Escape"}, -1, "F9 the patients list as a report"},
         {{"Escape"}, -1, "Name:       Smith"},
+        {open_viewer, 23, "Empty File"},
+        {{"C-n", "Right", "Enter"}, -1, "Open Report Output File"},
+        {{"C-k", "-l", "patients.rwm", "Enter"}, 23, "Page 1 of 2"},
+        {{}, -1, "1001  Adams"},
     });
-    EXPECT_EQ(test_support::read_file(dir.file("patients.rwm")).rfind("RW\x06\x03", 0), 0u);
+    EXPECT_EQ(lines(3, 21), first_page) << "the saved output";
+    play({
+        {{"F6"}, 23, "Page 2 of 2"},
+        {{}, -1, "1027  Young"},
+    });
+    EXPECT_EQ(lines(3, 21), second_page) << "the saved output";
+    play({{{"Escape"}, -1, "Name:       Smith"}});
     end_with_esc(status);
 }
 

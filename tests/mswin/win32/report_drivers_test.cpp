@@ -127,6 +127,12 @@ TEST_F(ReportOnWindows, RowsWrittenAndReadBackMakeTheSameBitmap)
     RwImageStream short_in{short_stream, &lost_content};
     EXPECT_EQ(rw_mw_gui_callback(RW_GUI_READ_ROWS, 0, &short_in), 0);
     EXPECT_EQ(lost.pixels, nullptr);
+    // Rows no memory holds (some 400 petabytes): no picture.
+    RwImage huge{0x60000000, 0x10000000, 0x20000000, 0, 24, nullptr, nullptr, 0};
+    RwImageContent huge_content{name, &huge, nullptr, 0};
+    RwImageStream huge_in{short_stream, &huge_content};
+    EXPECT_EQ(rw_mw_gui_callback(RW_GUI_READ_ROWS, 0, &huge_in), 0);
+    EXPECT_EQ(huge.pixels, nullptr);
     kw_close(short_stream, 0);
     kw_close(stream, 0);
 
@@ -255,26 +261,51 @@ int export_chart_metafile(int request, long, void *data)
     return request == PI_CTL_CHART_METAFILE ? wc_chart_export_metafile(data, 0) : 0;
 }
 
+// A bar chart saved by the chart library (red and blue bars), ready to be converted; its name.
+std::string save_bar_chart(const test_support::TempDir &dir, test_support::EnvGuard &env)
+{
+    test_support::write_file(dir.file("grafcap"), "txt\nppm\n");
+    env.set("IPT", dir.path().c_str());
+    chartlib_install();
+    chart_lib_unload();
+    sm_chart_support_install();
+    sm_chart_lib_reset();
+    ChartModel &model = chartlib_model();
+    model = ChartModel{};
+    model.lists = {"10 20 40", "40 20 10"};
+    model.colours = {{1, ChartRgb{200, 0, 0}}, {2, ChartRgb{0, 0, 220}}};
+    model.series = {ChartModelSeries{1, 1, 1, 0, 0, 0, 0}, ChartModelSeries{1, 1, 2, 0, 0, 0, 0}};
+    const std::string saved = dir.file("saved.v");
+    EXPECT_EQ(chartlib_save(model, saved), 0);
+    return saved;
+}
+
+// A graph item of the chart saved in `dump`, `width` x `height` twips from column `column`.
+RwItem *chart_item(const RwLayout &layout, const std::string &dump, int column, int width, int height)
+{
+    auto *content = static_cast<RwFileContent *>(sm_zalloc(sizeof(RwFileContent)));
+    content->name = sm_strdup(dump.c_str());
+    RwItem *chart = rw_item_new();
+    chart->flags = RW_ITEM_FILE;
+    chart->content = content;
+    chart->column = column;
+    chart->x = column * 100;
+    chart->width = width;
+    chart->height = height;
+    chart->cells = chart->length = width / 100;
+    chart->column_unit = layout.column_width;
+    chart->line_unit = layout.line_height;
+    return chart;
+}
+
 // A chart item on a page: the chart library's metafile is played inside the item's rectangle
 // and fills most of it; a chart the library cannot read draws nothing and the rest of the page
 // is still drawn.
 TEST_F(ReportOnWindows, AChartIsPlayedInsideItsRectangleOrLeftOutWhenTheLibraryFails)
 {
     test_support::EnvGuard env;
-    test_support::write_file(dir_.file("grafcap"), "txt\nppm\n");
-    env.set("IPT", dir_.path().c_str());
-    chartlib_install();
-    chart_lib_unload();
-    sm_chart_support_install();
-    sm_chart_lib_reset();
     const PiControlHook previous = pi_set_control_hook(export_chart_metafile);
-    ChartModel &model = chartlib_model();
-    model = ChartModel{};
-    model.lists = {"10 20 40", "40 20 10"};
-    model.colours = {{1, ChartRgb{200, 0, 0}}, {2, ChartRgb{0, 0, 220}}};
-    model.series = {ChartModelSeries{1, 1, 1, 0, 0, 0, 0}, ChartModelSeries{1, 1, 2, 0, 0, 0, 0}};
-    const std::string saved = dir_.file("saved.v"), unreadable = dir_.file("unreadable.v");
-    ASSERT_EQ(chartlib_save(model, saved), 0);
+    const std::string saved = save_bar_chart(dir_, env), unreadable = dir_.file("unreadable.v");
     test_support::write_file(unreadable, "not a chart\n");
 
     for (const std::string &dump : {saved, unreadable}) {
@@ -282,18 +313,7 @@ TEST_F(ReportOnWindows, AChartIsPlayedInsideItsRectangleOrLeftOutWhenTheLibraryF
         const RwHandle device = open_device("clipboard", "");
         ASSERT_NE(device, 0u);
         RwLayout layout = session_layout(device);
-        auto *content = static_cast<RwFileContent *>(sm_zalloc(sizeof(RwFileContent)));
-        content->name = sm_strdup(dump.c_str());
-        RwItem *chart = rw_item_new();
-        chart->flags = RW_ITEM_FILE;
-        chart->content = content;
-        chart->column = 2;
-        chart->x = 200;
-        chart->width = 4000;
-        chart->height = 1000;
-        chart->cells = chart->length = 40;
-        chart->column_unit = layout.column_width;
-        chart->line_unit = layout.line_height;
+        RwItem *chart = chart_item(layout, dump, 2, 4000, 1000);
         RwRect rect;
         rw_item_rect(chart, &rect);
         Line charted({chart, text_item(layout, 50, 20, "after the chart")});
@@ -349,6 +369,33 @@ TEST_F(ReportOnWindows, APrinterThatCannotBeOpenedEndsThePrintWithItsMessage)
     EXPECT_TRUE(told);
 }
 
+// The viewer's printer, chosen in an earlier dialog, may be gone when it prints: the print ends
+// with the printer's name in the message, and the viewer's choice is left as it was.
+TEST_F(ReportOnWindows, APrinterChosenEarlierThatIsGoneIsNamedInTheMessage)
+{
+    const char names[] = "winspool\0Gone Printer\0FILE:\0";
+    HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DEVNAMES) + sizeof names);
+    auto *dn = static_cast<DEVNAMES *>(GlobalLock(block));
+    std::memcpy(reinterpret_cast<char *>(dn + 1), names, sizeof names);
+    dn->wDriverOffset = sizeof(DEVNAMES);
+    dn->wDeviceOffset = sizeof(DEVNAMES) + 9;
+    dn->wOutputOffset = sizeof(DEVNAMES) + 22;
+    GlobalUnlock(block);
+    RwPrinterSettings saved{block, nullptr};
+    RwLayout layout = rw_layout_unset();
+    shown().clear();
+    EXPECT_EQ(rw_device_create("windows", nullptr, nullptr, 0, &layout, &saved, nullptr), 0u);
+    bool told = false;
+    for (const Shown &message : shown())
+        told |= message.text.find("Could not open printer.") != std::string::npos &&
+                message.text.find("Printer: Gone Printer") != std::string::npos;
+    EXPECT_TRUE(told);
+    EXPECT_EQ(saved.device_names, block);
+    EXPECT_NE(GlobalLock(block), nullptr) << "the choice kept";
+    GlobalUnlock(block);
+    GlobalFree(block);
+}
+
 DWORD dialog_flags = 0;
 int dialogs_asked = 0;
 BOOL no_printer_dialog(PRINTDLGA *dialog)
@@ -396,18 +443,96 @@ TEST_F(ReportOnWindows, ThePrinterNameOrAnOutputFileDecidesWhetherTheDialogShows
     }
 }
 
+// The viewer's print dialog: the pages of the report on offer even when all are asked for, the
+// range chosen taken back, and the printer chosen handed to the next dialog until released.
+struct DialogSeen {
+    DWORD flags = 0;
+    WORD max_page = 0;
+    HGLOBAL names = nullptr;
+};
+std::vector<DialogSeen> dialogs_seen;
+BOOL choose_pages_two_to_three(PRINTDLGA *dialog)
+{
+    dialogs_seen.push_back({dialog->Flags, dialog->nMaxPage, dialog->hDevNames});
+    if (!dialog->hDevNames) {
+        dialog->hDevNames = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DEVNAMES) + 16);
+        dialog->hDevMode = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DEVMODEA));
+        auto *mode = static_cast<DEVMODEA *>(GlobalLock(dialog->hDevMode));
+        mode->dmSize = sizeof(DEVMODEA);
+        mode->dmFields = DM_PAPERSIZE | DM_ORIENTATION;
+        mode->dmPaperSize = DMPAPER_A4;
+        mode->dmOrientation = DMORIENT_LANDSCAPE;
+        GlobalUnlock(dialog->hDevMode);
+    }
+    dialog->Flags = (dialog->Flags & ~(PD_PRINTTOFILE | PD_NOPAGENUMS)) | PD_PAGENUMS;
+    dialog->nFromPage = 2;
+    dialog->nToPage = 3;
+    return TRUE;
+}
+
+TEST_F(ReportOnWindows, ThePrintDialogOffersThePagesAndKeepsThePrinterChosen)
+{
+    rw_printer_set_dialog(choose_pages_two_to_three);
+    dialogs_seen.clear();
+    RwPrinterRequest request{};
+    for (int print = 0; print < 2; print++) {
+        request.flags = RW_PRINT_DIALOG | RW_PRINT_ALL_PAGES | RW_PRINT_TO_FILE;
+        request.page_count = 3;
+        ASSERT_EQ(rw_mw_gui_callback(RW_GUI_PRINTER, 0, &request), 1);
+        EXPECT_EQ(request.flags & (RW_PRINT_ALL_PAGES | RW_PRINT_TO_FILE), 0) << "a range, not to a file";
+        EXPECT_EQ(request.from_page, 2);
+        EXPECT_EQ(request.to_page, 3);
+        EXPECT_STREQ(request.paper, "210 x 297mm (A4)");
+        EXPECT_EQ(request.orientation, 1);
+        ASSERT_NE(request.saved, nullptr);
+    }
+    ASSERT_EQ(dialogs_seen.size(), 2u);
+    for (const DialogSeen &seen : dialogs_seen) {
+        EXPECT_EQ(seen.flags & (PD_NOPAGENUMS | PD_PAGENUMS), 0u) << "all pages shown, a range on offer";
+        EXPECT_EQ(seen.max_page, 3);
+    }
+    EXPECT_EQ(dialogs_seen[0].names, nullptr);
+    EXPECT_EQ(dialogs_seen[1].names, request.saved->device_names) << "the printer chosen comes back";
+
+    request.flags = RW_PRINT_RELEASE;
+    EXPECT_EQ(rw_mw_gui_callback(RW_GUI_PRINTER, 0, &request), 0);
+    EXPECT_EQ(request.saved, nullptr);
+}
+
+// Where a chart item of page 2 is on paper, in points from the page's top left corner, for the
+// host's check: "page left top right bottom". The printer's printable area starts at its
+// physical offset; the page's margins and the line's position are in twips.
+void write_chart_place(const std::string &path, const RwLayout &layout, int position, const RwRect &rect)
+{
+    char name[256];
+    DWORD size = sizeof name;
+    ASSERT_TRUE(GetDefaultPrinterA(name, &size));
+    HDC dc = CreateDCA("WINSPOOL", name, nullptr, nullptr);
+    ASSERT_NE(dc, nullptr);
+    const double offset_x = GetDeviceCaps(dc, PHYSICALOFFSETX) * 72.0 / GetDeviceCaps(dc, LOGPIXELSX);
+    const double offset_y = GetDeviceCaps(dc, PHYSICALOFFSETY) * 72.0 / GetDeviceCaps(dc, LOGPIXELSY);
+    DeleteDC(dc);
+    const double left = offset_x + (layout.left + rect.left) / 20.0;
+    const double top = offset_y + (layout.top + position + rect.top) / 20.0;
+    char line[128];
+    std::snprintf(line, sizeof line, "2 %.1f %.1f %.1f %.1f\n", left, top, left + rect.width / 20.0, top + rect.height / 20.0);
+    test_support::write_file(path, line);
+}
+
 // The test printer, when the prefix has one (scripts/wine-printer.sh): three pages of text, lines,
 // a box and a picture into a PostScript file that the host's ghostscript checks afterwards.
 TEST_F(ReportOnWindows, ThreePagesPrintToTheFilePortOfTheTestPrinter)
 {
-    const char *target = std::getenv("VNT_PRINTER_OUTPUT");
-    if (!target || !*target)
+    const char *named = std::getenv("VNT_PRINTER_OUTPUT");
+    if (!named || !*named)
         GTEST_SKIP() << "run by the printer fixture (VNT_PRINTER_OUTPUT names the file)";
+    // A copy: setting a variable may move the environment the pointer points into.
+    const std::string target = named;
     RwLayout unset = rw_layout_unset();
     RwDeviceRequest request{};
     request.driver = "windows";
     request.printer = "!";
-    request.output = target;
+    request.output = target.c_str();
     request.overwrite = 1;
     request.nocancel = 1;
     request.layout = &unset;
@@ -418,8 +543,25 @@ TEST_F(ReportOnWindows, ThreePagesPrintToTheFilePortOfTheTestPrinter)
     std::memset(rows, 0, sizeof rows); // black
     RwImage image{12, 4, 4, 0, 24, nullptr, rows, 0};
     char picture_name[] = "black";
+    test_support::EnvGuard env;
+    const PiControlHook previous = pi_set_control_hook(export_chart_metafile);
+    const std::string chart_dump = save_bar_chart(dir_, env);
     for (int page = 1; page <= 3; page++) {
         Line title({text_item(layout, 0, 30, "Patients page " + std::to_string(page))});
+        if (page == 2) {
+            // Page 2 holds a chart alone, to the right of its title: where it lands on paper is
+            // worked out here from the printer's own measures and checked on the rendered page.
+            EXPECT_EQ(put_lines(device, layout, {&title}), 0);
+            int position = 0;
+            rw_device_info(device, RW_INFO_POSITION, &position);
+            Line charted({chart_item(layout, chart_dump, 40, 2880, 1440)});
+            RwRect rect;
+            rw_item_rect(charted.get()->first, &rect);
+            EXPECT_EQ(put_lines(device, layout, {&charted}), 0);
+            write_chart_place(target + ".chart", layout, position, rect);
+            rw_device_eject(device);
+            continue;
+        }
         Line row({text_item(layout, 2, 20, "Walker, Anne"), line_item(layout, 0, 40, 3)});
         Line box({line_item(layout, 0, 10, 6)});
         auto *content = static_cast<RwImageContent *>(sm_zalloc(sizeof(RwImageContent)));
@@ -445,6 +587,9 @@ TEST_F(ReportOnWindows, ThreePagesPrintToTheFilePortOfTheTestPrinter)
             rw_device_eject(device);
     }
     rw_device_release(device);
+    pi_set_control_hook(previous);
+    sm_chart_lib_reset();
+    chart_lib_unload();
     const std::string document = read_bytes(target);
     EXPECT_EQ(document.rfind("%!PS", 0), 0u) << document.substr(0, 200);
 }

@@ -3,9 +3,17 @@
 // ghostscript reads; printing to a file writes the text driver's output there.
 #include "foundation/hooks/pi_hooks.h"
 #include "foundation/os/os_host.h"
+#include "manager/windows/window_stack.h"
+#include "present/core/pi_control.h"
+#include "present/record/pi_record.h"
+#include "screen/objects/sm_screen.h"
 #include "tests/report/postscript_support.h"
 #include "tests/report/viewer_support.h"
+#include "vnt/pi_driver.h"
 #include "vnt/pi_io.h"
+#include "vnt/rw_hooks.h"
+
+#include <vector>
 
 namespace rw_test {
 namespace {
@@ -81,6 +89,66 @@ TEST_F(RwViewerPrint, PrintingGoesToTheSpoolCommandOrAFile)
     EXPECT_EQ(rw_field_text("frompage"), "5");
     EXPECT_EQ(rw_field_text("topage"), "5");
     sm_close_screen();
+}
+
+// A window system keeps each chart as a picture drawn once: a print marks the charts of every
+// open screen to be drawn afresh, and does nothing of the kind without the platform.
+TEST_F(RwViewerPrint, PrintingUnderAWindowSystemMarksTheChartsOfEveryOpenScreen)
+{
+    const std::string file = write_pages("one.rwm", 1);
+    ASSERT_EQ(rw_view_open(file.c_str(), 0, nullptr), 0);
+    std::vector<void *> open;
+    for (SmScreen *window = sm_top_window; window; window = window->below)
+        open.push_back(window);
+    ASSERT_FALSE(open.empty());
+    RwPrintSettings &settings = rw_print_settings();
+    settings.driver.clear();
+    settings.output_driver = rw_print_driver_for(settings.driver);
+    settings.spool_file = dir_.file("printed.txt");
+
+    ASSERT_TRUE(pi_record_install());
+    const PiControlHook kept_control = pi_set_control_hook(pi_control_hook);
+    std::vector<void *> marked;
+    pi_record_on(PI_OP_CHARTS_CHANGED, [&marked](intptr_t, void *data) {
+        marked.push_back(data);
+        return 0;
+    });
+    const RwGuiHook kept = rw_mw_gui_hook;
+    EXPECT_EQ(sm_rw_view_print(), 0);
+    EXPECT_TRUE(marked.empty()) << "no platform, no window pictures";
+    rw_mw_gui_hook = [](unsigned, int, void *) { return 0; };
+    EXPECT_EQ(sm_rw_view_print(), 0);
+    rw_mw_gui_hook = kept;
+    pi_set_control_hook(kept_control);
+    pi_record_uninstall();
+    EXPECT_EQ(marked, open);
+    EXPECT_NE(read_bytes(settings.spool_file).find("Page 1"), std::string::npos) << "and the page printed";
+    settings.spool_file.clear();
+}
+
+// A printer that cannot be opened (its output cannot be written) ends the print; the viewer keeps its file, its pages and the
+// page it shows.
+TEST_F(RwViewerPrint, APrinterThatCannotBeOpenedLeavesTheViewAsItWas)
+{
+    const std::string file = write_pages("three.rwm", 3);
+    ASSERT_EQ(rw_view_open(file.c_str(), 0, nullptr), 0);
+    RwViewer &viewer = rw_viewer();
+    RwmView *view = viewer.view;
+    ASSERT_EQ(sm_rw_view_menu("view_nextpage"), 0);
+    const int current = viewer.current;
+    ASSERT_EQ(current, 2);
+    RwPrintSettings &settings = rw_print_settings();
+    settings.driver.clear();
+    settings.output_driver = rw_print_driver_for(settings.driver);
+    settings.spool_file = dir_.file("no-such-folder/printed.txt");
+    EXPECT_EQ(sm_rw_view_print(), -1);
+    settings.spool_file.clear();
+    EXPECT_EQ(rw_view_current(), view);
+    EXPECT_EQ(viewer.file, file);
+    EXPECT_EQ(viewer.count, 3);
+    EXPECT_EQ(viewer.current, current);
+    EXPECT_TRUE(std::filesystem::exists(file));
+    EXPECT_EQ(rw_mtf_page_info(view, 0), 3);
 }
 
 } // namespace
