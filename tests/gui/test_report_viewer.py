@@ -7,6 +7,7 @@ are in twips.
 
     test_report_viewer.py TEST BUILD_DIR SOURCE_DIR OUT_DIR   (under xvfb-run, see gui_harness)
 """
+import shutil
 import sys
 import time
 
@@ -61,8 +62,10 @@ def label(log, text):
 
 
 def patients_list_viewed(run):
-    """F9 on the patients list shows page 1 of 2 at full page, then at actual size."""
-    run.start(run.ini({}), env={"QDBDIR": windows_path(run.build) + "\\"})
+    """F9 on the patients list shows page 1 of 2 at full page, then at actual size. On a copy of
+    the clinic database: other tests open the build's at the same time."""
+    shutil.copy(run.build / "vnclinic", run.out / "vnclinic")
+    run.start(run.ini({}), env={"QDBDIR": windows_path(run.out) + "\\"})
     wait_for(run, lambda b: b.get("form", {}).get("text") == "Patient", "the patient form")
     run.wait_quiet()
     run.keys("F7")
