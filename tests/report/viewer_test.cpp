@@ -105,37 +105,59 @@ TEST_F(RwViewerTest, PageCommandsStayWithinTheFile)
         EXPECT_EQ(sm_getkey(), SM_APP(3));
 }
 
-// A page of 85 columns (12240 twips at 144, margins of two columns) written record by record
-// by the metafile's writer, so that items may lie where a device would not put them.
+// A Letter page (12240 x 15840 twips, 85 columns of 144, margins of two columns) written record
+// by record by the metafile's writer, so that items may lie where a device would not put them.
+class DrawnPage {
+public:
+    explicit DrawnPage(const std::string &path)
+    {
+        writer_.stream = kw_disk_open(path.c_str(), KF_WRITE | KF_CREATE);
+        EXPECT_NE(writer_.stream, nullptr);
+        kw_write(writer_.stream, kRwmMagic, 4);
+        rw_mtf_write_header(&writer_, "Drawn");
+        layout = rw_layout_unset();
+        layout.unit_flags = 0;
+        layout.orientation = 0;
+        layout.paper_width = 12240;
+        layout.paper_height = 15840;
+        layout.left = layout.right = layout.top = layout.bottom = 288;
+        layout.column_width = 144;
+        layout.line_height = 240;
+        rw_mtf_write_page(&writer_, &layout);
+    }
+    // Writes the item on that line and frees it.
+    void put(RwItem *item, int line)
+    {
+        rw_mtf_write_item(&writer_, item, line * 240);
+        rw_item_free(item);
+    }
+    // Ends the page and the file; the table of pictures written goes as the driver's state would.
+    void finish()
+    {
+        rw_mtf_write_empty(&writer_, RWM_END_PAGE);
+        rw_mtf_patch_next(&writer_);
+        kw_close(writer_.stream, 0);
+        for (int i = 0; i < writer_.image_count; i++)
+            sm_ffree(writer_.images[i].name);
+        sm_ffree(writer_.images);
+    }
+    RwLayout layout{};
+
+private:
+    RwmWriter writer_{};
+};
+
 std::string write_drawn_page(const std::string &path)
 {
-    RwmWriter writer{};
-    writer.stream = kw_disk_open(path.c_str(), KF_WRITE | KF_CREATE);
-    EXPECT_NE(writer.stream, nullptr);
-    kw_write(writer.stream, kRwmMagic, 4);
-    rw_mtf_write_header(&writer, "Drawn");
-    RwLayout layout = rw_layout_unset();
-    layout.unit_flags = 0;
-    layout.orientation = 0;
-    layout.paper_width = 12240;
-    layout.paper_height = 15840;
-    layout.left = layout.right = layout.top = layout.bottom = 288;
-    layout.column_width = 144;
-    layout.line_height = 240;
-    rw_mtf_write_page(&writer, &layout);
-    auto put = [&writer](RwItem *item, int line) {
-        rw_mtf_write_item(&writer, item, line * 240);
-        rw_item_free(item);
-    };
-    put(text_item(layout, 85, 5, "gone"), 0);
-    put(text_item(layout, 75, 12, "cut at edge"), 0);
+    DrawnPage page(path);
+    const RwLayout &layout = page.layout;
+    page.put(text_item(layout, 85, 5, "gone"), 0);
+    page.put(text_item(layout, 75, 12, "cut at edge"), 0);
     const int kinds[] = {3, 6, 7, 8, 9, 4};
     for (int i = 0; i < 6; i++)
-        put(line_item(layout, i * 2, i == 0 ? 4 : 1, kinds[i]), 2);
-    put(line_item(layout, 20, 0, 4), 4);
-    rw_mtf_write_empty(&writer, RWM_END_PAGE);
-    rw_mtf_patch_next(&writer);
-    kw_close(writer.stream, 0);
+        page.put(line_item(layout, i * 2, i == 0 ? 4 : 1, kinds[i]), 2);
+    page.put(line_item(layout, 20, 0, 4), 4);
+    page.finish();
     return path;
 }
 
@@ -354,6 +376,26 @@ TEST(RwViewerScale, TheZoomStateFollowsActualSizeAndFullPage)
 }
 
 
+// Window clients of the recording driver answer this size in pixels.
+void answer_client_size(int width, int height)
+{
+    pi_record_on(PI_OP_FORM_CLIENT_SIZE, [width, height](intptr_t, void *data) {
+        auto *pair = static_cast<PiPairRecord *>(data);
+        pair->x = width;
+        pair->y = height;
+        return 0;
+    });
+}
+
+void recording_driver_off()
+{
+    pi_setup_reset();
+    pi_record_uninstall();
+    pi_set_control_hook(nullptr);
+    pi_set_io_hook(nullptr);
+    pi_mark_keys_set_up(0);
+}
+
 // The same page drawn on the recording driver: the viewer window's client area answers 600 x 500
 // and its form has cells of 10 x 20 pixels.
 class RwViewerGui : public RwViewerTest {
@@ -370,21 +412,12 @@ protected:
         form_->cell_width = 10;
         form_->cell_height = 20;
         form_->state |= PI_FORM_CREATED;
-        pi_record_on(PI_OP_FORM_CLIENT_SIZE, [](intptr_t, void *data) {
-            auto *pair = static_cast<PiPairRecord *>(data);
-            pair->x = 600;
-            pair->y = 500;
-            return 0;
-        });
+        answer_client_size(600, 500);
     }
     void TearDown() override
     {
         sm_cur_screen = saved_;
-        pi_setup_reset();
-        pi_record_uninstall();
-        pi_set_control_hook(nullptr);
-        pi_set_io_hook(nullptr);
-        pi_mark_keys_set_up(0);
+        recording_driver_off();
         RwViewerTest::TearDown();
     }
     std::unique_ptr<SmScreen, void (*)(SmScreen *)> screen_{screen_new("gui", 20, 78), screen_free};
@@ -430,33 +463,15 @@ TEST_F(RwViewerGui, FullPageReadsTheWindowAndActualSizeIgnoresIt)
     rw_mtf_close_view(view);
 }
 
-
-// A Letter page of 144 x 240 twip cells and margins of 288 twips, written by the metafile's
-// writer: a text at column 10 of line 3, a rule across line 5, a 1-bit picture of 3 x 2 pixels at
-// column 30 of line 6 and a graph at column 40 of line 8.
+// The drawn page with a text at column 10 of line 3, a rule across line 5, a 1-bit picture of
+// 3 x 2 pixels at column 30 of line 6 and a graph at column 40 of line 8.
 std::string write_gui_page(const test_support::TempDir &dir)
 {
     const std::string path = dir.file("gui.rwm");
-    RwmWriter writer{};
-    writer.stream = kw_disk_open(path.c_str(), KF_WRITE | KF_CREATE);
-    EXPECT_NE(writer.stream, nullptr);
-    kw_write(writer.stream, kRwmMagic, 4);
-    rw_mtf_write_header(&writer, "Drawn");
-    RwLayout layout = rw_layout_unset();
-    layout.unit_flags = 0;
-    layout.orientation = 0;
-    layout.paper_width = 12240;
-    layout.paper_height = 15840;
-    layout.left = layout.right = layout.top = layout.bottom = 288;
-    layout.column_width = 144;
-    layout.line_height = 240;
-    rw_mtf_write_page(&writer, &layout);
-    auto put = [&writer](RwItem *item, int line) {
-        rw_mtf_write_item(&writer, item, line * 240);
-        rw_item_free(item);
-    };
-    put(text_item(layout, 10, 12, "Walker, Anne"), 3);
-    put(line_item(layout, 2, 20, 3), 5);
+    DrawnPage page(path);
+    const RwLayout &layout = page.layout;
+    page.put(text_item(layout, 10, 12, "Walker, Anne"), 3);
+    page.put(line_item(layout, 2, 20, 3), 5);
 
     RwItem *picture = rw_item_new();
     auto *content = static_cast<RwImageContent *>(rw_alloc(sizeof(RwImageContent)));
@@ -469,7 +484,7 @@ std::string write_gui_page(const test_support::TempDir &dir)
     content->name = rw_strndup("logo.bmp", -1);
     content->image = image;
     *picture = RwItem{RW_ITEM_IMAGE, 0, 30, 0, 3, 3, 144, 240, 3000, 0, 300, 200, content, nullptr, nullptr, nullptr};
-    put(picture, 6);
+    page.put(picture, 6);
 
     const std::string chart = dir.file("chart.v");
     test_support::write_file(chart, "chart");
@@ -477,14 +492,8 @@ std::string write_gui_page(const test_support::TempDir &dir)
     auto *file = static_cast<RwFileContent *>(rw_alloc(sizeof(RwFileContent)));
     file->name = rw_strndup(chart.c_str(), -1);
     *graph = RwItem{RW_ITEM_FILE, 0, 40, 0, 10, 10, 144, 240, 4000, 0, 1000, 500, file, nullptr, nullptr, nullptr};
-    put(graph, 8);
-    rw_mtf_write_empty(&writer, RWM_END_PAGE);
-    rw_mtf_patch_next(&writer);
-    kw_close(writer.stream, 0);
-    // The table of pictures written, which the driver frees with its state.
-    for (int i = 0; i < writer.image_count; i++)
-        sm_ffree(writer.images[i].name);
-    sm_ffree(writer.images);
+    page.put(graph, 8);
+    page.finish();
     return path;
 }
 
@@ -499,12 +508,7 @@ protected:
         ASSERT_EQ(sm_pi_setup(nullptr, nullptr), 0);
         // The runtime's start-up adds the presentation's properties once a layer is installed.
         ASSERT_EQ(pi_install_widget_props(), 0);
-        pi_record_on(PI_OP_FORM_CLIENT_SIZE, [](intptr_t, void *data) {
-            auto *pair = static_cast<PiPairRecord *>(data);
-            pair->x = 600;
-            pair->y = 500;
-            return 0;
-        });
+        answer_client_size(600, 500);
         // The viewer starts again now that a presentation driver is in: with none installed by
         // a window system's start-up (as under --pi-record), it draws with the window-system
         // drawing, not in characters.
@@ -520,11 +524,7 @@ protected:
             sm_close_screen();
         rw_view_gui_hook = saved_hook_;
         rw_view_gui_callback(RW_DRAW_FULL, 0, nullptr);
-        pi_setup_reset();
-        pi_record_uninstall();
-        pi_set_control_hook(nullptr);
-        pi_set_io_hook(nullptr);
-        pi_mark_keys_set_up(0);
+        recording_driver_off();
         RwViewerTest::TearDown();
     }
 
