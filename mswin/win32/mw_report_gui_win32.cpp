@@ -13,6 +13,7 @@
 #include "mswin/core/paint/mw_gdi_cache.h"
 #include "mswin/core/pictures/mw_bitmap.h"
 #include "mswin/win32/wc_win32.h"
+#include "report/viewer/rw_viewer.h"
 #include "report/windows/rw_windows.h"
 #include "vnt/rw_hooks.h"
 #include "vnt/sm_install.h"
@@ -286,5 +287,7 @@ int rw_mw_gui_callback(unsigned op, int argument, void *data)
 extern "C" int sm_rw_gui_init(void)
 {
     rw_mw_gui_hook = rw_mw_gui_callback;
+    // The viewer's start-up keeps a drawing callback it finds in place.
+    rw_view_gui_hook = rw_view_gui_callback;
     return 0;
 }

@@ -9,9 +9,11 @@
 // reaches the record once 0x503 has freed it.
 #include "mswin/win32/wc_graph_win32.h"
 
+#include <cstring>
 #include <string>
 
 #include "mswin/core/paint/mw_font_logfont.h"
+#include "mswin/core/paint/mw_font_spec.h"
 #include "mswin/core/paint/wc_color_names.h"
 #include "mswin/win32/wc_form_win32.h"
 #include "manager/widgets/tab_deck_edit.h"
@@ -195,6 +197,33 @@ HWND label_create_static(const char *text, DWORD style, int width, int height, H
     return CreateWindowExA(0, "static", "", style, 0, 0, width, height, parent, nullptr, wc_instance(), nullptr);
 }
 
+// A font whose face the display lacks still gives its size and styles, on the face the label
+// would inherit (as GDI matches a face it lacks by height): a report page drawn at a scale keeps
+// its text to that scale.
+bool sized_without_face(WcLogFont *logfont, const char *font_text, const WcLabelRec *r, const WcFontDisplay &display)
+{
+    char *face = nullptr;
+    int32_t size = 0, bold = 0, italic = 0, underline = 0;
+    mw_font_spec_parse(font_text, &face, &size, &bold, &italic, &underline);
+    const bool named = face && *face;
+    sm_ffree(face);
+    if (!named || size <= 0)
+        return false;
+    LOGFONTA inherited{};
+    if (!GetObjectA(label_font(r), sizeof inherited, &inherited))
+        return false;
+    *logfont = WcLogFont{};
+    std::memcpy(logfont->face_name, inherited.lfFaceName, sizeof logfont->face_name);
+    logfont->face_name[sizeof logfont->face_name - 1] = '\0';
+    logfont->char_set = inherited.lfCharSet;
+    logfont->quality = WC_PROOF_QUALITY;
+    logfont->weight = bold == 1 ? WC_FW_BOLD : WC_FW_NORMAL;
+    logfont->height = wc_font_height(size, display.logpixels_y);
+    logfont->italic = italic == 1 ? 1 : 0;
+    logfont->underline = underline == 1 ? 1 : 0;
+    return true;
+}
+
 int label_data_create(void *data)
 {
     auto *op = static_cast<PiLabelOpRecord *>(data);
@@ -210,7 +239,8 @@ int label_data_create(void *data)
         auto *logfont = static_cast<WcLogFont *>(sm_zalloc(sizeof(WcLogFont)));
         WcFontDisplay display{};
         wc_font_display_win32(&display);
-        if (logfont && mw_font_spec_to_logfont(logfont, font_text, &display)) {
+        if (logfont && (mw_font_spec_to_logfont(logfont, font_text, &display) ||
+                        sized_without_face(logfont, font_text, r, display))) {
             r->logfont = logfont;
             r->font = mw_gdi_get_font(logfont);
         } else {

@@ -63,12 +63,15 @@ int rw_report_screen_open(const char *name, int flags)
     ScreenEventsAway events(flags & RW_OPEN_NO_TM_EVENTS);
     // Report screens open as plain forms on a window system, never as dialogs; a window that is
     // only selected makes no form.
+    // The request reads a word: 0 marks the next form, anything else takes the mark back, so
+    // that a form the opening did not make is left as it comes.
     const bool tell_form = !(flags & (RW_OPEN_KEEP_DIALOG | RW_OPEN_SELECT));
+    int not_dialog = 0, clear = 1;
     if (tell_form)
-        pi_control(PI_CTL_NEXT_FORM_NOT_DIALOG, 0, nullptr);
+        pi_control(PI_CTL_NEXT_FORM_NOT_DIALOG, 0, &not_dialog);
     const int result = open_by_mode(name, mode);
     if (tell_form)
-        pi_control(PI_CTL_NEXT_FORM_NOT_DIALOG, 0, sm_cur_screen);
+        pi_control(PI_CTL_NEXT_FORM_NOT_DIALOG, 0, &clear);
     if (result != 0)
         return result;
     if (flags & RW_OPEN_MARK_PLACEMENT)

@@ -282,7 +282,12 @@ void rw_view_startup()
 {
     RwViewer &viewer = rw_viewer();
     sm_mnscript_load(MNL_APPLIC, kRwViewerMenus);
-    if (pi_control_installed() && rw_view_gui_hook) {
+    if (pi_control_installed()) {
+        // Pages are screen objects the presentation layer shows: any presentation driver (the
+        // window system's, or the recording one of a headless run) draws them, so the
+        // window-system drawing is the default when no start-up installed another.
+        if (!rw_view_gui_hook)
+            rw_view_gui_hook = rw_view_gui_callback;
         sm_rw_view_menu("view_zoomfull");
     } else {
         rw_view_gui_hook = rw_view_char_callback;

@@ -1,6 +1,7 @@
 // report/viewer/ owns what a user sees of reports: the viewer of page metafiles on the library's
 // screen "rwview" with its menu script "rwviewmn" (rw_view_state.cpp, its commands and scrolling
-// in rw_view_commands.cpp), the character-mode page drawing (rw_view_char.cpp), the printer
+// in rw_view_commands.cpp), the page drawing in characters (rw_view_char.cpp) and under a
+// window system (rw_view_gui.cpp), the printer
 // and page settings kept in "rwviewpr.ini" with their dialog screens (rw_print_settings.cpp,
 // rw_print_dialogs.cpp), the viewer's output devices and printing (rw_view_print.cpp), and the
 // report browser of the "Report" menu (rw_browser.cpp).
@@ -116,9 +117,9 @@ struct RwCharState {
     int rows;
 };
 
-// The window-system drawing callback (its state is an RwViewScale), and the scale of a page of
-// width x height twips: actual size keeps the display's pixels per twip; full page fits the page
-// into the viewport less a margin and centres it across or down.
+// The window-system drawing callback, and the scale of a page of width x height twips: actual
+// size keeps the display's pixels per twip; full page fits the page into the viewport less a
+// margin and centres it across or down.
 int rw_view_gui_callback(unsigned operation, int argument, void *data);
 struct RwViewScale {
     double pixels_x, pixels_y; // display pixels per twip
@@ -129,6 +130,8 @@ struct RwViewScale {
 };
 void rw_view_scale_compute(RwViewScale *scale, int width, int height, bool full_page, int view_width,
                            int view_height);
+// The scale of the page last drawn with a drawing state of the window-system callback.
+const RwViewScale *rw_view_gui_scale(const void *state);
 
 extern "C" {
 int sm_rw_view_menu(const char *command);

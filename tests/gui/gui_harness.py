@@ -247,12 +247,18 @@ class Run:
         output file made, no log): such a start is made once more, as scripts/wine-run.sh does
         for a start that fails outright. A program that started keeps its own result."""
         started = getattr(self, "started", None)
-        if (not started or getattr(self, "restarted", False) or time.time() - started[4] < 45
-                or (self.out / "stdout.txt").exists() or self.log.exists()):
+        if not started or getattr(self, "restarted", False) or self.log.exists():
+            return
+        # Now and then Wine's cmd also fails to start a program that is there ("Can't
+        # recognize", status 9009): the program never ran, so it is started once more too.
+        status = self.status_file.read_text(errors="replace").strip() if self.status_file.exists() else ""
+        not_run = status == "9009"
+        if not not_run and (time.time() - started[4] < 45 or (self.out / "stdout.txt").exists()):
             return
         self.restarted = True
         self.stop()
-        print("Wine ran nothing in 45 s; starting again", flush=True)
+        print("Wine did not run the program; starting again", flush=True)
+        self.status_file.unlink(missing_ok=True)
         self.start(*started[:4])
 
     def wait_quiet(self, seconds=1.5):

@@ -73,7 +73,10 @@ int screen_events(int operation, int, int, int, void *)
 
 int pi_requests(int request, long, void *data)
 {
-    if (request == PI_CTL_NEXT_FORM_NOT_DIALOG || request == PI_CTL_PLACEMENT_MARK)
+    // The form request reads a word (0 marks the next form as no dialog); the placement a screen.
+    if (request == PI_CTL_NEXT_FORM_NOT_DIALOG)
+        calls().push_back(std::to_string(request) + (data ? " word " + std::to_string(*static_cast<int *>(data)) : " none"));
+    if (request == PI_CTL_PLACEMENT_MARK)
         calls().push_back(std::to_string(request) + (data ? " screen" : " none"));
     return 0;
 }
@@ -257,7 +260,7 @@ TEST_F(RwServices, ReportScreensOpenHiddenAndStepOffTheWindowStack)
     EXPECT_EQ(rw_report_screen_open("rwreport", RW_OPEN_NO_TM_EVENTS | RW_OPEN_MARK_PLACEMENT), 0);
     ASSERT_STREQ(sm_cur_screen->name, "rwreport");
     EXPECT_EQ(sm_prop_get_int(PR_CURSCREEN, PR_HIDDEN), 1) << "hidden unless asked to show";
-    EXPECT_EQ(calls(), (std::vector<std::string>{"784 none", "784 screen", "790 screen"}))
+    EXPECT_EQ(calls(), (std::vector<std::string>{"784 word 0", "784 word 1", "790 screen"}))
         << "no screen events; a form that is no dialog, its placement marked";
     EXPECT_EQ(sm_screen_event_hook, screen_events) << "put back";
 
@@ -282,7 +285,7 @@ TEST_F(RwServices, ReportScreensOpenHiddenAndStepOffTheWindowStack)
     EXPECT_EQ(rw_report_screen_open("rwreport", 3), -1) << "an unknown mode";
     EXPECT_EQ(rw_report_screen_open("rwreport", RW_OPEN_RESIDENT), 0);
     EXPECT_STREQ(sm_cur_screen->name, "rwreport");
-    EXPECT_NE(std::find(calls().begin(), calls().end(), "784 none"), calls().end());
+    EXPECT_NE(std::find(calls().begin(), calls().end(), "784 word 0"), calls().end());
 }
 
 TEST_F(RwServices, TheInteractionLoopPutsTheRuntimeBack)

@@ -7,7 +7,13 @@
 #include "present/input/pi_keys.h"
 #include "present/objects/pi_form.h"
 #include "present/record/pi_record.h"
+#include "report/pictures/rw_pictures.h"
+#include "screen/objects/obj_ids.h"
 #include "screen/objects/obj_model.h"
+#include "vnt/sm_pi_props.h"
+#include "vnt/sm_prop.h"
+#include "vnt/rw_hooks.h"
+#include "foundation/hooks/pi_hooks.h"
 #include "vnt/pi_hooks.h"
 #include <filesystem>
 #include <fstream>
@@ -99,37 +105,59 @@ TEST_F(RwViewerTest, PageCommandsStayWithinTheFile)
         EXPECT_EQ(sm_getkey(), SM_APP(3));
 }
 
-// A page of 85 columns (12240 twips at 144, margins of two columns) written record by record
-// by the metafile's writer, so that items may lie where a device would not put them.
+// A Letter page (12240 x 15840 twips, 85 columns of 144, margins of two columns) written record
+// by record by the metafile's writer, so that items may lie where a device would not put them.
+class DrawnPage {
+public:
+    explicit DrawnPage(const std::string &path)
+    {
+        writer_.stream = kw_disk_open(path.c_str(), KF_WRITE | KF_CREATE);
+        EXPECT_NE(writer_.stream, nullptr);
+        kw_write(writer_.stream, kRwmMagic, 4);
+        rw_mtf_write_header(&writer_, "Drawn");
+        layout = rw_layout_unset();
+        layout.unit_flags = 0;
+        layout.orientation = 0;
+        layout.paper_width = 12240;
+        layout.paper_height = 15840;
+        layout.left = layout.right = layout.top = layout.bottom = 288;
+        layout.column_width = 144;
+        layout.line_height = 240;
+        rw_mtf_write_page(&writer_, &layout);
+    }
+    // Writes the item on that line and frees it.
+    void put(RwItem *item, int line)
+    {
+        rw_mtf_write_item(&writer_, item, line * 240);
+        rw_item_free(item);
+    }
+    // Ends the page and the file; the table of pictures written goes as the driver's state would.
+    void finish()
+    {
+        rw_mtf_write_empty(&writer_, RWM_END_PAGE);
+        rw_mtf_patch_next(&writer_);
+        kw_close(writer_.stream, 0);
+        for (int i = 0; i < writer_.image_count; i++)
+            sm_ffree(writer_.images[i].name);
+        sm_ffree(writer_.images);
+    }
+    RwLayout layout{};
+
+private:
+    RwmWriter writer_{};
+};
+
 std::string write_drawn_page(const std::string &path)
 {
-    RwmWriter writer{};
-    writer.stream = kw_disk_open(path.c_str(), KF_WRITE | KF_CREATE);
-    EXPECT_NE(writer.stream, nullptr);
-    kw_write(writer.stream, kRwmMagic, 4);
-    rw_mtf_write_header(&writer, "Drawn");
-    RwLayout layout = rw_layout_unset();
-    layout.unit_flags = 0;
-    layout.orientation = 0;
-    layout.paper_width = 12240;
-    layout.paper_height = 15840;
-    layout.left = layout.right = layout.top = layout.bottom = 288;
-    layout.column_width = 144;
-    layout.line_height = 240;
-    rw_mtf_write_page(&writer, &layout);
-    auto put = [&writer](RwItem *item, int line) {
-        rw_mtf_write_item(&writer, item, line * 240);
-        rw_item_free(item);
-    };
-    put(text_item(layout, 85, 5, "gone"), 0);
-    put(text_item(layout, 75, 12, "cut at edge"), 0);
+    DrawnPage page(path);
+    const RwLayout &layout = page.layout;
+    page.put(text_item(layout, 85, 5, "gone"), 0);
+    page.put(text_item(layout, 75, 12, "cut at edge"), 0);
     const int kinds[] = {3, 6, 7, 8, 9, 4};
     for (int i = 0; i < 6; i++)
-        put(line_item(layout, i * 2, i == 0 ? 4 : 1, kinds[i]), 2);
-    put(line_item(layout, 20, 0, 4), 4);
-    rw_mtf_write_empty(&writer, RWM_END_PAGE);
-    rw_mtf_patch_next(&writer);
-    kw_close(writer.stream, 0);
+        page.put(line_item(layout, i * 2, i == 0 ? 4 : 1, kinds[i]), 2);
+    page.put(line_item(layout, 20, 0, 4), 4);
+    page.finish();
     return path;
 }
 
@@ -353,11 +381,31 @@ TEST(RwViewerScale, TheZoomStateFollowsActualSizeAndFullPage)
     RwViewDraw record{nullptr, &state};
     rw_view_gui_callback(RW_DRAW_BEGIN, 0, &record);
     ASSERT_NE(state, nullptr);
-    EXPECT_NEAR(static_cast<RwViewScale *>(state)->pixels_x, 96.0 / 1440.0, 1e-12) << "96 dpi without a platform";
+    EXPECT_NEAR(rw_view_gui_scale(state)->pixels_x, 96.0 / 1440.0, 1e-12) << "96 dpi without a platform";
     rw_view_gui_callback(RW_DRAW_END, 0, &record);
     EXPECT_EQ(state, nullptr);
 }
 
+
+// Window clients of the recording driver answer this size in pixels.
+void answer_client_size(int width, int height)
+{
+    pi_record_on(PI_OP_FORM_CLIENT_SIZE, [width, height](intptr_t, void *data) {
+        auto *pair = static_cast<PiPairRecord *>(data);
+        pair->x = width;
+        pair->y = height;
+        return 0;
+    });
+}
+
+void recording_driver_off()
+{
+    pi_setup_reset();
+    pi_record_uninstall();
+    pi_set_control_hook(nullptr);
+    pi_set_io_hook(nullptr);
+    pi_mark_keys_set_up(0);
+}
 
 // The same page drawn on the recording driver: the viewer window's client area answers 600 x 500
 // and its form has cells of 10 x 20 pixels.
@@ -375,21 +423,12 @@ protected:
         form_->cell_width = 10;
         form_->cell_height = 20;
         form_->state |= PI_FORM_CREATED;
-        pi_record_on(PI_OP_FORM_CLIENT_SIZE, [](intptr_t, void *data) {
-            auto *pair = static_cast<PiPairRecord *>(data);
-            pair->x = 600;
-            pair->y = 500;
-            return 0;
-        });
+        answer_client_size(600, 500);
     }
     void TearDown() override
     {
         sm_cur_screen = saved_;
-        pi_setup_reset();
-        pi_record_uninstall();
-        pi_set_control_hook(nullptr);
-        pi_set_io_hook(nullptr);
-        pi_mark_keys_set_up(0);
+        recording_driver_off();
         RwViewerTest::TearDown();
     }
     std::unique_ptr<SmScreen, void (*)(SmScreen *)> screen_{screen_new("gui", 20, 78), screen_free};
@@ -410,7 +449,8 @@ TEST_F(RwViewerGui, FullPageReadsTheWindowAndActualSizeIgnoresIt)
     RwViewDraw record{view, &state};
     rw_view_gui_callback(RW_DRAW_BEGIN, 0, &record);
     ASSERT_NE(state, nullptr);
-    auto *scale = static_cast<RwViewScale *>(state);
+    sm_cur_screen = screen_.get(); // this screen is on no window stack for the templates to leave
+    const RwViewScale *scale = rw_view_gui_scale(state);
     EXPECT_EQ(scale->cell_width, 10);
     EXPECT_EQ(scale->cell_height, 20);
     const double ppt = 96.0 / 1440.0;
@@ -432,6 +472,196 @@ TEST_F(RwViewerGui, FullPageReadsTheWindowAndActualSizeIgnoresIt)
     rw_view_gui_callback(RW_DRAW_END, 0, &record);
     EXPECT_EQ(state, nullptr);
     rw_mtf_close_view(view);
+}
+
+// The drawn page with a text at column 10 of line 3, a rule across line 5, a 1-bit picture of
+// 3 x 2 pixels at column 30 of line 6 and a graph at column 40 of line 8.
+std::string write_gui_page(const test_support::TempDir &dir)
+{
+    const std::string path = dir.file("gui.rwm");
+    DrawnPage page(path);
+    const RwLayout &layout = page.layout;
+    page.put(text_item(layout, 10, 12, "Walker, Anne"), 3);
+    page.put(line_item(layout, 2, 20, 3), 5);
+
+    RwItem *picture = rw_item_new();
+    auto *content = static_cast<RwImageContent *>(rw_alloc(sizeof(RwImageContent)));
+    auto *image = static_cast<RwImage *>(rw_alloc(sizeof(RwImage)));
+    *image = RwImage{1, 2, 3, 2, 1, static_cast<unsigned char *>(rw_alloc(8)), static_cast<unsigned char *>(rw_alloc(2)), 0};
+    const unsigned char palette[8] = {0, 0, 0, 0, 255, 255, 255, 0};
+    std::memcpy(image->palette, palette, 8);
+    image->pixels[0] = 0xa0;
+    image->pixels[1] = 0x40;
+    content->name = rw_strndup("logo.bmp", -1);
+    content->image = image;
+    *picture = RwItem{RW_ITEM_IMAGE, 0, 30, 0, 3, 3, 144, 240, 3000, 0, 300, 200, content, nullptr, nullptr, nullptr};
+    page.put(picture, 6);
+
+    const std::string chart = dir.file("chart.v");
+    test_support::write_file(chart, "chart");
+    RwItem *graph = rw_item_new();
+    auto *file = static_cast<RwFileContent *>(rw_alloc(sizeof(RwFileContent)));
+    file->name = rw_strndup(chart.c_str(), -1);
+    *graph = RwItem{RW_ITEM_FILE, 0, 40, 0, 10, 10, 144, 240, 4000, 0, 1000, 500, file, nullptr, nullptr, nullptr};
+    page.put(graph, 8);
+    page.finish();
+    return path;
+}
+
+// The viewer screen itself on the recording driver (cells of 8 x 16 pixels, a client area of
+// 600 x 500) with the window-system drawing in the viewer's slot.
+class RwViewerGuiPage : public RwViewerTest {
+protected:
+    void SetUp() override
+    {
+        RwViewerTest::SetUp();
+        ASSERT_TRUE(pi_record_install());
+        ASSERT_EQ(sm_pi_setup(nullptr, nullptr), 0);
+        // The runtime's start-up adds the presentation's properties once a layer is installed.
+        ASSERT_EQ(pi_install_widget_props(), 0);
+        answer_client_size(600, 500);
+        // The viewer starts again now that a presentation driver is in: with none installed by
+        // a window system's start-up (as under --pi-record), it draws with the window-system
+        // drawing, not in characters.
+        saved_hook_ = rw_view_gui_hook;
+        rw_view_shutdown();
+        rw_view_gui_hook = nullptr;
+        rw_view_startup();
+        ASSERT_EQ(rw_view_gui_hook, &rw_view_gui_callback);
+    }
+    void TearDown() override
+    {
+        while (sm_top_window)
+            sm_close_screen();
+        rw_view_gui_hook = saved_hook_;
+        rw_view_gui_callback(RW_DRAW_FULL, 0, nullptr);
+        recording_driver_off();
+        RwViewerTest::TearDown();
+    }
+
+    static double measure(void *object, int property)
+    {
+        const char *text = sm_prop_get_str(pr_obj_id(0, object), property);
+        return text && *text ? std::atof(text) : -1;
+    }
+    struct Placed {
+        double start_column, start_row, end_column, end_row;
+    };
+    static Placed placed(SmArea *area)
+    {
+        return {measure(area, PR_GUI_START_COLUMN), measure(area, PR_GUI_START_ROW), measure(area, PR_GUI_END_COLUMN),
+                measure(area, PR_GUI_END_ROW)};
+    }
+    static SmLabel *label_of(const std::string &text)
+    {
+        for (SmLabel *label = sm_cur_screen->labels; label; label = label->next)
+            if (std::string(label->text, label->length).rfind(text, 0) == 0)
+                return label;
+        return nullptr;
+    }
+
+    RwGuiHook saved_hook_ = nullptr;
+};
+
+// The page border from the scale rule, a text at (twips x pixels per twip x factor + origin) / cell,
+// a picture shown from a BMP the page wrote, a graph as a chart: in full page and in actual size.
+TEST_F(RwViewerGuiPage, APageBecomesObjectsAtRealGridPositions)
+{
+    const std::string path = write_gui_page(dir_);
+    ASSERT_EQ(rw_view_open(path.c_str(), 0, nullptr), 0);
+    ASSERT_STREQ(sm_cur_screen->name, "rwview");
+    pi_control(PI_CTL_SYNC, 0, nullptr); // the control loop makes the form's window before keys
+    const RwViewer &viewer = rw_viewer();
+    ASSERT_NE(viewer.drawing, nullptr);
+    const RwViewScale &scale = *rw_view_gui_scale(viewer.drawing);
+    ASSERT_EQ(scale.cell_width, 8);
+    ASSERT_EQ(scale.cell_height, 16);
+    const double ppt = 96.0 / 1440.0;
+
+    struct Case {
+        const char *command;
+        double factor, x0, y0;
+    } cases[] = {
+        {"view_zoomfull", 480.0 / 15840 / ppt, (580 - 480.0 / 15840 * 12240) / 2, 8},
+        {"view_actsize", 1.0, 8, 8},
+    };
+    std::string bitmap;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.command);
+        sm_rw_view_menu(c.command);
+        rw_viewer().shown = -1;
+        sm_rw_view_update();
+        ASSERT_NEAR(scale.factor, c.factor, 1e-9);
+        const double across = 12240 * ppt * c.factor, down = 15840 * ppt * c.factor;
+
+        // The border's four lines, then the rule: the horizontal ones first, top to bottom.
+        std::vector<Placed> horizontal, vertical, charts;
+        for (SmArea *area = sm_cur_screen->areas; area; area = area->next) {
+            if (area->flags & AREA_CHART)
+                charts.push_back(placed(area));
+            else if (area->flags & AREA_VLINE)
+                vertical.push_back(placed(area));
+            else if (!(area->flags & AREA_BOX))
+                horizontal.push_back(placed(area));
+        }
+        ASSERT_EQ(horizontal.size(), 3u);
+        ASSERT_EQ(vertical.size(), 2u);
+        std::sort(horizontal.begin(), horizontal.end(), [](const Placed &a, const Placed &b) { return a.start_row < b.start_row; });
+        std::sort(vertical.begin(), vertical.end(), [](const Placed &a, const Placed &b) { return a.start_column < b.start_column; });
+        const Placed expected_border[] = {
+            {c.x0 / 8, c.y0 / 16, (c.x0 + across) / 8, 0},
+            {c.x0 / 8, (c.y0 + down) / 16, (c.x0 + across) / 8, 0},
+        };
+        for (int i = 0; i < 2; i++) {
+            const Placed &line = horizontal[i == 0 ? 0 : 2];
+            EXPECT_NEAR(line.start_column, expected_border[i].start_column, 0.001);
+            EXPECT_NEAR(line.start_row, expected_border[i].start_row, 0.001);
+            EXPECT_NEAR(line.end_column, expected_border[i].end_column, 0.001);
+        }
+        EXPECT_NEAR(vertical[0].start_column, c.x0 / 8, 0.001);
+        EXPECT_NEAR(vertical[1].start_column, (c.x0 + across) / 8, 0.001);
+        EXPECT_NEAR(vertical[1].end_row, (c.y0 + down) / 16, 0.001);
+
+        // Inside the margins: twips x pixels per twip x factor from the page's origin.
+        auto column_of = [&](double twips) { return (c.x0 + (288 + twips) * ppt * c.factor) / 8; };
+        auto row_of = [&](double twips) { return (c.y0 + (288 + twips) * ppt * c.factor) / 16; };
+        SmLabel *text = label_of("Walker, Anne");
+        ASSERT_NE(text, nullptr);
+        EXPECT_NEAR(measure(text, PR_GUI_START_COLUMN), column_of(10 * 144), 0.01);
+        EXPECT_NEAR(measure(text, PR_GUI_START_ROW), row_of(3 * 240), 0.01);
+        EXPECT_NEAR(horizontal[1].start_column, column_of(2 * 144), 0.001) << "the rule";
+        EXPECT_NEAR(horizontal[1].end_column, column_of(22 * 144), 0.001);
+
+        SmLabel *picture = nullptr;
+        for (SmLabel *label = sm_cur_screen->labels; label; label = label->next)
+            if (std::string(label->text, label->length).find(".bmp") != std::string::npos)
+                picture = label;
+        ASSERT_NE(picture, nullptr);
+        EXPECT_NEAR(measure(picture, PR_GUI_START_COLUMN), column_of(30 * 144), 0.001);
+        EXPECT_NEAR(measure(picture, PR_GUI_START_ROW), row_of(6 * 240), 0.001);
+        EXPECT_NEAR(measure(picture, PR_GUI_WIDTH), 3 * 144 * ppt * c.factor / 8, 0.001);
+        EXPECT_NEAR(measure(picture, PR_GUI_HEIGHT), 2 * 240 * ppt * c.factor / 16, 0.001);
+        const char *shown = sm_prop_get_str(pr_obj_id(0, picture), PR_ACTIVE_PIXMAP);
+        ASSERT_NE(shown, nullptr);
+        const std::string previous = bitmap;
+        bitmap = shown;
+        EXPECT_EQ(std::string(picture->text, picture->length), bitmap);
+        char **pixels = rw_bmp_read(bitmap.c_str());
+        ASSERT_NE(pixels, nullptr) << "a BMP the runtime's reader takes";
+        EXPECT_STREQ(pixels[0], "3 2 2 1");
+        rw_picture_text_free(pixels);
+        if (!previous.empty()) {
+            EXPECT_FALSE(std::filesystem::exists(previous)) << "the last page's BMP goes with it";
+        }
+
+        ASSERT_EQ(charts.size(), 1u);
+        EXPECT_NEAR(charts[0].start_column, column_of(40 * 144), 0.001);
+        EXPECT_NEAR(charts[0].end_row, row_of(8 * 240 + 5 * 240), 0.001);
+    }
+    // Leaving the viewer removes what its last page showed.
+    sm_rw_view_menu("file_exit");
+    EXPECT_EQ(rw_viewer().drawing, nullptr);
+    EXPECT_FALSE(std::filesystem::exists(bitmap));
 }
 
 } // namespace

@@ -1,0 +1,111 @@
+"""The report viewer on Windows: the sample's patients list (F7, then F9 on the list) run into the
+viewer, whose page is made of label windows and line windows of the viewer's form (the window
+log's "label.N" and "graph.N" lines). At full page the page border fills the window's height
+less the margin and stands centred across; at actual size (View, Actual size) the border is the
+Letter page at the display's pixels per twip, and the texts stand as far apart as their columns
+are in twips.
+
+    test_report_viewer.py TEST BUILD_DIR SOURCE_DIR OUT_DIR   (under xvfb-run, see gui_harness)
+"""
+import shutil
+import sys
+import time
+
+from gui_harness import main, windows_path
+
+# The sample's report: a Letter page, columns of 144 twips ("No." at 0, "Family name" at 6).
+PAGE_W, PAGE_H = 12240, 15840
+COLUMN = 144
+# The viewer's margin around a full page, in pixels.
+MARGIN = 20
+
+
+def expect(condition, text):
+    if not condition:
+        raise AssertionError(text)
+
+
+def wait_for(run, check, what, tries=80):
+    log = run.wait_log()
+    for _ in range(tries):
+        if check(log):
+            return log
+        run.wait_quiet(0.5)
+        log = run.wait_log()
+    raise AssertionError(f"{what} expected in the window log: {log}")
+
+
+def viewer_form(log):
+    """The viewer's form: the top one ("form"), whose windows hold the report's title."""
+    shown = log.get("zorder.0", {}).get("text", "").split("|")
+    return log.get("form") if "l:Patients of the clinic" in shown else None
+
+
+def border(log):
+    """The page border: the outermost two horizontal and two vertical line windows, as
+    (left, top, width, height) in the form."""
+    lines = [v for k, v in log.items() if k.startswith("graph.") and v.get("class") in ("hline", "vline")]
+    across = [v["layout"] for v in lines if v["class"] == "hline"]
+    down = [v["layout"] for v in lines if v["class"] == "vline"]
+    expect(len(across) >= 2 and len(down) >= 2, f"the page border's four lines: {lines}")
+    left = min(x for x, _, _, _ in down)
+    right = max(x for x, _, _, _ in down)
+    top = min(y for _, y, _, _ in across)
+    bottom = max(y for _, y, _, _ in across)
+    return left, top, right - left, bottom - top
+
+
+def label(log, text):
+    found = [v for k, v in log.items() if k.startswith("label.") and v.get("text") == text]
+    expect(found, f"a label {text!r} in {sorted(k for k in log if k.startswith('label.'))}")
+    return found[0]
+
+
+def patients_list_viewed(run):
+    """F9 on the patients list shows page 1 of 2 at full page, then at actual size. On a copy of
+    the clinic database: other tests open the build's at the same time."""
+    shutil.copy(run.build / "vnclinic", run.out / "vnclinic")
+    run.start(run.ini({}), env={"QDBDIR": windows_path(run.out) + "\\"})
+    wait_for(run, lambda b: b.get("form", {}).get("text") == "Patient", "the patient form")
+    run.wait_quiet()
+    run.keys("F7")
+    wait_for(run, lambda b: any(v.get("text", "").startswith("1001") for v in b.values()), "the patients list")
+    run.wait_quiet()
+    run.keys("F9")
+    log = wait_for(run, lambda b: b.get("statusline", {}).get("text") == "Page 1 of 2" and viewer_form(b)
+                   and len([k for k in b if k.startswith("graph.")]) >= 4, "the viewer on page 1 of 2")
+    run.wait_quiet()
+    log = run.wait_log()
+    run.screenshot("full-page")
+    expect("disabled" not in log["frame"]["flags"], f"the viewer is a form, not a dialog over the frame: {log['frame']}")
+    _, _, client_w, client_h = viewer_form(log)["client"]
+    left, top, width, height = border(log)
+    # Full page: the height fills the window less the margin, the width follows the page's shape,
+    # and the page stands in the middle across.
+    expect(abs(width - height * PAGE_W / PAGE_H) <= 2, f"the page's shape: {width} x {height}")
+    expect(client_h - MARGIN - 30 <= height <= client_h - MARGIN, f"the page's height in {client_h}: {height}")
+    expect(abs(left - (client_w - MARGIN - left - width)) <= 10,
+           f"centred across {client_w}: {left} left of the page, {width} wide")
+
+    # Actual size from the View menu, opened by a click on the frame's bar.
+    menubar = log["menubar"]["text"].split("|")
+    expect("&View" in menubar, f"the viewer's menus in the frame: {menubar}")
+    run.click(92, 33)
+    time.sleep(1.5)
+    run.keys("a")
+    log = wait_for(run, lambda b: border(b)[2] > width * 2, "the page at actual size")
+    run.wait_quiet()
+    log = run.wait_log()
+    run.screenshot("actual-size")
+    pixels_per_twip = 96 / 1440
+    left, top, width, height = border(log)
+    expect(abs(width - PAGE_W * pixels_per_twip) <= 1 and abs(height - PAGE_H * pixels_per_twip) <= 1,
+           f"a Letter page at 96 pixels an inch: {width} x {height}")
+    number, family = label(log, "No."), label(log, "Family name")
+    expect(abs(family["layout"][0] - number["layout"][0] - 6 * COLUMN * pixels_per_twip) <= 1,
+           f"six columns between the headings: {number['layout']} {family['layout']}")
+    expect(number["layout"][1] == family["layout"][1], "the headings on one line")
+    expect(number["layout"][0] > left, f"the text inside the page's margin: {number['layout']} {left}")
+
+
+sys.exit(main({"patients_list_viewed": patients_list_viewed}))
