@@ -145,11 +145,14 @@ TEST_F(RwViewerTest, AFileItCannotReadIsNamedAndTheViewStays)
 }
 
 // The arguments typed on the browser's screen go into the request in their places (an empty one
-// stays, so that the next is not taken for it), and come back when the browser opens again.
+// stays, so that the next is not taken for it), and come back when the browser opens again; the
+// report file's path goes whole, however long.
 TEST_F(RwViewerTest, TheBrowsersArgumentsReachTheRequest)
 {
+    // A path longer than the field shows is kept whole.
+    const std::string file = dir_.file(std::string(60, 'r') + ".lib");
     ASSERT_EQ(sm_r_at_cur("smrwrun"), 0);
-    sm_n_putfield("smrwfile", dir_.file("nosuch.lib").c_str());
+    sm_n_putfield("smrwfile", file.c_str());
     sm_i_putfield("args", 1, "1996");
     sm_i_putfield("args", 2, "");
     sm_i_putfield("args", 3, "\"x\"");
@@ -161,7 +164,7 @@ TEST_F(RwViewerTest, TheBrowsersArgumentsReachTheRequest)
     const RwBrowser &browser = rw_browser();
     EXPECT_EQ(browser.args, (std::vector<std::string>{"1996", "", "\\\"x\\\""}));
     RwBrowser copy = browser;
-    EXPECT_EQ(rw_browse_request(&copy), "\"" + dir_.file("nosuch.lib") + "(1996,,\\\"x\\\")\" view");
+    EXPECT_EQ(rw_browse_request(&copy), "\"" + file + "(1996,,\\\"x\\\")\" view");
 
     ASSERT_EQ(sm_r_at_cur("smrwrun"), 0);
     EXPECT_STREQ(sm_i_fptr("args", 1), "1996");
