@@ -851,8 +851,10 @@ def patients_list_scrolls(run):
     """The patients list (F7, the clinic database's 30 patients in rows of their own windows)
     scrolls: Down on the last row brings the next patient up under the cursor, which stays on
     that row; a saved patient's number takes no typing, the name entered by Tab shows selected and
-    typing replaces it; PgDn shows the next twelve."""
-    run.start(run.ini({}), env={"QDBDIR": windows_path(run.build) + "\\"})
+    typing replaces it; PgDn shows the next twelve. On a copy of the clinic database: other
+    tests open it at the same time."""
+    shutil.copy(run.build / "vnclinic", run.out / "vnclinic")
+    run.start(run.ini({}), env={"QDBDIR": windows_path(run.out) + "\\"})
     wait_forms(run, ["Patient"])
     run.wait_quiet()
     run.keys("F7")

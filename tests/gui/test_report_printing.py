@@ -9,6 +9,7 @@ to the same printer with the same pages.
     test_report_printing.py TEST BUILD_DIR SOURCE_DIR OUT_DIR   (under xvfb-run, see gui_harness)
 """
 import re
+import shutil
 import subprocess
 import sys
 import time
@@ -89,7 +90,9 @@ def print_with_enter(run, label):
 def viewer_prints_through_the_dialog(run):
     libs = [run.build / "data" / "system" / "vntrun4.lib", run.build / "data" / "screens" / "vnttest.lib",
             run.build / "data" / "sample" / "sample.lib"]
-    run.start(run.ini({}), app="trwprint", libs=libs, env={"QDBDIR": windows_path(run.build) + "\\"})
+    # A copy of the clinic database: other tests open it at the same time.
+    shutil.copy(run.build / "vnclinic", run.out / "vnclinic")
+    run.start(run.ini({}), app="trwprint", libs=libs, env={"QDBDIR": windows_path(run.out) + "\\"})
     left, top, width, height = run.wait_log()["mdiclient"]["client"]
     run.wait_quiet()
     run.click(left + width // 2, top + height // 2)
