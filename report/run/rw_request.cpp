@@ -72,6 +72,13 @@ std::string unescaped(const std::string &text)
     return out;
 }
 
+// A backslash at `at` that keeps the quote or backslash after it from counting (the browser's
+// escapes inside a quoted name).
+bool escapes_quote(const std::string &text, std::size_t at)
+{
+    return text[at] == '\\' && at + 1 < text.size() && text[at + 1] && std::strchr("\"'\\", text[at + 1]);
+}
+
 // The report browser writes its names and arguments as one double-quoted word
 // ("FILE!REPORT(ARGS)", a file name with blanks in single quotes, quotes inside escaped with
 // backslashes): such a word comes without its outer quotes, so that the names inside come apart
@@ -291,7 +298,9 @@ int rw_args_parse(const std::vector<std::string> &words, RwRunRequest *request, 
         for (; name_end < first.size(); name_end++) {
             const char c = first[name_end];
             if (quote) {
-                if (c == quote)
+                if (was_wrapped && escapes_quote(first, name_end))
+                    name_end++;
+                else if (c == quote)
                     quote = 0;
             } else if (c == '\\' && name_end + 1 < first.size()) {
                 name_end++;
@@ -306,11 +315,13 @@ int rw_args_parse(const std::vector<std::string> &words, RwRunRequest *request, 
     std::string file;
     std::string report;
     auto cut = [](const std::string &text, const char *stops) { return text.substr(0, text.find_first_of(stops)); };
-    auto unquoted = [&names](char c) {
+    auto unquoted = [&names, was_wrapped](char c) {
         char quote = 0;
         for (std::size_t i = 0; i < names.size(); i++) {
             if (quote) {
-                if (names[i] == quote)
+                if (was_wrapped && escapes_quote(names, i))
+                    i++;
+                else if (names[i] == quote)
                     quote = 0;
             } else if (names[i] == '\\' && i + 1 < names.size()) {
                 i++;
@@ -335,8 +346,10 @@ int rw_args_parse(const std::vector<std::string> &words, RwRunRequest *request, 
     } else {
         file = names;
     }
+    // The browser escapes the quotes and backslashes of a name it puts in quotes; a name typed
+    // in quotes is taken as it stands (a Windows path keeps its backslashes).
     if (file.size() >= 2 && (file[0] == '"' || file[0] == '\'') && file.back() == file[0])
-        file = file.substr(1, file.size() - 2);
+        file = was_wrapped ? unescaped(file.substr(1, file.size() - 2)) : file.substr(1, file.size() - 2);
     else
         file = cleaned(file);
     report = cleaned(cut(report, " "));

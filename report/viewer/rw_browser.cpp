@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "ksl/exec/ksl_exec.h"
 #include "manager/control/qel_mode.h"
 #include "manager/messages/sm_msgline.h"
 #include "manager/windows/window_open.h"
@@ -72,6 +73,20 @@ int collect_reports(RwNode *node, int visit, void *data)
     if (visit == RW_VISIT_ENTER && node->node_kind == RW_NODE_REPORT && node->name)
         static_cast<std::vector<std::string> *>(data)->push_back(node->name);
     return 0;
+}
+
+// The arguments typed in the array "args", each kept with its quotes escaped. An empty
+// occurrence before the last typed one stays an empty argument: dropping it would hand the
+// arguments after it to the wrong parameters.
+void take_args()
+{
+    RwBrowser &browser = rw_browser();
+    browser.args.clear();
+    const int count = sm_n_num_occurs("args");
+    for (int occurrence = 1; occurrence <= count; occurrence++) {
+        const char *text = sm_i_fptr("args", occurrence);
+        browser.args.push_back(rw_browse_quote(text ? text : ""));
+    }
 }
 
 } // namespace
@@ -163,7 +178,11 @@ extern "C" int sm_rw_browse_menu(const char *name)
     } else if (sm_r_at_cur(name) != 0) {
         return -1;
     }
-    return nested_loop();
+    // The key that closed the dialog was the dialog's. Answered from a menu's control string it
+    // would become the next key of the screen beneath (Esc closing the viewer would also leave
+    // the form under it); only a request to close the application goes on.
+    const int key = nested_loop();
+    return key == CLAPP ? key : 0;
 }
 
 extern "C" int sm_rw_browse_dropdown(void)
@@ -208,12 +227,8 @@ extern "C" int sm_rw_brwbin_entry(const char *, int flags)
     RwBrowser &browser = rw_browser();
     if (flags & K_EXPOSE)
         return 0;
-    const int warnings = sm_prop_id("nowarnings");
-    if (warnings > 0)
-        sm_prop_set_x_int(warnings, 1, PR_SELECTED, browser.no_warnings);
-    const int send = sm_prop_id("sendgrp");
-    if (send > 0)
-        sm_prop_set_x_int(send, browser.destination, PR_SELECTED, 1);
+    rw_group_select("nowarnings", 1, browser.no_warnings);
+    rw_group_select("sendgrp", browser.destination >= 1 && browser.destination <= 3 ? browser.destination : 1, 1);
     if (!browser.file.empty())
         sm_n_putfield("smrwfile", browser.file.c_str());
     const int setup = sm_prop_id("printer_setup");
@@ -222,21 +237,24 @@ extern "C" int sm_rw_brwbin_entry(const char *, int flags)
     sm_rw_browse_dropdown();
     if (!browser.report.empty())
         sm_n_putfield("smrwrpt", browser.report.c_str());
+    if (sm_n_num_occurs("args") >= 0)
+        sm_rw_browse_args_restore();
     return 0;
 }
 
 extern "C" int sm_rw_browse_run(void)
 {
     RwBrowser &browser = rw_browser();
-    const int warnings = sm_prop_id("nowarnings");
-    browser.no_warnings = warnings > 0 ? sm_prop_get_x_int(warnings, 1, PR_SELECTED) : 0;
+    browser.no_warnings = rw_group_selected("nowarnings", 1);
     browser.destination = 1;
-    const int send = sm_prop_id("sendgrp");
-    for (int occurrence = 1; send > 0 && occurrence <= 3; occurrence++)
-        if (sm_prop_get_x_int(send, occurrence, PR_SELECTED) == 1)
-            browser.destination = occurrence;
+    for (int position = 1; position <= 3; position++)
+        if (rw_group_selected("sendgrp", position))
+            browser.destination = position;
     browser.file = rw_field_text("smrwfile");
     browser.report = rw_field_text("smrwrpt");
+    // The library's browser screen holds the arguments itself, not on a screen of their own.
+    if (sm_n_num_occurs("args") >= 0)
+        take_args();
     sm_close_window();
     return sm_rw_browse_start(0);
 }
@@ -247,6 +265,9 @@ extern "C" int sm_rw_browse_start(int)
     const std::string text = rw_browse_request(&browser);
     if (text.empty())
         return -1;
+    // A script that is being stopped (the application is closing) starts no report.
+    if (ksl_stop_state(0) > 0)
+        return 0;
     sm_d_msg_line("Generating report, please wait...", 7);
     const int result = sm_rw_runreport(text.c_str());
     // A run into the viewer leaves it on top: its page status stays on the message line.
@@ -257,14 +278,7 @@ extern "C" int sm_rw_browse_start(int)
 
 extern "C" int sm_rw_browse_args_save(void)
 {
-    RwBrowser &browser = rw_browser();
-    browser.args.clear();
-    const int count = sm_n_num_occurs("args");
-    for (int occurrence = 1; occurrence <= count; occurrence++) {
-        const char *text = sm_i_fptr("args", occurrence);
-        if (text && *text)
-            browser.args.push_back(rw_browse_quote(text));
-    }
+    take_args();
     sm_close_window();
     return 0;
 }

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "foundation/hooks/pi_hooks.h"
+#include "manager/control/qel_mode.h"
 #include "manager/display/sm_display.h"
 #include "manager/messages/sm_msgline.h"
 #include "manager/windows/window_stack.h"
@@ -26,6 +27,7 @@
 #include "vnt/sm_mswin.h"
 #include "vnt/sm_options.h"
 #include "vnt/sm_pi_props.h"
+#include "vnt/sm_qel.h"
 #include "vnt/sm_prop.h"
 
 namespace {
@@ -88,6 +90,19 @@ void zoom(int mode)
     }
 }
 
+// What follows a scroll past the end of the page is the viewer screen's binding of SPGU (or
+// above its top, of SPGD). The field editor takes those keys for itself, so a key pushed back
+// would never reach the binding: the binding is run here, and only a screen without one gets
+// the key.
+void page_key(int key)
+{
+    const char *text = sm_getqctrl(key, 0);
+    if (text && *text)
+        qm_exec_ctrl(text);
+    else
+        sm_ungetkey(key);
+}
+
 // Character mode: the first visible line (from 1) moves by a window's height; past the bottom
 // the next page is asked for (SPGU), above the top the previous one (SPGD).
 void scroll_lines(bool down)
@@ -101,13 +116,13 @@ void scroll_lines(bool down)
             first += lines;
         } else {
             first = 1;
-            sm_ungetkey(SPGU);
+            page_key(SPGU);
         }
     } else if (first > 1) {
         first -= lines - 1;
     } else {
         first = total - lines + 1;
-        sm_ungetkey(SPGD);
+        page_key(SPGD);
     }
     if (first < 1)
         first = 1;
@@ -129,11 +144,11 @@ void scroll_pixels(bool down)
             offset -= client;
         } else {
             offset = 0;
-            sm_ungetkey(SPGU);
+            page_key(SPGU);
         }
     } else if (offset == 0) {
         offset = client - page - 1;
-        sm_ungetkey(SPGD);
+        page_key(SPGD);
     } else {
         offset += client;
     }
@@ -213,10 +228,17 @@ void copy_page()
     RwViewer &viewer = rw_viewer();
     if (!viewer.view || viewer.current < 1)
         return;
+    // Without a clipboard driver the name would fall back to the text driver, which has nowhere
+    // to put the page.
+    if (!rw_drv_lookup("clipboard"))
+        return;
     RwLayout layout = rw_layout_unset();
     const RwHandle device = rw_device_create("clipboard", nullptr, nullptr, 0, &layout, nullptr, nullptr);
     if (!device)
         return;
+    // One page goes at once: no progress window to cancel it.
+    if (RwDevice *record = rw_device_get(device))
+        record->no_cancel = 1;
     rw_mtf_play_to_device(device, viewer.view, viewer.current, viewer.current);
     rw_device_release(device);
 }

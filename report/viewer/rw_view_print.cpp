@@ -34,19 +34,6 @@ namespace {
 
 constexpr int kApp2 = SM_APP(2);
 
-int selected(const char *name, int occurrence)
-{
-    const int id = sm_prop_id(name);
-    return id > 0 ? sm_prop_get_x_int(id, occurrence, PR_SELECTED) : 0;
-}
-
-void select(const char *name, int occurrence, int value)
-{
-    const int id = sm_prop_id(name);
-    if (id > 0)
-        sm_prop_set_x_int(id, occurrence, PR_SELECTED, value);
-}
-
 void validate(const char *name)
 {
     const int id = sm_prop_id(name);
@@ -78,6 +65,18 @@ void apply_request_layout(RwLayout *layout, const RwLayout *request)
 }
 
 } // namespace
+
+// The dialogs' check boxes and radio buttons are groups: their selections are asked of the group
+// by position (a property of the group's name answers an error code, which would count as set).
+int rw_group_selected(const char *group, int position) { return sm_isselected(group, position) > 0 ? 1 : 0; }
+
+void rw_group_select(const char *group, int position, int value)
+{
+    if (value)
+        sm_select(group, position);
+    else
+        sm_deselect(group, position);
+}
 
 RwHandle rw_view_output_open(int mode, const RwDeviceRequest *request)
 {
@@ -211,10 +210,14 @@ extern "C" int sm_rw_view_printer_dialog(const char *which)
 {
     const std::string what = which ? which : "";
     RwPrintSettings &settings = rw_print_settings();
-    if (settings.gui_printing)
+    if (settings.gui_printing) {
         gui_printer_dialog(settings, what == "setup", what == "file");
-    else
+    } else {
+        // File, Print to file opens the print dialog with its box ticked, as Windows' does.
+        if (what == "file")
+            settings.print_to_file = 1;
         sm_rw_browse_menu(what == "setup" ? "rwviewps" : "rwviewpd");
+    }
     return 0;
 }
 
@@ -233,8 +236,8 @@ extern "C" int sm_rw_view_printer_entry(const char *, int flags)
         settings.to_page = std::max(settings.from_page, settings.to_page);
         sm_n_putfield("frompage", settings.from_page > 0 ? std::to_string(settings.from_page).c_str() : "");
         sm_n_putfield("topage", settings.to_page > 0 ? std::to_string(settings.to_page).c_str() : "");
-        select("printtofile", 1, settings.print_to_file ? 1 : 0);
-        select("range", settings.page_range ? 2 : 1, 1);
+        rw_group_select("printtofile", 1, settings.print_to_file ? 1 : 0);
+        rw_group_select("range", settings.page_range ? 2 : 1, 1);
     }
     validate("frompage");
     validate("topage");
@@ -248,8 +251,8 @@ extern "C" int sm_rw_view_printer_ok(void)
     settings.output_driver = rw_print_driver_for(settings.driver);
     settings.from_page = std::atoi(rw_field_text("frompage").c_str());
     settings.to_page = std::atoi(rw_field_text("topage").c_str());
-    settings.print_to_file = selected("printtofile", 1);
-    settings.page_range = selected("range", 2);
+    settings.print_to_file = rw_group_selected("printtofile", 1);
+    settings.page_range = rw_group_selected("range", 2);
     sm_ungetkey(kApp2);
     sm_ungetkey(CLWIN);
     return 0;
@@ -260,18 +263,17 @@ extern "C" int sm_rw_view_printer_setup_entry(const char *, int flags)
     RwPrintSettings &settings = rw_print_settings();
     if (flags & K_EXPOSE)
         return 0;
+    rw_group_select("usepipe", 1, 0);
     const int pipe = sm_prop_id("usepipe");
-    if (pipe > 0) {
-        sm_prop_set_x_int(pipe, 1, PR_SELECTED, 0);
+    if (pipe > 0)
         sm_prop_set_int(pipe, PR_HIDDEN, 1);
-    }
     settings.pipe_output = 0;
     sm_n_putfield("driver", settings.driver.empty() ? "Generic Printer" : settings.driver.c_str());
     sm_n_putfield("device", settings.device_file.c_str());
     sm_n_putfield("spoolfile", settings.spool_file.c_str());
     sm_n_putfield("spoolcmd", settings.spool_command.c_str());
-    select("usepipe", 1, settings.pipe_output);
-    select("saveonexit", 1, settings.save_on_exit);
+    rw_group_select("usepipe", 1, settings.pipe_output);
+    rw_group_select("saveonexit", 1, settings.save_on_exit);
     sm_s_val();
     return 0;
 }
@@ -283,8 +285,8 @@ extern "C" int sm_rw_view_printer_setup_ok(void)
     settings.device_file = rw_field_text("device");
     settings.spool_file = rw_field_text("spoolfile");
     settings.spool_command = rw_field_text("spoolcmd");
-    settings.pipe_output = selected("usepipe", 1);
-    settings.save_on_exit = selected("saveonexit", 1);
+    settings.pipe_output = rw_group_selected("usepipe", 1);
+    settings.save_on_exit = rw_group_selected("saveonexit", 1);
     settings.output_driver = rw_print_driver_for(settings.driver);
     settings.selection = settings.device_file;
     sm_ungetkey(CLWIN);
@@ -313,7 +315,7 @@ extern "C" int sm_rw_view_page_setup_entry(const char *, int flags)
         settings.paper = rw_field_text("paper_sizes");
     if (!settings.custom_size.empty() || !settings.paper.empty())
         sm_n_putfield("custom_size", settings.custom_size.empty() ? settings.paper.c_str() : settings.custom_size.c_str());
-    select("GOrient", settings.orientation == 1 ? 2 : 1, 1);
+    rw_group_select("GOrient", settings.orientation == 1 ? 2 : 1, 1);
     sm_n_putfield("lm", settings.left.c_str());
     sm_n_putfield("rm", settings.right.c_str());
     sm_n_putfield("tm", settings.top.c_str());
@@ -334,7 +336,7 @@ extern "C" int sm_rw_view_page_setup_ok(void)
     settings.right = rw_field_text("rm");
     settings.top = rw_field_text("tm");
     settings.bottom = rw_field_text("bm");
-    settings.orientation = selected("GOrient", 1) ? 0 : 1;
+    settings.orientation = rw_group_selected("GOrient", 1) ? 0 : 1;
     rw_print_layout_update(&settings);
     sm_ungetkey(CLWIN);
     return 0;

@@ -294,6 +294,9 @@ void rw_view_startup()
         sm_n_mnitem_delete(MNL_APPLIC, kRwViewerMenus, "meta_view", "view_zoomfull");
         sm_n_mnitem_delete(MNL_APPLIC, kRwViewerMenus, "meta_view", "view_actsize");
     }
+    // Copying a page needs a clipboard driver (the window system's); without one the item stays off.
+    sm_n_mnitem_change(MNL_APPLIC, kRwViewerMenus, "meta_edit", "edit_copy", MNI_ACTIVE,
+                       rw_drv_lookup("clipboard") ? 1 : 0, nullptr);
     set_view_item("meta_view", "view_sep", MNI_DISPLAY_ON, DISPLAY_MENU);
     set_view_item("meta_view", "view_tb_config", MNI_DISPLAY_ON, DISPLAY_MENU);
     viewer.stop = 0;

@@ -102,6 +102,10 @@ void rw_view_viewport_save();
 void rw_view_viewport_restore();
 // The open view, or null.
 RwmView *rw_view_current();
+// A check box's or radio button's selection on the current screen, by its group's name and its
+// position in the group (1 selected, 0 not, also for a group the screen lacks); and setting it.
+int rw_group_selected(const char *group, int position);
+void rw_group_select(const char *group, int position, int value);
 
 void rw_view_startup();
 void rw_view_shutdown();

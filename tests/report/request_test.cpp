@@ -76,6 +76,9 @@ TEST_F(RwRequests, TheBrowsersRequestsComeApartAsTheyWereBuilt)
         {"a b.lib", "(main)", {}, "a b.lib", "(null)", "(null)"},
         {"my reports.lib", "sales", {"1996", "\"x\""}, "my reports.lib", "sales", "(1996,\"x\")"},
         {"it's.lib", "sales", {}, "it's.lib", "sales", "(null)"},
+        {"say \"hi\".lib", "sales", {"1"}, "say \"hi\".lib", "sales", "(1)"},
+        {"C:\\reports\\x.lib", "(main)", {}, "C:\\reports\\x.lib", "(null)", "(null)"},
+        {"my 'best' \"q\".lib", "(main)", {}, "my 'best' \"q\".lib", "(null)", "(null)"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);

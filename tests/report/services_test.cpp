@@ -294,7 +294,7 @@ TEST_F(RwServices, TheInteractionLoopPutsTheRuntimeBack)
     report_screen("rwprogress");
     ASSERT_EQ(sm_r_window("rwbase", 0, 0), 0);
     install({"s_keep", SM_FUNC(timer), SM_LANG_C, 1, 5, 0}, SM_LIST_TIMER);
-    sm_keyoption(EXIT, KEY_XLATE, XMIT);
+    const int exit_remap = sm_keyoption(EXIT, KEY_XLATE, XMIT);
     auto timers = [] {
         std::vector<std::string> names;
         FuncList *list = hooks_list(SM_LIST_TIMER);
@@ -328,6 +328,8 @@ TEST_F(RwServices, TheInteractionLoopPutsTheRuntimeBack)
     EXPECT_EQ(calls(), (std::vector<std::string>{"tick -1"}));
     EXPECT_EQ(rw_interaction_tick(0), 0);
     EXPECT_EQ(timers(), before);
+    // The key table is the process's: the tests after this one get their Esc back.
+    sm_keyoption(EXIT, KEY_XLATE, exit_remap);
 }
 
 } // namespace

@@ -220,6 +220,15 @@ TEST_F(RwViewerTest, AForeignFileKeepsTheViewAndItsFile)
     EXPECT_TRUE(std::filesystem::exists(good));
 }
 
+// Every byte value over and over, line ends and NULs among them.
+std::string binary_junk()
+{
+    std::string bytes;
+    for (int i = 0; i < 65536; i++)
+        bytes += static_cast<char>((i * 7) & 0xff);
+    return bytes;
+}
+
 TEST_F(RwViewerTest, TheSettingsFileIsReadAsFarAsItCanBe)
 {
     struct Case {
@@ -237,6 +246,8 @@ TEST_F(RwViewerTest, TheSettingsFileIsReadAsFarAsItCanBe)
         // Lines ended by CR alone; a CR inside a value ends it there.
         {"DRIVER Laser\rORIENTATION 1\r", "Laser", "postscript", 1},
         {"DRIVER\v\r:\r\n.", "", "text", 0},
+        {binary_junk(), "", "text", 0},
+        {"ORIENTATION 1", "", "text", 1},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.text.substr(0, 30));

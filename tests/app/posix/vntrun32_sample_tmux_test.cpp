@@ -946,6 +946,9 @@ TEST_F(SampleTmux, ThePatientsListReportOpensInTheViewer)
     EXPECT_EQ(test_support::read_file(dir.file("patients.rwm")).rfind("RW\x06\x03", 0), 0u);
     play({
         {{"Escape"}, -1, "Name:       Smith"},
+        // The report's rows leave the patient form as it was (its fields share no names with them).
+        {{}, 8, "Phone:  (   )    -"},
+        {{}, 14, "[ ] insured"},
         {{"F7"}, -1, "F9 the patients list as a report"},
         {{"F9"}, 23, "Page 1 of 2"},
         {{}, -1, "1001  Adams"},

@@ -1,0 +1,280 @@
+// The viewer's commands and the browser's screen, run headless over the report writer's own
+// library: copying a page needs a clipboard driver, a picture is a box in a terminal, a file the
+// viewer cannot read is named as such and leaves the view alone, and the arguments typed on the
+// browser's screen reach the request in their places.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "ksl/exec/ksl_exec.h"
+#include "manager/windows/window_open.h"
+#include "report/core/rw_core.h"
+#include "report/services/rw_services.h"
+#include "vnt/sm_keys.h"
+#include "vnt/sm_rules.h"
+#include "tests/report/viewer_support.h"
+
+namespace rw_test {
+namespace {
+
+TEST_F(RwViewerTest, CopyingAPageNeedsAClipboardDriver)
+{
+    const std::string file = write_pages("three.rwm", 3);
+    ASSERT_EQ(rw_view_open(file.c_str(), 2, nullptr), 0);
+    rw_viewer().current = 2;
+    // No clipboard driver here: the item is off and the command puts nothing anywhere.
+    EXPECT_EQ(active("meta_edit", "edit_copy"), 0);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(sm_rw_view_menu("edit_copy"), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+
+    // With one (the window system's, here a recording driver under its name) the item is on at
+    // start-up, and the command plays the current page alone to it.
+    rw_drv_register("clipboard", recording_driver);
+    rw_view_shutdown();
+    rw_view_startup();
+    EXPECT_EQ(active("meta_edit", "edit_copy"), 1);
+    ASSERT_EQ(rw_view_open(file.c_str(), 2, nullptr), 0);
+    rw_viewer().current = 2;
+    driver_log().clear();
+    EXPECT_EQ(sm_rw_view_menu("edit_copy"), 0);
+    const std::vector<std::string> &log = driver_log();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.front(), "1 open");
+    EXPECT_EQ(log.back(), "2 close");
+    int pages = 0;
+    bool second = false, others = false;
+    for (const std::string &entry : log) {
+        pages += entry.rfind("5 begin page", 0) == 0;
+        second = second || entry.rfind("6 draw Page 2", 0) == 0;
+        others = others || entry.rfind("6 draw Page 1", 0) == 0 || entry.rfind("6 draw Page 3", 0) == 0;
+    }
+    EXPECT_EQ(pages, 1);
+    EXPECT_TRUE(second);
+    EXPECT_FALSE(others);
+}
+
+// A picture cannot be shown in a terminal: it is a box of its size where it lies on the page.
+TEST_F(RwViewerTest, APictureIsABoxInCharacters)
+{
+    const std::string path = dir_.file("picture.rwm");
+    const RwHandle device = open_device("rwmetafile", path);
+    ASSERT_NE(device, 0u);
+    RwLayout layout = session_layout(device);
+    auto *content = static_cast<RwImageContent *>(rw_alloc(sizeof(RwImageContent)));
+    auto *image = static_cast<RwImage *>(rw_alloc(sizeof(RwImage)));
+    image->bytes_per_row = 1;
+    image->rows = 2;
+    image->width = 3;
+    image->bits_per_pixel = 1;
+    image->palette_entries = 2;
+    image->palette = static_cast<unsigned char *>(rw_alloc(8));
+    image->pixels = static_cast<unsigned char *>(rw_alloc(2));
+    content->name = rw_strndup("logo.bmp", -1);
+    content->image = image;
+    RwItem *picture = rw_item_new();
+    picture->flags = RW_ITEM_IMAGE;
+    picture->content = content;
+    picture->column = 20;
+    picture->x = 2000;
+    picture->width = 600;
+    picture->height = 300;
+    picture->cells = 6;
+    picture->length = 6;
+    picture->column_unit = layout.column_width;
+    picture->line_unit = layout.line_height;
+    Line line({text_item(layout, 0, 10, "Logo:"), picture});
+    put_lines(device, layout, {&line});
+    rw_device_release(device);
+
+    ASSERT_EQ(rw_view_open(path.c_str(), 0, nullptr), 0);
+    sm_rw_view_update();
+    ASSERT_NE(sm_cur_screen, nullptr);
+    int boxes = 0;
+    for (SmArea *area = sm_cur_screen->areas; area; area = area->next) {
+        boxes++;
+        // Right of the text's column, the picture's six columns and three lines wide.
+        EXPECT_GE(area->first_col, 20);
+        EXPECT_EQ(area->last_col - area->first_col, 6);
+        EXPECT_EQ(area->last_row - area->first_row, 3);
+    }
+    EXPECT_EQ(boxes, 1);
+    bool text = false;
+    for (SmLabel *label = sm_cur_screen->labels; label; label = label->next)
+        text = text || std::string(label->text, label->length) == "Logo:";
+    EXPECT_TRUE(text);
+}
+
+// Opened from the viewer, a file that is no metafile, or one cut short, is named as such; the
+// view, its pages and its file stay as they were.
+TEST_F(RwViewerTest, AFileItCannotReadIsNamedAndTheViewStays)
+{
+    const std::string good = write_pages("good.rwm", 3);
+    const std::string bytes = read_bytes(good);
+    ASSERT_EQ(rw_view_open(good.c_str(), 0, nullptr), 0);
+    rw_viewer().current = 2;
+    const std::string cases[] = {
+        "not a metafile at all",
+        std::string(4096, '\xff'),
+        bytes.substr(0, 4),
+        bytes.substr(0, bytes.size() / 3),
+    };
+    for (const std::string &junk : cases) {
+        SCOPED_TRACE(junk.size());
+        const std::string path = dir_.file("damaged.rwm");
+        test_support::write_file(path, junk);
+        testing::internal::CaptureStderr();
+        const int opened = rw_view_open(path.c_str(), 2, nullptr);
+        const std::string said = testing::internal::GetCapturedStderr();
+        if (opened == 0) {
+            // A file cut between pages reads as the pages it still holds: nothing beyond them.
+            EXPECT_LE(rw_viewer().count, 3);
+            sm_rw_view_update();
+            ASSERT_EQ(rw_view_open(good.c_str(), 2, nullptr), 0);
+            rw_viewer().current = 2;
+            continue;
+        }
+        EXPECT_NE(said.find("Unrecognized File Format !"), std::string::npos) << said;
+        EXPECT_EQ(rw_viewer().file, good);
+        EXPECT_EQ(rw_viewer().count, 3);
+        EXPECT_EQ(rw_viewer().current, 2);
+        EXPECT_NE(rw_view_current(), nullptr);
+    }
+    EXPECT_EQ(read_bytes(good), bytes);
+    EXPECT_STREQ(sm_cur_screen ? sm_cur_screen->name : "", "rwview");
+}
+
+// The arguments typed on the browser's screen go into the request in their places (an empty one
+// stays, so that the next is not taken for it), and come back when the browser opens again; the
+// report file's path goes whole, however long.
+TEST_F(RwViewerTest, TheBrowsersArgumentsReachTheRequest)
+{
+    // A path longer than the field shows is kept whole.
+    const std::string file = dir_.file(std::string(60, 'r') + ".lib");
+    ASSERT_EQ(sm_r_at_cur("smrwrun"), 0);
+    sm_n_putfield("smrwfile", file.c_str());
+    sm_i_putfield("args", 1, "1996");
+    sm_i_putfield("args", 2, "");
+    sm_i_putfield("args", 3, "\"x\"");
+    EXPECT_EQ(sm_isselected("sendgrp", 1), 1) << "the viewer, as the browser starts";
+    EXPECT_EQ(sm_isselected("nowarnings", 1), 0);
+    testing::internal::CaptureStderr();
+    sm_rw_browse_run();
+    testing::internal::GetCapturedStderr();
+    const RwBrowser &browser = rw_browser();
+    EXPECT_EQ(browser.args, (std::vector<std::string>{"1996", "", "\\\"x\\\""}));
+    RwBrowser copy = browser;
+    EXPECT_EQ(rw_browse_request(&copy), "\"" + file + "(1996,,\\\"x\\\")\" view");
+
+    ASSERT_EQ(sm_r_at_cur("smrwrun"), 0);
+    EXPECT_STREQ(sm_i_fptr("args", 1), "1996");
+    EXPECT_STREQ(sm_i_fptr("args", 3), "\"x\"");
+}
+
+// The dialogs' check boxes and radio buttons show the settings and give back what the user picked.
+TEST_F(RwViewerTest, TheDialogsChecksAndButtonsCarryTheSettings)
+{
+    RwPrintSettings &settings = rw_print_settings();
+    struct Case {
+        const char *screen;
+        int (*entry)(const char *, int);
+        int (*accept)();
+        const char *group;
+        int position;
+        int RwPrintSettings::*setting;
+        int off, on; // the setting with the item deselected and selected
+    };
+    const Case cases[] = {
+        {"rwviewpd", sm_rw_view_printer_entry, sm_rw_view_printer_ok, "printtofile", 1, &RwPrintSettings::print_to_file, 0, 1},
+        {"rwviewpd", sm_rw_view_printer_entry, sm_rw_view_printer_ok, "range", 2, &RwPrintSettings::page_range, 0, 1},
+        {"rwviewps", sm_rw_view_printer_setup_entry, sm_rw_view_printer_setup_ok, "saveonexit", 1, &RwPrintSettings::save_on_exit, 0, 1},
+        {"rwviewpl", sm_rw_view_page_setup_entry, sm_rw_view_page_setup_ok, "GOrient", 2, &RwPrintSettings::orientation, 0, 1},
+    };
+    for (const Case &c : cases) {
+        for (const int value : {c.off, c.on, c.off}) {
+            SCOPED_TRACE(std::string(c.group) + " " + std::to_string(value));
+            settings.*c.setting = value;
+            ASSERT_EQ(rw_report_screen_open(c.screen, RW_OPEN_VISIBLE), 0);
+            c.entry(c.screen, K_ENTRY);
+            EXPECT_EQ(sm_isselected(c.group, c.position), value == c.on ? 1 : 0);
+            // The user turns it the other way (a radio button by picking the other one), and
+            // the dialog is accepted.
+            const bool radio = std::string(c.group) == "range" || std::string(c.group) == "GOrient";
+            if (value != c.on)
+                sm_select(c.group, c.position);
+            else if (radio)
+                sm_select(c.group, 3 - c.position);
+            else
+                sm_deselect(c.group, c.position);
+            settings.*c.setting = -1;
+            c.accept();
+            EXPECT_EQ(settings.*c.setting, value == c.on ? c.off : c.on);
+            while (sm_keyhit(0))
+                sm_getkey();
+            sm_close_screen();
+        }
+    }
+}
+
+// File, Print to file opens the print dialog with its box ticked (Esc here closes it).
+TEST_F(RwViewerTest, PrintToFileTicksTheDialogsBox)
+{
+    rw_print_settings().print_to_file = 0;
+    sm_ungetkey(EXIT);
+    EXPECT_EQ(sm_rw_view_printer_dialog("file"), 0);
+    EXPECT_EQ(rw_print_settings().print_to_file, 1);
+    EXPECT_EQ(sm_wcount(), -1) << "the dialog is closed";
+}
+
+// Scrolling down past the end of a page goes on at the top of the next one, and scrolling up
+// past the top of the page goes back to the end of the one before.
+TEST_F(RwViewerTest, ScrollingPastAPagesEndTurnsThePage)
+{
+    const std::string file = write_pages("two.rwm", 2);
+    ASSERT_EQ(rw_view_open(file.c_str(), 0, nullptr), 0);
+    sm_rw_view_update();
+    RwViewer &viewer = rw_viewer();
+    int presses = 0;
+    while (viewer.current == 1 && presses < 20) {
+        EXPECT_EQ(sm_rw_view_menu("view_scrolldown"), 0);
+        presses++;
+    }
+    EXPECT_EQ(viewer.current, 2);
+    EXPECT_GT(presses, 1) << "a page is longer than the window";
+    EXPECT_EQ(viewer.viewport.line_offset, 1) << "the next page from its top";
+    EXPECT_EQ(sm_rw_view_menu("view_scrollup"), 0);
+    EXPECT_EQ(viewer.current, 1);
+    EXPECT_GT(viewer.viewport.line_offset, 1) << "the page before from its end";
+    while (sm_keyhit(0))
+        EXPECT_EQ(sm_getkey(), SM_APP(3)) << "only the updates are left to read";
+}
+
+// The key that closes a dialog of the Report menu is the dialog's: the menu's control string
+// gets no key to hand to the screen beneath.
+TEST_F(RwViewerTest, TheKeyThatClosesADialogStaysWithIt)
+{
+    for (const char *name : {"viewer", "smrwrun", "rwviewps"}) {
+        SCOPED_TRACE(name);
+        sm_ungetkey(EXIT);
+        EXPECT_EQ(sm_rw_browse_menu(name), 0);
+        EXPECT_EQ(sm_wcount(), -1) << "the dialog is closed";
+        EXPECT_FALSE(sm_keyhit(0));
+    }
+}
+
+// A script being stopped starts no report from the browser; once it is not, the same request runs.
+TEST_F(RwViewerTest, AStoppingScriptStartsNoReport)
+{
+    RwBrowser &browser = rw_browser();
+    browser.file = dir_.file("nosuch.lib");
+    browser.destination = 1;
+    ksl_stop_state(1);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(sm_rw_browse_start(0), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    ksl_stop_state(-1);
+    EXPECT_NE(sm_rw_browse_start(0), 0) << "the missing file fails the run";
+}
+
+} // namespace
+} // namespace rw_test
