@@ -217,7 +217,7 @@ TEST_F(Typing, SpaceSelectsARadioButtonAndTogglesACheckBoxOnTheScreen)
            kBack, " ", kF11});   // 4: the first one again
     EXPECT_EQ(sm_qtop("vnmain"), 0);
     ASSERT_EQ(seen.size(), 5u);
-    const char *fields[] = {"insured", "insured", "sex_male", "sex_male", "sex_female"};
+    const char *fields[] = {"patient_insured", "patient_insured", "sex_male", "sex_male", "sex_female"};
     const char *sex[] = {"(x) female  ( ) male", "(x) female  ( ) male", "(x) female  ( ) male",
                          "( ) female  (x) male", "(x) female  ( ) male"};
     const char *insured[] = {"[ ] insured", "[X] insured", "[X] insured", "[X] insured", "[X] insured"};
