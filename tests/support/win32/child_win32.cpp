@@ -155,8 +155,16 @@ int run_program(const std::string &program, const std::vector<std::string> &argu
         std::string file = program;
         if (file.size() < 4 || file.compare(file.size() - 4, 4, ".exe") != 0)
             file += ".exe";
-        if (CreateProcessA(file.c_str(), writable.data(), nullptr, nullptr, TRUE, 0, block.data(),
-                           nullptr, &startup, &process)) {
+        // Under a heavy load Wine now and then fails to start a program that is there: a start
+        // that fails is tried again.
+        bool started = false;
+        for (int attempt = 0; attempt < 3 && !started; attempt++) {
+            if (attempt)
+                Sleep(1000);
+            started = CreateProcessA(file.c_str(), writable.data(), nullptr, nullptr, TRUE, 0, block.data(),
+                                     nullptr, &startup, &process);
+        }
+        if (started) {
             DWORD code = 0;
             if (WaitForSingleObject(process.hProcess, INFINITE) == WAIT_OBJECT_0 &&
                 GetExitCodeProcess(process.hProcess, &code))
