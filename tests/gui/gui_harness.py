@@ -321,6 +321,17 @@ class Run:
         # The desktop's programs end with the test's X display.
 
 
+def wait_for(run, check, what, tries=80):
+    """Waits until the window log passes the check (the program settling between looks); the log."""
+    log = run.wait_log()
+    for _ in range(tries):
+        if check(log):
+            return log
+        run.wait_quiet(0.5)
+        log = run.wait_log()
+    raise AssertionError(f"{what} expected in the window log: {log}")
+
+
 def main(tests):
     """Runs the test named by argv[1] with (build_dir, source_dir, out_dir)."""
     name, build_dir, source_dir, out_dir = sys.argv[1:5]

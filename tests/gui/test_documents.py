@@ -16,7 +16,7 @@ import subprocess
 import sys
 import time
 
-from gui_harness import SCREEN_H, SCREEN_W, main, windows_path
+from gui_harness import SCREEN_H, SCREEN_W, main, wait_for, windows_path
 from test_activex import journal_value, wait_value
 
 YELLOW = (255, 255, 0)  # the cabinets' and folders' pictures in the tree's bitmap
@@ -47,16 +47,6 @@ def start(run):
                    "VNT_PICHOOK_JOURNAL": windows_path(run.out / "hook.txt"),
                    "VNT_PAINT_TRIGGER": windows_path(run.out / "trigger"), "VNT_PAINT_TIMEOUT": "120000",
                    "VNT_PICHOOK_EXIT": "7"})
-
-
-def wait_for(run, check, what, tries=80):
-    log = run.wait_log()
-    for _ in range(tries):
-        if check(log):
-            return log
-        run.wait_quiet(0.5)
-        log = run.wait_log()
-    raise AssertionError(f"{what} expected in the window log: {log}")
 
 
 def field_text(log, number):

@@ -11,7 +11,7 @@ import shutil
 import sys
 import time
 
-from gui_harness import main, windows_path
+from gui_harness import main, wait_for, windows_path
 
 # The sample's report: a Letter page, columns of 144 twips ("No." at 0, "Family name" at 6).
 PAGE_W, PAGE_H = 12240, 15840
@@ -23,16 +23,6 @@ MARGIN = 20
 def expect(condition, text):
     if not condition:
         raise AssertionError(text)
-
-
-def wait_for(run, check, what, tries=80):
-    log = run.wait_log()
-    for _ in range(tries):
-        if check(log):
-            return log
-        run.wait_quiet(0.5)
-        log = run.wait_log()
-    raise AssertionError(f"{what} expected in the window log: {log}")
 
 
 def viewer_form(log):
