@@ -5,6 +5,7 @@
 // window is kept between openings, so that the viewer comes back where the user left it.
 #include "report/viewer/rw_viewer.h"
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +19,7 @@
 #include "manager/windows/window_stack.h"
 #include "manager/windows/window_viewport.h"
 #include "report/services/rw_services.h"
+#include "screen/objects/pi_flags.h"
 #include "vnt/rw_hooks.h"
 #include "vnt/sm_field.h"
 #include "vnt/sm_filebox.h"
@@ -33,6 +35,7 @@
 namespace {
 
 constexpr int kApp3 = SM_APP(3);
+constexpr int kLineHeightFlag = 45; // the form's stored cell height
 
 struct Command {
     const char *name;
@@ -132,11 +135,25 @@ void scroll_lines(bool down)
     }
 }
 
+// The form's line height in pixels as the presentation layer stored it, 10 when it has none.
+int form_line_height()
+{
+    const char *text = sm_cur_screen ? pi_flag_get(sm_cur_screen->head.ext, kLineHeightFlag, nullptr) : nullptr;
+    const int height = text ? std::atoi(text) : 0;
+    return height > 0 ? height : 10;
+}
+
+// Window system: the page's pixels move under the window by its client height; past the bottom
+// the next page is asked for, above the top the previous one. The screen is first fitted to the
+// page's grid size, so that its rows hold the whole page.
 void scroll_pixels(bool down)
 {
     RwViewport &saved = rw_viewer().viewport;
-    const double line = sm_prop_get_dbl(PR_CURSCREEN, PR_GUI_HEIGHT);
-    const int page = static_cast<int>(line * 10 + 0.5);
+    const double rows = sm_prop_get_dbl(PR_CURSCREEN, PR_GUI_HEIGHT);
+    const double columns = sm_prop_get_dbl(PR_CURSCREEN, PR_GUI_WIDTH);
+    if (sm_cur_screen && rows >= 1 && columns >= 1)
+        sm_screen_resize(sm_cur_screen, static_cast<int>(std::lround(rows)), static_cast<int>(std::lround(columns)));
+    const int page = static_cast<int>(rows * form_line_height() + 0.5);
     const int client = static_cast<int>(saved.pixel[4]);
     int offset = static_cast<int>(saved.pixel[6]);
     if (down) {

@@ -664,5 +664,29 @@ TEST_F(RwViewerGuiPage, APageBecomesObjectsAtRealGridPositions)
     EXPECT_FALSE(std::filesystem::exists(bitmap));
 }
 
+// Scrolling the page in actual size: the page is the screen's grid height times the form's line
+// height as the presentation layer keeps it (16 pixels for the recording driver's cells), not a
+// fixed 10. Down from the top moves by the window's height; up from the top shows the bottom of
+// the page before: the offset that puts the page's last pixel at the window's bottom.
+TEST_F(RwViewerGuiPage, ScrollingMovesByTheWindowOverThePagesPixels)
+{
+    const std::string path = write_gui_page(dir_);
+    ASSERT_EQ(rw_view_open(path.c_str(), 0, nullptr), 0);
+    pi_control(PI_CTL_SYNC, 0, nullptr);
+    sm_rw_view_menu("view_actsize");
+    rw_viewer().shown = -1;
+    sm_rw_view_update();
+    ASSERT_EQ(sm_prop_set_str(PR_CURSCREEN, PR_GUI_HEIGHT, "132"), 0);
+    ASSERT_EQ(sm_prop_set_str(PR_CURSCREEN, PR_GUI_WIDTH, "80"), 0);
+    const RwViewport &viewport = rw_viewer().viewport;
+    ASSERT_EQ(sm_rw_view_menu("view_scrolldown"), 0);
+    ASSERT_EQ(viewport.pixel[4], 500);
+    EXPECT_EQ(viewport.pixel[6], -500);
+    EXPECT_EQ(static_cast<int>(sm_cur_screen->rows), 132) << "the screen holds the page's rows";
+    ASSERT_EQ(sm_rw_view_menu("view_scrollup"), 0);
+    EXPECT_EQ(viewport.pixel[6], 500 - 132 * 16 - 1);
+    rw_view_close();
+}
+
 } // namespace
 } // namespace rw_test
