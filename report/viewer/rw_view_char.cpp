@@ -24,7 +24,6 @@ constexpr int kBeginRows = 68;
 constexpr int kBeginColumns = 80;
 constexpr unsigned kTextAttribute = 0x701;
 constexpr int kLineCharacters = 21;
-constexpr const char *kTemplates = "rwviewtp";
 // The first screen row of a page: a terminal draws the window's border over row 0, and row 1
 // holds the viewer's own key line and page field.
 constexpr int kPageTop = 2;
@@ -117,10 +116,7 @@ void put_line(Page &page, RwmItem *record)
 // The box template of "rwviewtp", copied into the viewer screen; null without one.
 SmArea *box_from_template(SmScreen *target)
 {
-    const bool internal = window_internal_open(true);
-    const int opened = rw_report_screen_open(kTemplates, RW_OPEN_WINDOW | RW_OPEN_NO_TM_EVENTS);
-    window_internal_open(internal);
-    if (opened != 0)
+    if (rw_view_templates_open() != 0)
         return nullptr;
     SmArea *copy = nullptr;
     if (SmArea *box = sm_area_by_name("box_template", sm_cur_screen))
@@ -219,4 +215,12 @@ int rw_view_char_callback(unsigned operation, int, void *data)
         return 0;
     default: return 0;
     }
+}
+
+int rw_view_templates_open()
+{
+    const bool internal = window_internal_open(true);
+    const int opened = rw_report_screen_open("rwviewtp", RW_OPEN_WINDOW | RW_OPEN_NO_TM_EVENTS);
+    window_internal_open(internal);
+    return opened;
 }

@@ -23,7 +23,6 @@
 #include "manager/display/sm_display.h"
 #include "manager/display/sm_display_fonts.h"
 #include "manager/display/sm_display_texts.h"
-#include "manager/windows/window_setup.h"
 #include "report/geometry/rw_geometry.h"
 #include "report/pictures/rw_pictures.h"
 #include "report/services/rw_services.h"
@@ -48,7 +47,6 @@ constexpr int kDefaultCellWidth = 8;
 constexpr int kDefaultCellHeight = 16;
 // The viewport's margin around the page, in pixels.
 constexpr int kViewportMargin = 20;
-constexpr const char *kTemplates = "rwviewtp";
 constexpr unsigned kPieceAttribute = 0x700;
 // The window-system answer of the system-id request for MS-Windows.
 constexpr int kSystemWindows = 3;
@@ -135,10 +133,7 @@ void remove_temporary(GuiState *state)
 void templates_open(GuiState *state)
 {
     SmScreen *viewer = sm_cur_screen;
-    const bool internal = window_internal_open(true);
-    const int opened = rw_report_screen_open(kTemplates, RW_OPEN_WINDOW | RW_OPEN_NO_TM_EVENTS);
-    window_internal_open(internal);
-    if (opened != 0 || !sm_cur_screen || sm_cur_screen == viewer)
+    if (rw_view_templates_open() != 0 || !sm_cur_screen || sm_cur_screen == viewer)
         return;
     SmScreen *templates = sm_cur_screen;
     state->chart = sm_area_by_name("chart_template", templates);

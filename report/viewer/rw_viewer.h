@@ -79,6 +79,10 @@ struct RwViewer {
 constexpr const char *kRwViewerMenus = "rwviewmn";
 constexpr const char *kRwBrowserMenus = "rwedmenu";
 
+// Opens the drawing templates' screen "rwviewtp" as an internal window, current on top of the
+// viewer: 0, or -1 when it cannot be opened.
+int rw_view_templates_open();
+
 // A field's text on the current screen, "" for none; a text as an argument, null when empty.
 std::string rw_field_text(const char *name);
 inline const char *rw_or_null(const std::string &text) { return text.empty() ? nullptr : text.c_str(); }
