@@ -1091,11 +1091,13 @@ TEST_F(SampleTmux, TheBornFieldRefusesLettersAndJavaSaysItsBridgeIsNotRunning)
     });
     EXPECT_TRUE(wait_for_line(10, "Born:       1961-04-23")) << pane();
     play({
-        {{"F6"}, -1, "Java greeting"},
+        {{"F6"}, -1, "Run with --java for the greeting."},
         {{"Tab", "Enter"}, 23, "The Java bridge is not running"},
     });
     EXPECT_EQ(pane().find("out of range"), std::string::npos) << pane();
-    play({{{"Escape", "Escape"}, 4, "Name:       Smith"}});
+    // Esc takes the message away and closes the window.
+    keys({"Escape"});
+    ASSERT_TRUE(wait_for("Run with --java for the greeting.", false)) << pane();
     end_with_esc(status);
 }
 
