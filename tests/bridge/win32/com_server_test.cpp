@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -358,7 +359,9 @@ TEST_F(ComServer, AServerThatFaultsAnswersTheExceptionWithItsTextAndTheRuntimeGo
         ASSERT_NE(sm_com_result_msg(), nullptr);
         EXPECT_EQ(std::string(sm_com_result_msg()).rfind(c.text, 0), 0u) << sm_com_result_msg();
         ASSERT_EQ(handler_calls.size(), 1u);
-        EXPECT_NE(handler_calls[0].find(c.text), std::string::npos) << handler_calls[0];
+        // The handler gets the text escaped: its ":" as "\\:".
+        const std::string fault = std::string(c.text).substr(std::strlen("Exception occurred: "));
+        EXPECT_NE(handler_calls[0].find("Exception occurred\\: " + fault), std::string::npos) << handler_calls[0];
         const char *count = sm_com_get_property(id, "Count");
         ASSERT_NE(count, nullptr) << "the object still answers";
         EXPECT_STREQ(count, "3");

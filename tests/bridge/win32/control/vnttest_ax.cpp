@@ -60,6 +60,7 @@ ITypeLib *type_library;
 
 int *volatile nowhere = nullptr;
 volatile int zero_divisor = 0;
+volatile int dividend = 7; // not 1: 1 / x needs no division
 
 ITypeInfo *type_info_of(REFGUID guid)
 {
@@ -131,7 +132,7 @@ void fault(long kind, const char *where)
     if (kind == 1)
         *nowhere = 1;
     else if (kind == 2)
-        note(number(1 / zero_divisor));
+        note(number(dividend / zero_divisor));
 }
 
 class Control;

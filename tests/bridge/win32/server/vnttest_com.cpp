@@ -48,13 +48,14 @@ ITypeLib *type_library;
 enum FaultKind { NO_FAULT = 0, FAULT_ACCESS = 1, FAULT_DIVIDE = 2, FAULT_FOREIGN_CXX = 3 };
 int *volatile nowhere = nullptr;
 volatile int zero_divisor = 0;
+volatile int dividend = 7; // not 1: 1 / x needs no division
 
 void fault(long kind)
 {
     if (kind == FAULT_ACCESS)
         *nowhere = 1;
     else if (kind == FAULT_DIVIDE)
-        journal += std::to_string(1 / zero_divisor);
+        journal += std::to_string(dividend / zero_divisor);
     else if (kind == FAULT_FOREIGN_CXX)
         RaiseException(0xE06D7363, EXCEPTION_NONCONTINUABLE, 0, nullptr);
 }
