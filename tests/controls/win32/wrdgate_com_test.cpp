@@ -128,7 +128,7 @@ struct AdoServices : WrdServicesWin32 {
     std::vector<std::string> boxes;
 };
 
-class WrdgateAdo : public WrdgateCom {
+class WrdgateComAdo : public WrdgateCom {
 protected:
     void SetUp() override
     {
@@ -176,7 +176,7 @@ protected:
 // A letter filled over ADO: each statement slot's first row into the placeholders of every
 // story (a gap skipped), each recordset closed, the connection closed at the end; the macro gets
 // the whole ADO string, the debug lines never the password.
-TEST_F(WrdgateAdo, ALetterIsFilledFromTheStatementsThroughAdo)
+TEST_F(WrdgateComAdo, ALetterIsFilledFromTheStatementsThroughAdo)
 {
     WrdHarness files;
     const std::string templ = files.write_template("ado.dot", letter_template());
@@ -213,7 +213,7 @@ TEST_F(WrdgateAdo, ALetterIsFilledFromTheStatementsThroughAdo)
 
 // A statement whose result is empty replaces nothing; the recordset is closed all the same and
 // the document is shown.
-TEST_F(WrdgateAdo, AnEmptyResultReplacesNothing)
+TEST_F(WrdgateComAdo, AnEmptyResultReplacesNothing)
 {
     WrdHarness files;
     const std::string templ = files.write_template("empty.dot", letter_template(false));
@@ -233,7 +233,7 @@ TEST_F(WrdgateAdo, AnEmptyResultReplacesNothing)
 // that cannot be made ends the call before the word processor starts; a statement that fails and
 // a NULL value (which converts to no text) tell the word processor to quit. Each shows its box
 // and the call answers 0.
-TEST_F(WrdgateAdo, AdoErrorsEndTheCallWithTheirDescription)
+TEST_F(WrdgateComAdo, AdoErrorsEndTheCallWithTheirDescription)
 {
     WrdHarness files;
     const std::string templ = files.write_template("errors.dot", letter_template(false));
