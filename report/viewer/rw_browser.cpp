@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "foundation/hooks/pi_hooks.h"
 #include "ksl/exec/ksl_exec.h"
 #include "manager/control/qel_mode.h"
 #include "manager/messages/sm_msgline.h"
@@ -16,11 +17,13 @@
 #include "report/nodes/rw_node.h"
 #include "report/services/rw_services.h"
 #include "report/tree/rw_tree.h"
+#include "vnt/pi_driver.h"
 #include "vnt/rw_hooks.h"
 #include "vnt/sm_field.h"
 #include "vnt/sm_filebox.h"
 #include "vnt/sm_input.h"
 #include "vnt/sm_keys.h"
+#include "vnt/sm_libs.h"
 #include "vnt/sm_menu.h"
 #include "vnt/sm_motion.h"
 #include "vnt/sm_os.h"
@@ -33,6 +36,14 @@
 namespace {
 
 constexpr const char *kMain = "(main)";
+// A window system that answers this to the system query sets its printer up itself: the
+// browser offers no printer set-up of its own there.
+constexpr int kSystemOwnPrinterSetup = 5;
+
+bool system_sets_up_printer()
+{
+    return pi_control_installed() && pi_control(PI_CTL_SYSTEM_ID, 0, nullptr) == kSystemOwnPrinterSetup;
+}
 
 const char *control_string(int key)
 {
@@ -227,11 +238,13 @@ extern "C" int sm_rw_brwbin_entry(const char *, int flags)
     RwBrowser &browser = rw_browser();
     if (flags & K_EXPOSE)
         return 0;
+    const int setup = sm_prop_id("printer_setup");
+    if (setup > 0 && system_sets_up_printer())
+        sm_prop_set_int(setup, PR_HIDDEN, 1);
     rw_group_select("nowarnings", 1, browser.no_warnings);
     rw_group_select("sendgrp", browser.destination >= 1 && browser.destination <= 3 ? browser.destination : 1, 1);
     if (!browser.file.empty())
         sm_n_putfield("smrwfile", browser.file.c_str());
-    const int setup = sm_prop_id("printer_setup");
     if (setup > 0)
         sm_prop_set_int(setup, PR_ACTIVE, browser.destination != 1);
     sm_rw_browse_dropdown();
@@ -302,6 +315,9 @@ extern "C" int sm_rw_browse_args_restore(void)
 void rw_browse_startup()
 {
     sm_mnscript_load(MNL_APPLIC, kRwBrowserMenus);
+    if (system_sets_up_printer())
+        for (const char *menu : {"smrwedit", "smrwapp"})
+            sm_n_mnitem_delete(MNL_APPLIC, kRwBrowserMenus, menu, "printer_setup");
     const int position = sm_menu_get_int(MNL_APPLIC, "smsysmen", "sm_main_menu", MN_NUM_ITEMS) - 1;
     if (position >= 0 &&
         sm_mnitem_create(MNL_APPLIC, "smsysmen", "sm_main_menu", position, MI_SUBMENU, "rwmenu") == MNERR_OK) {
@@ -316,4 +332,9 @@ void rw_browse_shutdown()
 {
     sm_mnscript_unload(MNL_APPLIC, kRwBrowserMenus);
     rw_browser() = RwBrowser{};
+    // The writer's own library goes last: its screens and menu scripts are no longer needed.
+    if (const int library = rw_library_number(); library >= 0) {
+        sm_l_close(library);
+        rw_library_number_set(-1);
+    }
 }

@@ -2,9 +2,13 @@
 // scrolling within a page, opening and saving ".rwm" files, copying a page to the clipboard and
 // the about box. Page and zoom commands only store what is to be shown and push APP3: the
 // viewer screen's binding for it runs sm_rw_view_update, which draws. The viewport of the viewer
-// window is kept between openings, so that the viewer comes back where the user left it.
+// window is kept between openings, so that the viewer comes back where the user left it; what
+// it shows of a page does not carry over: a page another page's key or a scroll past its edge
+// brings shows from its top (from its bottom when the scroll went up past the top), and a view
+// newly opened starts at the top of its first page.
 #include "report/viewer/rw_viewer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -46,6 +50,8 @@ const Command kCommands[] = {
     {"view_prevpage", 4},   {"view_nextpage", 5},    {"view_page", 6},         {"view_scrolldown", 7},
     {"view_scrollup", 8},   {"view_zoomin", 9},      {"view_zoomout", 10},     {"view_actsize", 11},
     {"view_zoomfull", 12},  {"view_zoomfit", 13},    {"view_help_about", 14},
+    // Sideways in a page wider than the window.
+    {"view_scrollleft", 16}, {"view_scrollright", 17},
 };
 
 int code_of(const char *name)
@@ -58,16 +64,32 @@ int code_of(const char *name)
     return -1;
 }
 
-void go_to(int page)
+// The same page drawn again from another place.
+void redraw()
+{
+    RwViewer &viewer = rw_viewer();
+    viewer.shown = -1;
+    sm_ungetkey(kApp3);
+}
+
+// A page asked for by its number shows from its top, also when it is the page shown already;
+// the next and previous page keys at the end of the file leave the page as it is.
+void go_to(int page, bool by_number)
 {
     RwViewer &viewer = rw_viewer();
     if (page < viewer.first)
         page = viewer.first;
     if (page > viewer.count)
         page = viewer.count;
-    if (page != viewer.current && page >= 1) {
+    if (page < 1)
+        return;
+    if (page != viewer.current) {
         viewer.current = page;
+        rw_view_show_top();
         sm_ungetkey(kApp3);
+    } else if (by_number && (viewer.top_line != 0 || viewer.viewport.pixel[6] != 0)) {
+        rw_view_show_top();
+        redraw();
     }
 }
 
@@ -106,32 +128,44 @@ void page_key(int key)
         sm_ungetkey(key);
 }
 
-// Character mode: the first visible line (from 1) moves by a window's height; past the bottom
-// the next page is asked for (SPGU), above the top the previous one (SPGD).
+// In a terminal the page moves under the window by the window's height: past the bottom of a
+// page the next one is asked for (SPGU), above its top the previous one (SPGD), where there is
+// one; at the first page's top and the last page's bottom the page stays.
 void scroll_lines(bool down)
 {
-    RwViewport &saved = rw_viewer().viewport;
-    const int lines = saved.lines > 0 ? saved.lines : 1;
-    const int total = sm_inquire(SC_NLINE);
-    int first = saved.line_offset;
+    RwViewer &viewer = rw_viewer();
+    RwCharExtent extent{};
+    if (!rw_view_char_extent(&extent))
+        return;
+    const int step = std::max(extent.shown_rows, 1);
     if (down) {
-        if (first + lines < total) {
-            first += lines;
-        } else {
-            first = 1;
+        if (viewer.top_line + extent.shown_rows < extent.page_rows) {
+            viewer.top_line = std::min(viewer.top_line + step, extent.page_rows - extent.shown_rows);
+            redraw();
+        } else if (viewer.current < viewer.count) {
             page_key(SPGU);
         }
-    } else if (first > 1) {
-        first -= lines - 1;
-    } else {
-        first = total - lines + 1;
+    } else if (viewer.top_line > 0) {
+        viewer.top_line = std::max(viewer.top_line - step, 0);
+        redraw();
+    } else if (viewer.current > viewer.first) {
         page_key(SPGD);
+        viewer.top_line = kRwViewPageBottom;
     }
-    if (first < 1)
-        first = 1;
-    if (first != saved.line_offset) {
-        saved.line_offset = first;
-        rw_view_viewport_restore();
+}
+
+// Sideways by the window's width, within the page.
+void scroll_columns(bool right)
+{
+    RwViewer &viewer = rw_viewer();
+    RwCharExtent extent{};
+    if (!rw_view_char_extent(&extent))
+        return;
+    const int widest = std::max(extent.page_columns - extent.shown_columns, 0);
+    const int left = std::clamp(viewer.left_column + (right ? extent.shown_columns : -extent.shown_columns), 0, widest);
+    if (left != viewer.left_column) {
+        viewer.left_column = left;
+        redraw();
     }
 }
 
@@ -156,18 +190,19 @@ void scroll_pixels(bool down)
     const int page = static_cast<int>(rows * form_line_height() + 0.5);
     const int client = static_cast<int>(saved.pixel[4]);
     int offset = static_cast<int>(saved.pixel[6]);
+    const RwViewer &viewer = rw_viewer();
     if (down) {
         if (client - offset < page) {
             offset -= client;
-        } else {
+        } else if (viewer.current < viewer.count) {
             offset = 0;
             page_key(SPGU);
         }
-    } else if (offset == 0) {
-        offset = client - page - 1;
-        page_key(SPGD);
-    } else {
+    } else if (offset < 0) {
         offset += client;
+    } else if (viewer.current > viewer.first) {
+        page_key(SPGD);
+        offset = client - page - 1;
     }
     if (offset > 0)
         offset = 0;
@@ -186,6 +221,13 @@ void scroll(bool down)
         scroll_pixels(down);
     else
         scroll_lines(down);
+}
+
+// Sideways: a terminal draws the page from another column; a window has scroll bars of its own.
+void scroll_sideways(bool right)
+{
+    if (!pi_control_installed())
+        scroll_columns(right);
 }
 
 void file_open()
@@ -278,6 +320,32 @@ void rw_view_viewport_save()
     saved.saved = 1;
 }
 
+void rw_view_show_top()
+{
+    RwViewer &viewer = rw_viewer();
+    viewer.top_line = 0;
+    viewer.viewport.pixel[6] = 0;
+}
+
+void rw_view_show_origin()
+{
+    RwViewer &viewer = rw_viewer();
+    rw_view_show_top();
+    viewer.left_column = 0;
+    viewer.viewport.pixel[5] = 0;
+    viewer.viewport.line_offset = viewer.viewport.line_offset > 0 ? 1 : 0;
+    viewer.viewport.column_offset = viewer.viewport.column_offset > 0 ? 1 : 0;
+}
+
+void rw_view_scroll_apply()
+{
+    RwViewport &saved = rw_viewer().viewport;
+    if (!saved.saved || !saved.pixel_known || !sm_cur_screen || !pi_control_installed())
+        return;
+    saved.pixel[0] = reinterpret_cast<std::intptr_t>(sm_cur_screen);
+    pi_control(PI_CTL_VIEW_SET, 0, saved.pixel);
+}
+
 void rw_view_viewport_restore()
 {
     RwViewer &viewer = rw_viewer();
@@ -317,11 +385,11 @@ extern "C" int sm_rw_view_menu(const char *command)
     case 1: file_open(); break;
     case 2: file_save(); break;
     case 15: copy_page(); break;
-    case 4: go_to(viewer.current - 1); break;
-    case 5: go_to(viewer.current + 1); break;
+    case 4: go_to(viewer.current - 1, false); break;
+    case 5: go_to(viewer.current + 1, false); break;
     case 6: {
         const char *typed = sm_n_fptr("viewpage");
-        go_to(typed ? std::atoi(typed) : 0);
+        go_to(typed ? std::atoi(typed) : 0, true);
         // A go-to-page window closes; the viewer itself, which may hold the field, stays.
         if (!sm_cur_screen || !sm_cur_screen->name || std::strcmp(sm_cur_screen->name, "rwview") != 0)
             sm_ungetkey(CLWIN);
@@ -329,6 +397,8 @@ extern "C" int sm_rw_view_menu(const char *command)
     }
     case 7: scroll(true); break;
     case 8: scroll(false); break;
+    case 16: scroll_sideways(false); break;
+    case 17: scroll_sideways(true); break;
     case 9: case 10: case 11: case 12: case 13: zoom(code); break;
     case 14:
         sm_message_box("Vellumcast report viewer%NShows, prints and saves report output.", "About the viewer",

@@ -912,7 +912,7 @@ TEST_F(SampleTmux, ThePatientsListReportOpensInTheViewer)
         {report_menu, -1, "Run a report..."},
         {{"Enter"}, 23, "Page 1 of 2"},
         {{}, -1, "1001  Adams               Anna"},
-        {{}, 2, "F5/F6 page  F7/F8 first/last  F9/F10 scroll  F2 print  F3 save  Esc  Page"},
+        {{}, 2, "F5/F6 page  F7/F8 first/last  F9-F12 scroll  F2 print  F3 save  Esc  Page 1"},
     });
     // The page: the lines between the key line and the bottom border.
     const std::string first_page = lines(3, 21);
