@@ -196,7 +196,11 @@ extern "C" int sm_rw_browse_menu(const char *name)
     return key == CLAPP ? key : 0;
 }
 
-extern "C" int sm_rw_browse_dropdown(void)
+namespace {
+
+// Refills the list of reports from the file named in "smrwfile"; with go_to_run, a file named
+// moves the cursor to "smrwrun" (the file box chose the file: the report is ready to run).
+int fill_report_list(bool go_to_run)
 {
     const int id = sm_prop_id("smrwrpt");
     if (id <= 0)
@@ -213,10 +217,18 @@ extern "C" int sm_rw_browse_dropdown(void)
         const int run = sm_prop_id("smrwrun");
         if (run > 0)
             sm_prop_set_int(run, PR_ACTIVE, 1);
-        sm_n_gofield("smrwrun");
+        if (go_to_run)
+            sm_n_gofield("smrwrun");
     }
     return 0;
 }
+
+} // namespace
+
+extern "C" int sm_rw_browse_dropdown(void) { return fill_report_list(true); }
+
+// Leaving the file field: its reports are listed, and the cursor goes where the key sent it.
+extern "C" int sm_rw_browse_list(void) { return fill_report_list(false); }
 
 extern "C" int sm_rw_browse_filebox(const char *pattern, const char *title)
 {

@@ -271,7 +271,6 @@ void file_save()
         sm_d_msg_line("The file could not be saved", 7);
         return;
     }
-    sm_d_msg_line("File saved", 7);
     if (!viewer.temp.empty()) {
         const int current = viewer.current;
         if (rw_view_open(target.c_str(), 2, nullptr) == 0) {
@@ -280,6 +279,8 @@ void file_save()
             sm_rw_view_update();
         }
     }
+    // Last, so that the page status does not take its place at once.
+    sm_d_msg_line(("File saved: " + target).c_str(), 7);
 }
 
 void copy_page()

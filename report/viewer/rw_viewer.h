@@ -256,6 +256,7 @@ int sm_rw_browse_filebox(const char *pattern, const char *title);
 int sm_rw_browse_run(void);
 int sm_rw_browse_start(int flag);
 int sm_rw_browse_dropdown(void);
+int sm_rw_browse_list(void);
 int sm_rw_browse_args_restore(void);
 int sm_rw_browse_args_save(void);
 int sm_rw_brwbin_entry(const char *screen, int flags);
