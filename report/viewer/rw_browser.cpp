@@ -15,6 +15,7 @@
 #include "manager/windows/window_open.h"
 #include "manager/windows/window_stack.h"
 #include "report/nodes/rw_node.h"
+#include "report/run/rw_run.h"
 #include "report/services/rw_services.h"
 #include "report/tree/rw_tree.h"
 #include "vnt/pi_driver.h"
@@ -284,9 +285,26 @@ extern "C" int sm_rw_browse_run(void)
     return sm_rw_browse_start(0);
 }
 
-extern "C" int sm_rw_browse_start(int)
+namespace {
+
+bool viewer_on_top() { return sm_cur_screen && sm_cur_screen->name && std::strcmp(sm_cur_screen->name, "rwview") == 0; }
+
+} // namespace
+
+// Flag 1 runs the current screen itself as the report file: the screen is hidden while its
+// report is viewed (the viewer's nested loop holds the user until the viewer closes), and CLAPP
+// then ends the session that showed it. A screen caches no fonts while a report runs, so none
+// are left to free.
+extern "C" int sm_rw_browse_start(int flag)
 {
     RwBrowser &browser = rw_browser();
+    if (flag == 1) {
+        if (!sm_cur_screen || !sm_cur_screen->name)
+            return -1;
+        sm_putqctrl(AUTO_KEY, "", 0);
+        sm_prop_set_int(PR_CURSCREEN, PR_HIDDEN, 1);
+        browser.file = sm_cur_screen->name;
+    }
     const std::string text = rw_browse_request(&browser);
     if (text.empty())
         return -1;
@@ -294,10 +312,17 @@ extern "C" int sm_rw_browse_start(int)
     if (ksl_stop_state(0) > 0)
         return 0;
     sm_d_msg_line("Generating report, please wait...", 7);
-    const int result = sm_rw_runreport(text.c_str());
+    int result;
+    if (flag == 1) {
+        result = rw_run_text(RW_MODE_BROWSER, text.c_str(), 0);
+        if (ksl_stop_state(0) <= 0 && viewer_on_top())
+            nested_loop();
+        sm_ungetkey(CLAPP);
+    } else {
+        result = sm_rw_runreport(text.c_str());
+    }
     // A run into the viewer leaves it on top: its page status stays on the message line.
-    const bool viewing = sm_cur_screen && sm_cur_screen->name && std::strcmp(sm_cur_screen->name, "rwview") == 0;
-    sm_d_msg_line(viewing ? rw_view_status_text().c_str() : "", 7);
+    sm_d_msg_line(viewer_on_top() ? rw_view_status_text().c_str() : "", 7);
     return result;
 }
 

@@ -39,6 +39,7 @@
 namespace {
 
 constexpr int kApp3 = SM_APP(3);
+constexpr int kCellWidthFlag = 44;  // the form's stored cell width
 constexpr int kLineHeightFlag = 45; // the form's stored cell height
 
 struct Command {
@@ -177,17 +178,39 @@ int form_line_height()
     return height > 0 ? height : 10;
 }
 
+// The form's cell width in pixels, 8 when it has none.
+int form_cell_width()
+{
+    const char *text = sm_cur_screen ? pi_flag_get(sm_cur_screen->head.ext, kCellWidthFlag, nullptr) : nullptr;
+    const int width = text ? std::atoi(text) : 0;
+    return width > 0 ? width : 8;
+}
+
 // Window system: the page's pixels move under the window by its client height; past the bottom
-// the next page is asked for, above the top the previous one. The screen is first fitted to the
-// page's grid size, so that its rows hold the whole page.
+// the next page is asked for, above the top the previous one. The page's height is the one it
+// was drawn with (its border and the margin around it); the screen is first made as tall as
+// that, so that the window can show all of it.
 void scroll_pixels(bool down)
 {
     RwViewport &saved = rw_viewer().viewport;
-    const double rows = sm_prop_get_dbl(PR_CURSCREEN, PR_GUI_HEIGHT);
-    const double columns = sm_prop_get_dbl(PR_CURSCREEN, PR_GUI_WIDTH);
-    if (sm_cur_screen && rows >= 1 && columns >= 1)
-        sm_screen_resize(sm_cur_screen, static_cast<int>(std::lround(rows)), static_cast<int>(std::lround(columns)));
-    const int page = static_cast<int>(rows * form_line_height() + 0.5);
+    int page_width = 0, page = 0;
+    if (!rw_view_gui_page_extent(rw_viewer().drawing, rw_viewer().view, &page_width, &page)) {
+        page = static_cast<int>(sm_prop_get_dbl(PR_CURSCREEN, PR_GUI_HEIGHT) * form_line_height() + 0.5);
+        page_width = 0;
+    }
+    // A screen resized is laid out afresh, its window scrolled back to the top: the offset is
+    // given again below.
+    bool resized = false;
+    if (sm_cur_screen && page > 0) {
+        const int line = form_line_height(), cell = form_cell_width();
+        const int rows = std::clamp((page + line - 1) / line, 1, 254);
+        const int columns = std::clamp((page_width + cell - 1) / cell, 1, 254);
+        if (rows > sm_cur_screen->rows || columns > sm_cur_screen->cols) {
+            sm_screen_resize(sm_cur_screen, std::max(rows, static_cast<int>(sm_cur_screen->rows)),
+                             std::max(columns, static_cast<int>(sm_cur_screen->cols)));
+            resized = true;
+        }
+    }
     const int client = static_cast<int>(saved.pixel[4]);
     int offset = static_cast<int>(saved.pixel[6]);
     const RwViewer &viewer = rw_viewer();
@@ -208,7 +231,7 @@ void scroll_pixels(bool down)
         offset = 0;
     if (offset < client - page - 1)
         offset = client - page - 1;
-    if (offset != saved.pixel[6]) {
+    if (offset != saved.pixel[6] || resized) {
         saved.pixel[6] = offset;
         rw_view_viewport_restore();
     }

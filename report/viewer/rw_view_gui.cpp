@@ -506,3 +506,16 @@ const RwViewScale *rw_view_gui_scale(const void *state)
     using namespace gui_drawing;
     return state ? &static_cast<const GuiState *>(state)->scale : nullptr;
 }
+
+bool rw_view_gui_page_extent(const void *state, RwmView *view, int *width, int *height)
+{
+    if (!state || !view || rw_view_gui_hook != rw_view_gui_callback)
+        return false;
+    const RwViewScale &scale = static_cast<const gui_drawing::GuiState *>(state)->scale;
+    const int page_width = rw_mtf_page_info(view, 3), page_height = rw_mtf_page_info(view, 4);
+    if (page_width <= 0 || page_height <= 0 || scale.x <= 0 || scale.y <= 0)
+        return false;
+    *width = static_cast<int>(std::ceil(2 * scale.x0 + page_width * scale.x));
+    *height = static_cast<int>(std::ceil(2 * scale.y0 + page_height * scale.y));
+    return true;
+}

@@ -154,6 +154,9 @@ void rw_view_scale_compute(RwViewScale *scale, int width, int height, bool full_
                            int view_height);
 // The scale of the page last drawn with a drawing state of the window-system callback.
 const RwViewScale *rw_view_gui_scale(const void *state);
+// The pixels the view's current page takes as that state drew it: the page and the margin
+// around it. False when the state drew no page (or is none of the window-system drawing's).
+bool rw_view_gui_page_extent(const void *state, RwmView *view, int *width, int *height);
 
 extern "C" {
 int sm_rw_view_menu(const char *command);

@@ -226,25 +226,56 @@ TEST_F(RwViewerTest, PrintToFileTicksTheDialogsBox)
     EXPECT_EQ(sm_wcount(), -1) << "the dialog is closed";
 }
 
-// Scrolling down past the end of a page goes on at the top of the next one, and scrolling up
-// past the top of the page goes back to the end of the one before.
+// In a terminal the page moves under the window: scrolling down past the end of a page goes on
+// at the top of the next one, scrolling up past its top goes back to the end of the one before;
+// at the top of the first page and the end of the last the page stays. A page reached by its
+// number shows from its top, and a file opened anew starts at the top of its first page.
 TEST_F(RwViewerTest, ScrollingPastAPagesEndTurnsThePage)
 {
     const std::string file = write_pages("two.rwm", 2);
     ASSERT_EQ(rw_view_open(file.c_str(), 0, nullptr), 0);
     sm_rw_view_update();
     RwViewer &viewer = rw_viewer();
+    // A command as its key runs it: the viewer's binding of APP3 draws what it asked for.
+    auto command = [](const char *name) {
+        EXPECT_EQ(sm_rw_view_menu(name), 0);
+        sm_rw_view_update();
+    };
+    command("view_scrollup");
+    EXPECT_EQ(viewer.current, 1);
+    EXPECT_EQ(viewer.top_line, 0) << "nothing above the first page";
     int presses = 0;
     while (viewer.current == 1 && presses < 20) {
-        EXPECT_EQ(sm_rw_view_menu("view_scrolldown"), 0);
+        command("view_scrolldown");
         presses++;
     }
     EXPECT_EQ(viewer.current, 2);
     EXPECT_GT(presses, 1) << "a page is longer than the window";
-    EXPECT_EQ(viewer.viewport.line_offset, 1) << "the next page from its top";
-    EXPECT_EQ(sm_rw_view_menu("view_scrollup"), 0);
+    EXPECT_EQ(viewer.top_line, 0) << "the next page from its top";
+    command("view_scrollup");
     EXPECT_EQ(viewer.current, 1);
-    EXPECT_GT(viewer.viewport.line_offset, 1) << "the page before from its end";
+    EXPECT_GT(viewer.top_line, 0) << "the page before from its end";
+    const int end = viewer.top_line;
+    command("view_scrolldown");
+    EXPECT_EQ(viewer.current, 2);
+    for (int i = 0; i < 20; i++)
+        command("view_scrolldown");
+    EXPECT_EQ(viewer.current, 2);
+    EXPECT_EQ(viewer.top_line, end) << "the end of the last page stays";
+    // The page field: the page typed, from its top, also the page shown.
+    sm_n_putfield("viewpage", "2");
+    command("view_page");
+    EXPECT_EQ(viewer.top_line, 0);
+    // The key line stays on the screen's first row inside the border, whatever is shown.
+    bool keys = false;
+    for (SmLabel *label = sm_cur_screen->labels; label; label = label->next)
+        keys = keys || (label->row == 1 && std::string(label->text, label->length).rfind("F5/F6", 0) == 0);
+    EXPECT_TRUE(keys);
+    command("view_scrolldown");
+    EXPECT_GT(viewer.top_line, 0);
+    ASSERT_EQ(rw_view_open(file.c_str(), 2, nullptr), 0);
+    EXPECT_EQ(viewer.current, 1);
+    EXPECT_EQ(viewer.top_line, 0) << "a file opened anew from the top of its first page";
     while (sm_keyhit(0))
         EXPECT_EQ(sm_getkey(), SM_APP(3)) << "only the updates are left to read";
 }
