@@ -48,6 +48,12 @@ constexpr int kDefaultCellHeight = 16;
 // The viewport's margin around the page, in pixels.
 constexpr int kViewportMargin = 20;
 constexpr unsigned kPieceAttribute = 0x700;
+// The colours of what is printed on a page, by the report writer's colour roles: the basic
+// colours of the attribute would show it grey on grey.
+constexpr const char *kPageText = "rw_page_text";
+constexpr const char *kPageBackground = "inherit";
+// The viewer screen's own rows above the page: its key line and page field.
+constexpr int kOwnRows = 2;
 // The window-system answer of the system-id request for MS-Windows.
 constexpr int kSystemWindows = 3;
 // A text of no size takes its font's (tenths of a point) twice; 10 points when that has none.
@@ -223,6 +229,15 @@ int runtime_font(const GuiState &state, const char *face, int size, std::uint32_
     return font;
 }
 
+void page_colours(void *object)
+{
+    const int id = pr_obj_id(0, object);
+    if (id <= 0)
+        return;
+    sm_prop_set_str(id, PR_FG_COLOR_NAME, kPageText);
+    sm_prop_set_str(id, PR_BG_COLOR_NAME, kPageBackground);
+}
+
 // A text piece placed by the text-run queue (twips, the zoom already in them).
 int draw_piece(void *context, int x, int y, const char *text, const char *face, int size, std::uint32_t style)
 {
@@ -236,6 +251,7 @@ int draw_piece(void *context, int x, int y, const char *text, const char *face, 
     SmLabel *label = sm_label_new(page.screen, grid_cell(row), grid_cell(column), length, kPieceAttribute, text);
     if (!label)
         return 0;
+    page_colours(label);
     set_measure(label, PR_GUI_START_COLUMN, column);
     set_measure(label, PR_GUI_START_ROW, row);
     if (const int font = runtime_font(state, face, size, style)) {
@@ -377,11 +393,16 @@ int play_record(int type, void *block, void *context)
     return 0;
 }
 
-// Takes the page drawn before away: every display text and box of the viewer screen.
+// Takes the page drawn before away: its display texts and every box of the viewer screen. The
+// rows above the page are the viewer's own (its key line) and stay.
 void clear_screen(SmScreen *screen)
 {
-    while (screen->labels)
-        sm_label_free(screen->labels);
+    for (SmLabel *label = screen->labels; label;) {
+        SmLabel *next = label->next;
+        if (label->row >= kOwnRows)
+            sm_label_free(label);
+        label = next;
+    }
     while (screen->areas)
         sm_area_free(screen->areas);
 }
@@ -403,7 +424,10 @@ void draw_page(RwmView *view, GuiState *state, bool whole_page)
             return;
         int view_width = 0, view_height = 0;
         const bool full = zoom_state != RW_DRAW_ACTUAL && viewport_size(&view_width, &view_height);
-        rw_view_scale_compute(&scale, width, height, full, view_width, view_height);
+        // The page lies below the viewer's own rows, so that its page field never covers it.
+        const int own = kOwnRows * scale.cell_height;
+        rw_view_scale_compute(&scale, width, height, full, view_width, view_height - own);
+        scale.y0 += own;
         const double across = width * scale.x, down = height * scale.y;
         place(page, scale.x0, scale.y0, across, 0, false);
         place(page, scale.x0, scale.y0 + down, across, 0, false);

@@ -470,11 +470,13 @@ TEST_F(RwViewerGui, FullPageReadsTheWindowAndActualSizeIgnoresIt)
     EXPECT_EQ(scale->cell_height, 20);
     const double ppt = 96.0 / 1440.0;
 
+    // The page lies below the viewer's own two rows (its key line and page field): 40 pixels
+    // less of the window's height for it, and its top 40 pixels further down.
     rw_view_gui_callback(RW_DRAW_FULL, 0, nullptr);
     rw_view_gui_callback(RW_DRAW_PAGE, 0, &record);
-    EXPECT_NEAR(scale->factor, 480.0 / 15840 / ppt, 1e-9);
-    EXPECT_NEAR(scale->x0, (580 - 480.0 / 15840 * 12240) / 2, 1e-9) << "centred across";
-    EXPECT_NEAR(scale->y0, 10, 1e-9);
+    EXPECT_NEAR(scale->factor, 440.0 / 15840 / ppt, 1e-9);
+    EXPECT_NEAR(scale->x0, (580 - 440.0 / 15840 * 12240) / 2, 1e-9) << "centred across";
+    EXPECT_NEAR(scale->y0, 10 + 40, 1e-9);
 
     rw_view_gui_callback(RW_DRAW_ACTUAL, 0, nullptr);
     rw_view_gui_callback(RW_DRAW_PAGE, 0, &record);
@@ -597,8 +599,9 @@ TEST_F(RwViewerGuiPage, APageBecomesObjectsAtRealGridPositions)
         const char *command;
         double factor, x0, y0;
     } cases[] = {
-        {"view_zoomfull", 480.0 / 15840 / ppt, (580 - 480.0 / 15840 * 12240) / 2, 8},
-        {"view_actsize", 1.0, 8, 8},
+        // Below the viewer's own two rows of 16 pixels.
+        {"view_zoomfull", 448.0 / 15840 / ppt, (580 - 448.0 / 15840 * 12240) / 2, 8 + 32},
+        {"view_actsize", 1.0, 8, 8 + 32},
     };
     std::string bitmap;
     for (const Case &c : cases) {
