@@ -364,10 +364,26 @@ void rw_view_show_origin()
 void rw_view_scroll_apply()
 {
     RwViewport &saved = rw_viewer().viewport;
-    if (!saved.saved || !saved.pixel_known || !sm_cur_screen || !pi_control_installed())
+    SmScreen *screen = sm_cur_screen;
+    if (!saved.saved || !saved.pixel_known || !screen || !pi_control_installed())
         return;
-    saved.pixel[0] = reinterpret_cast<std::intptr_t>(sm_cur_screen);
-    pi_control(PI_CTL_VIEW_SET, 0, saved.pixel);
+    saved.pixel[0] = reinterpret_cast<std::intptr_t>(screen);
+    // Only the scroll offsets: the window keeps its place and size (a size of 0 leaves it).
+    std::intptr_t view[7] = {saved.pixel[0], saved.pixel[1], saved.pixel[2], 0, 0, saved.pixel[5], saved.pixel[6]};
+    if (pi_control(PI_CTL_VIEW_GET, 0, view) == 0) {
+        view[0] = saved.pixel[0];
+        view[3] = view[4] = 0;
+        view[5] = saved.pixel[5];
+        view[6] = saved.pixel[6];
+    }
+    pi_control(PI_CTL_VIEW_SET, 0, view);
+    // The window takes a pixel viewport when it is placed next: a page drawn anew changes no
+    // viewport of the screen's, so the placement is asked for here, as a viewport change asks.
+    struct {
+        SmScreen *window;
+        int first_row, first_col, last_row, last_col;
+    } placement{screen, screen->view_first_row, screen->view_first_col, screen->view_last_row, screen->view_last_col};
+    pi_control(PI_CTL_FORM_PLACEMENT, 0, &placement);
 }
 
 void rw_view_viewport_restore()
