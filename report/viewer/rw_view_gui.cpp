@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <new>
+#include <tuple>
 
 #include "foundation/hooks/pi_hooks.h"
 #include "manager/display/font_objects.h"
@@ -26,6 +27,7 @@
 #include "report/geometry/rw_geometry.h"
 #include "report/pictures/rw_pictures.h"
 #include "report/services/rw_services.h"
+#include "screen/objects/edit_list.h"
 #include "screen/objects/obj_ids.h"
 #include "screen/objects/sm_screen.h"
 #include "vnt/pi_driver.h"
@@ -52,6 +54,9 @@ constexpr unsigned kPieceAttribute = 0x700;
 // colours of the attribute would show it grey on grey.
 constexpr const char *kPageText = "rw_page_text";
 constexpr const char *kPageBackground = "inherit";
+// The colour edits of a screen object.
+constexpr int kForegroundEdit = 83;
+constexpr int kBackgroundEdit = 84;
 // The viewer screen's own rows above the page: its key line and page field.
 constexpr int kOwnRows = 2;
 // The window-system answer of the system-id request for MS-Windows.
@@ -229,13 +234,20 @@ int runtime_font(const GuiState &state, const char *face, int size, std::uint32_
     return font;
 }
 
+// A display text made here takes its colours by name, as the library's own objects do: its colour
+// edits are first marked as holding names (an object made with an attribute holds none), then
+// the names are set, which has the screen recoloured.
 void page_colours(void *object)
 {
     const int id = pr_obj_id(0, object);
     if (id <= 0)
         return;
-    sm_prop_set_str(id, PR_FG_COLOR_NAME, kPageText);
-    sm_prop_set_str(id, PR_BG_COLOR_NAME, kPageBackground);
+    const unsigned char by_name[2] = {1, 0};
+    for (const auto &[edit, property, name] : {std::tuple{kForegroundEdit, PR_FG_COLOR_NAME, kPageText},
+                                               std::tuple{kBackgroundEdit, PR_BG_COLOR_NAME, kPageBackground}}) {
+        edit_put(object, edit, -1, 0, by_name, sizeof by_name);
+        sm_prop_set_str(id, property, name);
+    }
 }
 
 // A text piece placed by the text-run queue (twips, the zoom already in them).
