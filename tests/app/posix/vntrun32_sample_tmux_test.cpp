@@ -913,7 +913,7 @@ TEST_F(SampleTmux, ThePatientsListReportOpensInTheViewer)
         {report_menu, -1, "Run a report..."},
         {{"Enter"}, 23, "Page 1 of 2"},
         {{}, -1, "1001  Adams               Anna"},
-        {{}, 2, "F5/F6 page  F7/F8 first/last  F9/F10 scroll  F2 print  F3 save  Esc  Page"},
+        {{}, 2, "F5/F6 page  F7/F8 first/last  F9-F12 scroll  F2 print  F3 save  Esc  Page 1"},
     });
     // The page: the lines between the key line and the bottom border.
     const std::string first_page = lines(3, 21);
@@ -925,12 +925,16 @@ TEST_F(SampleTmux, ThePatientsListReportOpensInTheViewer)
     play({
         {{"F5"}, 23, "Page 1 of 2"},
         {{}, -1, "1001  Adams"},
-        // File, Print to file: the print dialog with its box ticked, then the file's name.
+        // File, Print to file: the print dialog with its box ticked, then the file's name; the
+        // message line says where the report went, and the next print goes to the printer.
         {{"F2"}, -1, "Printer: Generic Printer"},
         {{"Tab", "Tab", "Tab", "Tab", "Space"}, -1, "[X] Print to file"},
         {{"F10"}, -1, "F10 writes the file"},
-        {{"-l", "patients.txt", "F10"}, 23, "Page 1 of 2"},
+        {{"-l", "patients.txt", "F10"}, 23, "Printed to patients.txt"},
+        {{"F2"}, -1, "[ ] Print to file"},
     });
+    keys({"Escape"});
+    ASSERT_TRUE(wait_for("Printer: Generic Printer", false)) << pane();
     std::string text;
     for (int tries = 0; tries < 200 && text.find("Patients listed:") == std::string::npos; tries++) {
         struct timespec pause {0, 25000000};
@@ -940,10 +944,12 @@ TEST_F(SampleTmux, ThePatientsListReportOpensInTheViewer)
     for (std::size_t at = text.find("Date: "); at != std::string::npos; at = text.find("Date: ", at + 1))
         text.replace(at, 16, "Date: YYYY-MM-DD");
     test_support::expect_golden("app", "patients_report", text);
-    // F3 saves the output as a ".rwm" through the file box.
-    play({{{"F3"}, -1, "Save output as"}});
-    send({"C-k", "-l", "patients.rwm", "Enter"});
+    // F3 saves the output as a ".rwm" through the file box: the name typed takes the place of the
+    // filter the box shows, and the message line says where the output went.
+    play({{{"F3"}, -1, "File name: *.rwm"}});
+    send({"-l", "patients.rwm", "Enter"});
     ASSERT_TRUE(wait_for("Save output as", false)) << pane();
+    EXPECT_TRUE(wait_for_line(23, "File saved: patients.rwm")) << pane();
     EXPECT_EQ(test_support::read_file(dir.file("patients.rwm")).rfind("RW\x06\x03", 0), 0u);
     play({
         {{"Escape"}, -1, "Name:       Smith"},
@@ -1037,6 +1043,57 @@ TEST_F(SampleTmux, TheKeyAfterAFieldsMessageDoesItsOwnWork)
     play({
         {{"F10"}, 2, "Saved: 1 row(s) written."},
         {{"Escape"}, 4, "Name:       Smith"},
+    });
+    end_with_esc(status);
+}
+
+// The viewer in an 80x24 terminal, over the patients list (Report, Patients list): the key line
+// and the page field stay in view while the page moves under them; a new view starts at the top
+// of page 1; a page reached by a page key or by scrolling past the bottom shows from its top,
+// past the top of a page the page before from its bottom, and at the top of page 1 the page
+// stays; the page field shows the page and goes to a page typed over it.
+TEST_F(SampleTmux, TheViewerShowsEachPageFromItsTopUnderItsKeyLine)
+{
+    const std::string status = dir.file("status");
+    start_with_clinic(status);
+    const std::vector<std::string> report_menu = {"C-n", "Right", "Right", "Right", "Right", "Right", "Enter"};
+    const std::string key_line = "F5/F6 page  F7/F8 first/last  F9-F12 scroll  F2 print  F3 save  Esc  Page ";
+    play({
+        {report_menu, 23, "Page 1 of 2"},
+        {{}, 2, key_line + "1"},
+        {{}, 4, "Patients of the clinic"},
+        {{"F9"}, 4, "1007  Fischer"},
+        {{}, 2, key_line + "1"},
+        {{"Escape"}, -1, "Name:       Smith"},
+        {report_menu, 23, "Page 1 of 2"},
+        {{}, 4, "Patients of the clinic"},
+        {{}, 2, key_line + "1"},
+        {{"F9"}, 4, "1007  Fischer"},
+        {{"F9"}, 3, "1013  Lewis"},
+    });
+    // Down the page to its bottom, then on: page 2 from its top.
+    for (int presses = 0; presses < 5 && line(23).find("Page 2 of 2") == std::string::npos; presses++) {
+        keys({"F9"});
+        wait_for_line(23, "Page 2 of 2", 40);
+    }
+    play({
+        {{}, 23, "Page 2 of 2"},
+        {{}, 4, "Patients of the clinic                Date:"},
+        {{}, 2, key_line + "2"},
+        // Up past its top: page 1 from its bottom; F7 its top, and up from there it stays.
+        {{"F10"}, 23, "Page 1 of 2"},
+        {{}, -1, "1022  Taylor"},
+        {{"F7"}, 4, "Patients of the clinic"},
+        {{"F10"}, 4, "Patients of the clinic"},
+        {{}, 23, "Page 1 of 2"},
+        // The last page reached by its key shows from its top, whatever was shown before.
+        {{"F9", "F8"}, 23, "Page 2 of 2"},
+        {{}, 4, "Patients of the clinic"},
+        {{}, 2, key_line + "2"},
+        // A page number typed over the page field and Enter.
+        {{"-l", "1", "Enter"}, 23, "Page 1 of 2"},
+        {{}, 2, key_line + "1"},
+        {{"Escape"}, -1, "Name:       Smith"},
     });
     end_with_esc(status);
 }
@@ -1136,6 +1193,48 @@ TEST_F(SampleTmux, APopupAtTheCursorLeavesTheMenuBarDrawn)
     EXPECT_TRUE(wait_for_line(0, "Options  Windows")) << "after it\n" << pane();
     keys({"Escape"});
     ASSERT_TRUE(wait_for_file(status)) << pane();
+}
+
+// The patients report opens the clinic database itself and closes what it opened: after F9 (the
+// list written to files), after Report, Patients list and after the same report run from the
+// browser (Report, Run a report...), the find window opens the database and finds Adams.
+TEST_F(SampleTmux, AfterThePatientsReportTheFindWindowStillOpensTheClinic)
+{
+    const std::string status = dir.file("status");
+    ASSERT_EQ(test_support::run_program(kSampleBuild + "/tools/qdbload",
+                                        {dir.path(), "vnclinic", std::string(VNT_SOURCE_DIR) + "/data/sample/vnclinic.sql"},
+                                        {}, dir.file("qdbload.out"), dir.file("qdbload.err")),
+              0);
+    start(status, "80", "24", "vnmain", "cd '" + dir.path() + "' && QDBDIR=" + dir.path() + "/");
+    ASSERT_TRUE(wait_for("Name:       Smith")) << pane();
+    const std::vector<std::string> report_menu = {"C-n", "Right", "Right", "Right", "Right", "Right"};
+    std::vector<std::string> patients_list = report_menu, browser = report_menu;
+    patients_list.push_back("Enter");
+    browser.insert(browser.end(), {"Down", "Enter"});
+    auto find_adams = [this](const char *after) {
+        SCOPED_TRACE(after);
+        play({
+            {{"F2"}, -1, "Find patient"},
+            {{"-l", "Ad", "Tab"}, -1, "Adams                 1001"},
+            {{"Escape"}, -1, "Name:       Smith"},
+        });
+        EXPECT_EQ(pane().find("cannot be opened"), std::string::npos) << pane();
+    };
+    play({{{"F9"}, 23, "The patients list is written to patients.txt and patients.html."}});
+    find_adams("F9");
+    play({
+        {patients_list, 23, "Page 1 of 2"},
+        {{"Escape"}, -1, "Name:       Smith"},
+    });
+    find_adams("Report, Patients list");
+    play({
+        {browser, -1, "Report file:"},
+        {{"-l", "vnpatlist", "F10"}, 23, "Page 1 of 2"},
+        {{}, -1, "1001  Adams"},
+        {{"Escape"}, -1, "Name:       Smith"},
+    });
+    find_adams("the browser");
+    end_with_esc(status);
 }
 
 } // namespace
