@@ -982,6 +982,47 @@ TEST_F(SampleTmux, ThePatientsListReportOpensInTheViewer)
     end_with_esc(status);
 }
 
+// A printer other than the Generic Printer prints PostScript: the name typed in the printer
+// set-up takes the place of the one it shows, and a print to a file then writes a document that
+// ghostscript reads (when it is installed) with the report's rows in it.
+TEST_F(SampleTmux, APrinterNamedInThePrinterSetUpPrintsPostScriptToAFile)
+{
+    ASSERT_EQ(test_support::run_program(kSampleBuild + "/tools/qdbload",
+                                        {dir.path(), "vnclinic", std::string(VNT_SOURCE_DIR) + "/data/sample/vnclinic.sql"},
+                                        {}, dir.file("qdbload.out"), dir.file("qdbload.err")),
+              0)
+        << test_support::read_file(dir.file("qdbload.err"));
+    const std::string status = dir.file("status");
+    start(status, "80", "24", "vnmain", "cd '" + dir.path() + "' && QDBDIR=" + dir.path() + "/");
+    ASSERT_TRUE(wait_for("Name:       Smith")) << pane();
+    const std::vector<std::string> patients_list = {"C-n", "Right", "Right", "Right", "Right", "Right", "Enter"};
+    // File, Printer setup: the fifth item of the viewer's File menu.
+    const std::vector<std::string> printer_setup = {"C-n", "Right", "Down", "Down", "Down", "Down", "Enter"};
+    play({
+        {patients_list, 23, "Page 1 of 2"},
+        {printer_setup, -1, "Printer:       Generic Printer"},
+        {{"-l", "PostScript"}, -1, "Printer:       PostScript  "},
+        {{"F10", "F2"}, -1, "Printer: PostScript"},
+        {{"Tab", "Tab", "Tab", "Tab", "Space"}, -1, "[X] Print to file"},
+        {{"F10"}, -1, "F10 writes the file"},
+        {{"-l", "patients.ps", "F10"}, 23, "Printed to patients.ps"},
+        {{"Escape"}, -1, "Name:       Smith"},
+    });
+    const std::string document = test_support::read_file(dir.file("patients.ps"));
+    EXPECT_EQ(document.rfind("%!PS-Adobe", 0), 0u) << document.substr(0, 200);
+    const std::string gs = sample_tmux::find_in_path("gs");
+    if (!gs.empty()) {
+        ASSERT_EQ(test_support::run_program(gs, {"-q", "-dNOPAUSE", "-dBATCH", "-sDEVICE=txtwrite", "-sOutputFile=" + dir.file("patients.txt"), dir.file("patients.ps")},
+                                            {}, dir.file("gs.out"), dir.file("gs.err")),
+                  0)
+            << test_support::read_file(dir.file("gs.err"));
+        const std::string text = test_support::read_file(dir.file("patients.txt"));
+        EXPECT_NE(text.find("Adams"), std::string::npos) << text;
+        EXPECT_NE(text.find("Young"), std::string::npos) << text;
+    }
+    end_with_esc(status);
+}
+
 // What is typed on the notes form stays while the program runs: the notes, the visit type and
 // the fees come back when the form is opened again (the local data block carries them).
 TEST_F(SampleTmux, TheNotesFormKeepsWhatWasTypedWhenItIsOpenedAgain)
