@@ -25,6 +25,18 @@ struct RawTest {
     double real = 0;
     std::string text;
 
+    // A number column's value as the evaluator takes it to compare it with a double: a whole
+    // number by its value, not its bytes read as a real.
+    double stored_number(const unsigned char *field) const
+    {
+        switch (column->type) {
+        case QDB_SMALLINT: return qdb_decode_int16(field);
+        case QDB_INTEGER: return static_cast<double>(qdb_decode_int32(field));
+        case QDB_FLOAT: return static_cast<double>(qdb_decode_float(field));
+        default: return qdb_decode_real(field);
+        }
+    }
+
     int truth(const unsigned char *row) const
     {
         const unsigned char *field = row + column->offset;
@@ -35,7 +47,7 @@ struct RawTest {
             int64_t v = column->width == 2 ? qdb_decode_int16(field) : qdb_decode_int32(field);
             order = (v > integer) - (v < integer);
         } else if (kind == REAL) {
-            double v = column->type == QDB_FLOAT ? static_cast<double>(qdb_decode_float(field)) : qdb_decode_real(field);
+            double v = stored_number(field);
             order = (v > real) - (v < real);
         } else {
             const void *end = std::memchr(field, 0, static_cast<size_t>(column->width));
