@@ -310,6 +310,48 @@ TEST(QdbDifferential, ComparisonsOfEveryColumnKindWithEveryKindOfValue)
     }
 }
 
+// Aggregates over a whole table, without GROUP BY (its rows read in one pass, running values
+// only) and with it: nulls among the values and values all null, no row at all (an empty table,
+// a condition nothing meets), texts, reals, and whole numbers and reals in one expression; a
+// subquery in the condition, HAVING, and the aggregates in expressions. Each also over the same
+// table joined with a table of one row, which gathers the rows before aggregating them.
+TEST(QdbDifferential, WholeTableAggregatesAnswerAsSqlite)
+{
+    Both both;
+    ASSERT_EQ(both.run("CREATE TABLE e (k INT, n INT, s CHAR(6), d DOUBLE)"), 0);
+    both.lite_exec("CREATE TABLE e (k INTEGER, n INTEGER, s TEXT, d REAL)");
+    ASSERT_EQ(both.run("CREATE TABLE one (x INT)"), 0);
+    both.lite_exec("CREATE TABLE one (x INTEGER)");
+    ASSERT_EQ(both.run("INSERT INTO one VALUES (1)"), 0);
+    both.lite_exec("INSERT INTO one VALUES (1)");
+    const char *selects[] = {
+        "SELECT MIN(n), MAX(n), SUM(n), COUNT(n), COUNT(*) FROM %",
+        "SELECT MIN(d), MAX(d), SUM(d) FROM %",
+        "SELECT MIN(s), MAX(s), COUNT(s) FROM %",
+        "SELECT MIN(n + d), MAX(n * d), SUM(n + d), SUM(d - n) FROM %",
+        "SELECT MAX(n) - MIN(n), SUM(d) * 2, MIN(k) + MAX(d) FROM %",
+        "SELECT MAX(n), SUM(d), MIN(s) FROM % WHERE n IS NULL",
+        "SELECT SUM(n), MIN(s), MAX(d), COUNT(*) FROM % WHERE k > 100",
+        "SELECT MIN(t.k), MAX(t.s), SUM(t.n) FROM % WHERE t.n > (SELECT MIN(u.m) FROM b u WHERE u.k = t.k)",
+        "SELECT k, MIN(n), MAX(s), SUM(d) FROM % GROUP BY k",
+        "SELECT s, SUM(n), COUNT(*) FROM % GROUP BY s HAVING MIN(d) < 2",
+        "SELECT n, MAX(d) FROM % WHERE k < 4 GROUP BY n",
+    };
+    for (const char *table : {"a", "e"}) {
+        for (const char *select : selects) {
+            for (bool joined : {false, true}) {
+                std::string sql = select;
+                std::string from = std::string(table) + " t" + (joined ? ", one" : "");
+                sql.replace(sql.find('%'), 1, from);
+                SCOPED_TRACE(sql);
+                both.compare(sql, sql, false);
+                if (::testing::Test::HasFatalFailure())
+                    return;
+            }
+        }
+    }
+}
+
 // Sums and products past 2^31, of INT columns and of SMALLINT ones (the catalog's, copied into
 // SQLite): where the exact value, and every partial sum on the way, fits 4 bytes the engine
 // gives SQLite's answer; where it does not, the statement fails with error 29 rather than
