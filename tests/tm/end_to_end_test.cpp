@@ -161,8 +161,8 @@ TEST_F(TmEndToEnd, FetchedRowsAreRecordedAndStyledAndSaveAsTheyChanged)
 // A list whose arrays hold fewer rows than its table (twenty of forty-five): the select brings the
 // first twenty and its count select the table's count; a FETCH into the occurrences after those
 // held, the arrays grown to take them (as a script does with sm_tm_iset and sm_n_sc_max), adds
-// the next rows in order, until one brings fewer than it asked for. Every row is reached once,
-// and a change to one of the last saves as one UPDATE.
+// the next rows in order, until one brings fewer than it asked for. Every row is reached once;
+// a row changed before the fetches and one of the last save as one UPDATE each.
 TEST_F(TmEndToEnd, FetchesIntoTheOccurrencesAfterTheRowsHeldReachEveryRow)
 {
     for (int n = 4; n <= 45; ++n)
@@ -174,6 +174,7 @@ TEST_F(TmEndToEnd, FetchesIntoTheOccurrencesAfterTheRowsHeldReachEveryRow)
     EXPECT_STREQ(tm_view_tag(plist, DM_COUNT_RESULT, 0), "45") << log();
     int held = sm_n_num_occurs("num");
     ASSERT_EQ(held, 20) << "as many rows as the arrays hold";
+    ASSERT_EQ(sm_i_putfield("family", 3, "Changed"), 0); // before the rows after it come
     std::vector<int> fetched;
     for (int guard = 0; guard < 10; ++guard) {
         ASSERT_EQ(sm_n_sc_max("num", held + 20), held + 20);
@@ -193,9 +194,10 @@ TEST_F(TmEndToEnd, FetchesIntoTheOccurrencesAfterTheRowsHeldReachEveryRow)
     EXPECT_EQ(sm_o_bitop(sm_n_fldno("num"), 45, BIT_TST, SM_NBIT_EPROTECT), 1) << "a fetched row's key";
     ASSERT_EQ(sm_i_putfield("family", 45, "Last"), 0);
     ASSERT_EQ(sm_tm_command("SAVE"), 0) << sm_tm_pinquire(TM_MSG_TEXT);
-    EXPECT_EQ(sm_tm_inquire(TM_SAVE_COUNT), 1) << log();
+    EXPECT_EQ(sm_tm_inquire(TM_SAVE_COUNT), 2) << log();
     ASSERT_EQ(sm_tm_command("CLOSE"), 0);
     ASSERT_EQ(sm_tm_command("SELECT"), 0);
+    EXPECT_EQ(tm_field_text("family", 3), "Changed");
     EXPECT_EQ(tm_field_text("family", 45), "Last") << "the grown arrays take every row at once";
 }
 
