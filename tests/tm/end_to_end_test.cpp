@@ -192,6 +192,8 @@ TEST_F(TmEndToEnd, FetchesIntoTheOccurrencesAfterTheRowsHeldReachEveryRow)
     for (int o = 1; o <= 45; ++o)
         ASSERT_EQ(tm_field_text("num", o), std::to_string(o)) << "occurrence " << o;
     EXPECT_EQ(sm_o_bitop(sm_n_fldno("num"), 45, BIT_TST, SM_NBIT_EPROTECT), 1) << "a fetched row's key";
+    // The list scrolled to its end, as a user leaves it: the first rows out of view while it saves.
+    ASSERT_GE(sm_ascroll(sm_n_fldno("num"), 40), 0);
     ASSERT_EQ(sm_i_putfield("family", 45, "Last"), 0);
     ASSERT_EQ(sm_tm_command("SAVE"), 0) << sm_tm_pinquire(TM_MSG_TEXT);
     EXPECT_EQ(sm_tm_inquire(TM_SAVE_COUNT), 2) << log();
