@@ -8,6 +8,10 @@
 //   order   SELECT id, fee FROM visits ORDER BY fee, every row fetched
 //   lookup  SELECT id FROM visits WHERE pid = ?, 20 values, every row fetched (no index)
 //   sum     SELECT SUM(id), SUM(pid * did) FROM visits (the answer is printed, not timed)
+//   whole   SELECT MIN(fee), MAX(fee), SUM(fee), SUM(did), MIN(pid), MAX(did), COUNT(*) FROM visits:
+//           the aggregates over the whole table, without GROUP BY (its answer is the detail)
+//   grouped SELECT did, MIN(fee), MAX(fee), SUM(fee), COUNT(*) FROM visits GROUP BY did, every row
+//           fetched
 // Printed: "ENGINE CASE ROWS seconds peak_kb detail", peak_kb being how far the process's
 // peak resident size rose during the case. VNT_QDB_TX_MEMORY and VNT_QDB_SORT_MEMORY set the
 // engine's memory settings (bytes) for a case.
@@ -66,6 +70,22 @@ struct Timer {
     }
     long rise() const { return peak_kb() - rss; }
 };
+
+// SUM(id) passes 2^31 past 65,536 rows, which the engine refuses (error 29): the sums here stay within.
+const char *const kWholeTable = "SELECT MIN(fee), MAX(fee), SUM(fee), SUM(did), MIN(pid), MAX(did), COUNT(*) FROM visits";
+const char *const kGrouped = "SELECT did, MIN(fee), MAX(fee), SUM(fee), COUNT(*) FROM visits GROUP BY did";
+
+// A row of numbers as "answer=a,b,..." (null as NULL), so that both engines' answers show.
+std::string answer_text(const std::vector<double> &values, const std::vector<short> &nulls)
+{
+    std::string text = "answer=";
+    for (size_t i = 0; i < values.size(); ++i) {
+        char number[64];
+        std::snprintf(number, sizeof number, "%.10g", values[i]);
+        text += (i ? "," : "") + (nulls[i] < 0 ? std::string("NULL") : std::string(number));
+    }
+    return text;
+}
 
 // ---- the engine ----
 
@@ -182,6 +202,25 @@ int vnt_case(const std::string &what, int rows, const std::string &dir)
             fetched += fetch_all(s);
         }
         qdb_free_column_array(binds);
+    } else if (what == "whole" || what == "grouped") {
+        int code = qdb_prepare(s, what == "whole" ? kWholeTable : kGrouped);
+        if (code == 0)
+            code = qdb_execute(s, nullptr);
+        QdbColumnArray probe{0, 0, nullptr};
+        qdb_describe(s, &probe);
+        QdbColumnArray *targets = qdb_new_column_array(probe.count);
+        std::vector<double> values(static_cast<size_t>(probe.count));
+        std::vector<short> nulls(static_cast<size_t>(probe.count));
+        for (int i = 0; i < probe.count; ++i)
+            targets->entries[i] = {QDB_DOUBLE, 8, &values[static_cast<size_t>(i)], &nulls[static_cast<size_t>(i)], ""};
+        while (code == 0 && (code = qdb_fetch(s, targets)) == 0)
+            ++fetched;
+        qdb_free_column_array(targets);
+        qdb_free_statement(s);
+        std::printf("vnt %s %d %.6f %ld rows=%ld error=%d %s\n", what.c_str(), rows, timer.seconds(), timer.rise(),
+                    fetched, code == 6 ? 0 : code, what == "whole" ? answer_text(values, nulls).c_str() : "");
+        qdb_close(db);
+        return 0;
     } else if (what == "sum") {
         qdb_prepare(s, "SELECT SUM(id), SUM(pid * did) FROM visits");
         int code = qdb_execute(s, nullptr);
@@ -276,6 +315,24 @@ int sqlite_case(const std::string &what, int rows, const std::string &dir)
             fetched += step_all(s);
             sqlite3_reset(s);
         }
+    } else if (what == "whole" || what == "grouped") {
+        sqlite3_prepare_v2(db, what == "whole" ? kWholeTable : kGrouped, -1, &s, nullptr);
+        std::vector<double> values;
+        std::vector<short> nulls;
+        while (sqlite3_step(s) == SQLITE_ROW) {
+            values.assign(static_cast<size_t>(sqlite3_column_count(s)), 0);
+            nulls.assign(values.size(), 0);
+            for (int i = 0; i < sqlite3_column_count(s); ++i) {
+                values[static_cast<size_t>(i)] = sqlite3_column_double(s, i);
+                nulls[static_cast<size_t>(i)] = sqlite3_column_type(s, i) == SQLITE_NULL ? -1 : 0;
+            }
+            ++fetched;
+        }
+        sqlite3_finalize(s);
+        std::printf("sqlite %s %d %.6f %ld rows=%ld error=0 %s\n", what.c_str(), rows, timer.seconds(), timer.rise(),
+                    fetched, what == "whole" ? answer_text(values, nulls).c_str() : "");
+        sqlite3_close(db);
+        return 0;
     } else if (what == "sum") {
         sqlite3_prepare_v2(db, "SELECT SUM(id), SUM(pid * did) FROM visits", -1, &s, nullptr);
         sqlite3_step(s);
@@ -298,7 +355,7 @@ int sqlite_case(const std::string &what, int rows, const std::string &dir)
 int main(int argc, char **argv)
 {
     if (argc != 5) {
-        std::fprintf(stderr, "usage: vnt_qdb_scale vnt|sqlite insert|reopen|order|lookup|sum ROWS DIR\n");
+        std::fprintf(stderr, "usage: vnt_qdb_scale vnt|sqlite insert|reopen|order|lookup|sum|whole|grouped ROWS DIR\n");
         return 2;
     }
     const std::string engine = argv[1], what = argv[2], dir = argv[4];

@@ -1,7 +1,8 @@
 #!/bin/sh
 # The built-in engine at scale beside SQLite, each case a process of its own (bench/qdb_scale.cpp):
 # bulk insert in one transaction and the reopen after it at three sizes, ORDER BY at two, a
-# lookup on a column without index, and the sums past 2^31. Medians of five runs (the two
+# lookup on a column without index, the aggregates over the whole table (MIN, MAX, SUM without
+# GROUP BY) and by group at two sizes, and the sums past 2^31. Medians of five runs (the two
 # engines taking turns), the peak memory each case added, and the ratios (above 1: the engine
 # is slower). Not a test; run on demand, on the disk under test:
 #   bench/qdb_scale.sh                         (a Release build in build-bench)
@@ -16,6 +17,7 @@ case "$build" in /*) ;; *) build="$top/$build" ;; esac
 runs="${VNT_BENCH_RUNS:-5}"
 sizes="${VNT_BENCH_SIZES:-10000 100000 1000000}"
 order_sizes="${VNT_BENCH_ORDER_SIZES:-100000 1000000}"
+aggregate_sizes="${VNT_BENCH_AGGREGATE_SIZES:-100000 1000000}"
 dir="${VNT_BENCH_DIR:-$top/build-bench/work}/scale"
 runner="${VNT_QDB_SCALE:-$build/bench/vnt_qdb_scale}"
 if [ -z "$VNT_QDB_SCALE" ]; then
@@ -53,6 +55,10 @@ for rows in $order_sizes; do
     each order "$rows"
 done
 each lookup 100000
+for rows in $aggregate_sizes; do
+    each whole "$rows"
+    each grouped "$rows"
+done
 for engine in vnt sqlite; do
     "$runner" "$engine" sum 100000 "$dir" >>"$out"
 done
@@ -84,3 +90,5 @@ END {
     }
     printf "%s", sums
 }' "$out"
+# The answers of the whole-table aggregates, each engine's once a size: they must agree.
+grep ' whole ' "$out" | awk '{ print "whole", $3, $1, $NF }' | sort -u

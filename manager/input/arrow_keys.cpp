@@ -163,14 +163,12 @@ int sm_arrow_by_motion(int direction, int flags, int act, int wrap, int with_edi
     return sm_off_gofield(shown->field_no, sm_elem_last_pos(shown));
 }
 
-int sm_arrow_search_vertical(int direction, int flags, int act)
+namespace {
+
+// The target of the vertical search of rules 2 to 5, null when there is none; *went_round tells
+// that it lies on the other side of the cursor, reached by going round the screen.
+SmElement *vertical_search_target(SmScreen *screen, int rule, int direction, int flags, bool *went_round)
 {
-    SmScreen *screen = sm_cur_screen;
-    if (!screen)
-        return -1;
-    int rule = option(IN_VARROW);
-    if (rule == kTab || rule == kTabNext || rule == kFree || rule == kBlock)
-        return sm_arrow_by_motion(direction, flags | (rule == kTabNext ? 0 : MF_NO_EDITS), act, option(IN_WRAP), rule == kTabNext);
     SmElement *current = screen->current_element;
     if (current && (current->bits[1] & B1_MENU))
         flags |= MF_MENU;
@@ -228,6 +226,35 @@ int sm_arrow_search_vertical(int direction, int flags, int act)
             best_v = v;
         }
     }
+    if (went_round)
+        *went_round = best && static_cast<long>(direction) * (best->row - screen->cursor_row) < 0;
+    return best;
+}
+
+// Whether two widgets scroll as one list: one array, or arrays of one synchronised ring.
+bool one_list(SmWidget *a, SmWidget *b)
+{
+    if (a == b)
+        return true;
+    if (!a->scroll || !b->scroll)
+        return false;
+    for (ScrollRecord *member : scroll_ring_members(a->scroll))
+        if (member->widget == b)
+            return true;
+    return false;
+}
+
+} // namespace
+
+int sm_arrow_search_vertical(int direction, int flags, int act)
+{
+    SmScreen *screen = sm_cur_screen;
+    if (!screen)
+        return -1;
+    int rule = option(IN_VARROW);
+    if (rule == kTab || rule == kTabNext || rule == kFree || rule == kBlock)
+        return sm_arrow_by_motion(direction, flags | (rule == kTabNext ? 0 : MF_NO_EDITS), act, option(IN_WRAP), rule == kTabNext);
+    SmElement *best = vertical_search_target(screen, rule, direction, flags, nullptr);
     if (!best)
         return -1;
     if (!act)
@@ -375,6 +402,14 @@ int sm_key_vertical(int key, int flags)
     if (!free) {
         if (rule != kTabNext)
             flags |= MF_NO_EDITS;
+        // At the end of a list the arrow stays: a search that goes round the screen would come
+        // back into the same list, onto whatever row it shows at the other edge.
+        if (current && current->widget->scroll && rule >= kColumn && rule <= kNextField) {
+            bool went_round = false;
+            SmElement *target = vertical_search_target(screen, rule, direction, flags, &went_round);
+            if (target && went_round && one_list(target->widget, current->widget))
+                return -1;
+        }
         if (sm_arrow_search_vertical(direction, flags, 0) != 0)
             return -1;
         return sm_arrow_search_vertical(direction, flags, 1);

@@ -1,6 +1,8 @@
 // A query block being run: its tables copied with the rows its WHERE condition keeps, the join
 // loop over the copies in FROM order (through an equality lookup where the condition gives
-// one), grouping, and the rows produced whole for DISTINCT and ORDER BY.
+// one), grouping, and the rows produced whole for DISTINCT and ORDER BY. A block of one table
+// produced whole (ordered, distinct or grouped) reads its table in one pass instead of copying
+// it: aggregates keep one running value a group, whatever the number of rows.
 #include <algorithm>
 #include <cstring>
 
@@ -25,6 +27,18 @@ struct RawTest {
     double real = 0;
     std::string text;
 
+    // A number column's value as the evaluator takes it to compare it with a double: a whole
+    // number by its value, not its bytes read as a real.
+    double stored_number(const unsigned char *field) const
+    {
+        switch (column->type) {
+        case QDB_SMALLINT: return qdb_decode_int16(field);
+        case QDB_INTEGER: return static_cast<double>(qdb_decode_int32(field));
+        case QDB_FLOAT: return static_cast<double>(qdb_decode_float(field));
+        default: return qdb_decode_real(field);
+        }
+    }
+
     int truth(const unsigned char *row) const
     {
         const unsigned char *field = row + column->offset;
@@ -35,7 +49,7 @@ struct RawTest {
             int64_t v = column->width == 2 ? qdb_decode_int16(field) : qdb_decode_int32(field);
             order = (v > integer) - (v < integer);
         } else if (kind == REAL) {
-            double v = column->type == QDB_FLOAT ? static_cast<double>(qdb_decode_float(field)) : qdb_decode_real(field);
+            double v = stored_number(field);
             order = (v > real) - (v < real);
         } else {
             const void *end = std::memchr(field, 0, static_cast<size_t>(column->width));
@@ -403,7 +417,28 @@ void BlockCursor::set_live(int upto)
 void BlockCursor::load(RangeRows &r, uint32_t row)
 {
     r.current = row;
-    const unsigned char *p = r.row_at(row);
+    unpack(r, r.row_at(row));
+}
+
+// A range's kept columns as they stand, packed into row_size bytes (a null's value as zeros).
+void BlockCursor::pack(RangeRows &r, unsigned char *p)
+{
+    QdbColumns &columns = r.range->table->columns;
+    for (int c : r.kept_columns) {
+        QdbColumn &column = columns.columns[c];
+        std::memcpy(p, &column.indicator, sizeof column.indicator);
+        p += sizeof column.indicator;
+        if (column.value) {
+            if (column.indicator == QDB_IND_NULL)
+                std::memset(column.value, 0, static_cast<size_t>(column.length) + 1);
+            std::memcpy(p, column.value, static_cast<size_t>(column.length) + 1);
+            p += column.length + 1;
+        }
+    }
+}
+
+void BlockCursor::unpack(RangeRows &r, const unsigned char *p)
+{
     QdbColumns &columns = r.range->table->columns;
     for (int c : r.kept_columns) {
         QdbColumn &column = columns.columns[c];
@@ -580,18 +615,7 @@ int BlockCursor::prefilter(size_t index)
             continue;
         if (r.count % r.rows_per_block == 0)
             r.blocks.emplace_back(new unsigned char[r.rows_per_block * r.row_size]);
-        unsigned char *p = r.row_at(r.count);
-        for (int c : r.kept_columns) {
-            QdbColumn &column = columns.columns[c];
-            std::memcpy(p, &column.indicator, sizeof column.indicator);
-            p += sizeof column.indicator;
-            if (column.value) {
-                if (column.indicator == QDB_IND_NULL)
-                    std::memset(column.value, 0, static_cast<size_t>(column.length) + 1);
-                std::memcpy(p, column.value, static_cast<size_t>(column.length) + 1);
-                p += column.length + 1;
-            }
-        }
+        pack(r, r.row_at(r.count));
         ++r.count;
     }
     int pending = qdb_error();
@@ -830,6 +854,14 @@ static void group_key(const QdbValue &value, std::string &key)
     }
 }
 
+bool BlockCursor::distinct_aggregates() const
+{
+    for (QdbAggregate *aggregate = query->scope->aggregates.first; aggregate; aggregate = aggregate->next)
+        if (aggregate->distinct)
+            return true;
+    return false;
+}
+
 int BlockCursor::produce_grouped()
 {
     std::vector<QdbExpr> keys;
@@ -838,10 +870,7 @@ int BlockCursor::produce_grouped()
             keys.push_back(QdbExpr{nullptr, QDB_NODE_COLUMN, column_ref});
     const size_t n = ranges.size();
     QdbList<QdbAggregate> *aggregates = &query->scope->aggregates;
-    bool distinct = false;
-    for (QdbAggregate *aggregate = aggregates->first; aggregate; aggregate = aggregate->next)
-        distinct = distinct || aggregate->distinct;
-    if (!distinct)
+    if (!distinct_aggregates())
         return produce_grouped_at_once(keys);
     // Each passing combination (its row numbers) goes to its group, groups in the order found.
     std::unordered_map<std::string, size_t> group_of;
@@ -933,18 +962,22 @@ int BlockCursor::produce_grouped()
     return code;
 }
 
-// Each group's aggregates take its rows as the join finds them, the groups' states side by
-// side: one pass, and memory for the groups rather than for every row. A group's last row is
-// loaded again for its HAVING and select list, as when its rows are gathered first.
+// Each group's aggregates take its rows as the join (or the stream of a block of one table)
+// finds them, the groups' states side by side: one pass, and memory for the groups rather than
+// for every row. A group's last row is loaded again for its HAVING and select list, as when its
+// rows are gathered first: from the copies by its row numbers, or, streamed, from the packed
+// copy of it the group keeps.
 int BlockCursor::produce_grouped_at_once(std::vector<QdbExpr> &keys)
 {
     const size_t n = ranges.size();
     QdbList<QdbAggregate> *aggregates = &query->scope->aggregates;
     std::unordered_map<std::string, size_t> group_of;
     std::vector<uint32_t> last_rows; // n a group
+    std::vector<unsigned char> last_streamed; // row_size a group
+    const size_t row_size = ranges[0].row_size;
     std::string key;
     int code;
-    while ((code = join_next()) == 0) {
+    while ((code = next_combination()) == 0) {
         key.clear();
         for (QdbExpr &expr : keys) {
             QdbValue value{};
@@ -960,14 +993,22 @@ int BlockCursor::produce_grouped_at_once(std::vector<QdbExpr> &keys)
         qdb_aggregates_use_group(aggregates, group);
         if (added) {
             qdb_aggregates_start(aggregates);
-            last_rows.resize(last_rows.size() + n);
+            if (stream)
+                last_streamed.resize(last_streamed.size() + row_size);
+            else
+                last_rows.resize(last_rows.size() + n);
         }
         qdb_aggregates_add_row(aggregates);
         if ((code = evaluation_error()) != 0)
             break;
-        for (size_t r = 0; r < n; ++r)
-            last_rows[group * n + r] = ranges[r].current;
+        if (stream)
+            pack(ranges[0], last_streamed.data() + group * row_size);
+        else
+            for (size_t r = 0; r < n; ++r)
+                last_rows[group * n + r] = ranges[r].current;
     }
+    const bool streamed = stream != nullptr;
+    close_stream();
     if (code == QDB_ENOROWS) {
         qdb_put_error(0);
         code = 0;
@@ -999,8 +1040,11 @@ int BlockCursor::produce_grouped_at_once(std::vector<QdbExpr> &keys)
     for (size_t g = 0; g < group_count && code == 0; ++g) {
         qdb_aggregates_use_group(aggregates, g);
         set_live(static_cast<int>(n) - 1);
-        for (size_t r = 0; r < n; ++r)
-            load(ranges[r], last_rows[g * n + r]);
+        if (streamed)
+            unpack(ranges[0], last_streamed.data() + g * row_size);
+        else
+            for (size_t r = 0; r < n; ++r)
+                load(ranges[r], last_rows[g * n + r]);
         code = finish(false);
     }
     qdb_aggregates_release(aggregates);
@@ -1136,10 +1180,12 @@ int BlockCursor::open()
         materialized = grouped || !order.empty();
     }
     close_stream();
-    if (materialized && !grouped && ranges.size() == 1) {
+    // A block of one table reads it in one pass (no copy of it held): its rows produced whole,
+    // or its groups' running aggregates. DISTINCT aggregates gather each group's rows first.
+    if (materialized && ranges.size() == 1 && (!grouped || !distinct_aggregates())) {
         if (int code = open_stream())
             return code;
-        int code = produce_all();
+        int code = grouped ? produce_grouped() : produce_all();
         close_stream();
         return code ? code : disk ? 0 : sort_and_dedupe();
     }

@@ -172,7 +172,8 @@ struct BlockCursor {
     Row last;
     bool has_last = false;
     // A block of one table produced whole reads the table in one pass: its rows go from the
-    // scan through the condition to the result, with no copy of the table in memory.
+    // scan through the condition to the result, or into its groups' running aggregates, with no
+    // copy of the table in memory.
     QdbScan *stream = nullptr;
     std::vector<int> stream_positions;
     std::vector<QdbExpr *> stream_where;
@@ -199,6 +200,9 @@ struct BlockCursor {
     void begin_level(size_t r);
     void set_live(int upto);
     void load(RangeRows &r, uint32_t row);
+    void pack(RangeRows &r, unsigned char *p);
+    void unpack(RangeRows &r, const unsigned char *p);
+    bool distinct_aggregates() const;
     int evaluate_select(Row &row);
     int produce_grouped();
     int produce_grouped_at_once(std::vector<QdbExpr> &keys);

@@ -348,6 +348,60 @@ TEST_F(ArrowKeys, DownTheArrayKeepsTheOffsetScrollsThenLeaves)
     EXPECT_EQ(current(), 8);
 }
 
+// A list of two synchronised columns, three rows of five patients, alone on its screen or with a
+// field under it. At the list's last patient Down stays (going round the screen it would come back
+// into the list, onto the row it shows at the top), and so does Up at the first; a field below or
+// above the list still takes the cursor, and inside the list the arrows scroll it.
+TEST_F(ArrowKeys, AtTheEndOfAListTheArrowStaysRatherThanGoRoundIntoIt)
+{
+    auto list = [](bool field_below) {
+        std::string source = std::string("screen height=10 width=40 numflds=") + (field_below ? "7" : "6") + "\n";
+        for (int column = 1; column <= 2; column++) {
+            source += "field " + std::to_string(column) + " start_row=2 start_column=" + std::to_string(column * 10) +
+                      " length=6 array_size=3 fields=" + std::to_string(column) + "," + std::to_string(column + 2) + "," +
+                      std::to_string(column + 4) +
+                      " row_step=1 column_step=0 max_occurrences=10 scroll_increment=1 scroll_flags=0x00\n";
+            for (int occurrence = 1; occurrence <= 5; occurrence++)
+                source += "  value " + std::to_string(occurrence) + " \"r" + std::to_string(occurrence) + "c" +
+                          std::to_string(column) + "\"\n";
+        }
+        if (field_below)
+            source += "field 7 start_row=7 start_column=10 length=6\n";
+        return source + "sync_group members=1,2\n";
+    };
+    struct Case {
+        bool field_below;
+        int rule, key, from_occurrence; // from the first column at that occurrence
+        int answer, field, occurrence;  // where the cursor is afterwards
+    } cases[] = {
+        {false, 4, DARR, 5, -1, 5, 5}, // the last patient on the last row: stays
+        {false, 4, UARR, 1, -1, 1, 1}, // the first on the first row: stays
+        {false, 2, DARR, 5, -1, 5, 5}, // by column as well
+        {false, 5, DARR, 5, -1, 5, 5}, // and by weighted distance
+        {false, 4, DARR, 4, 0, 5, 5},  // inside the list: on down the rows
+        {false, 4, DARR, 3, 0, 5, 4},  //   scrolling it
+        {true, 4, DARR, 5, 0, 7, 1},   // a field below takes the cursor
+        {true, 4, UARR, 1, 0, 7, 1},   // and from the first, going round: no list comes after it
+    };
+    for (bool field_below : {false, true}) {
+        SmScreen *built = nullptr;
+        std::string error;
+        ASSERT_EQ(screen_source_build(list(field_below), &built, &error), 0) << error;
+        register_screen(field_below ? "tlistabove" : "tlistalone", built);
+    }
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.field_below ? "with" : "without") + " a field below, rule " +
+                     std::to_string(c.rule) + (c.key == DARR ? " down" : " up") + " from " +
+                     std::to_string(c.from_occurrence));
+        ASSERT_EQ(sm_r_form(c.field_below ? "tlistabove" : "tlistalone"), 0);
+        sm_option(IN_VARROW, c.rule);
+        ASSERT_EQ(sm_o_gofield(1, c.from_occurrence), 0);
+        EXPECT_EQ(sm_key_vertical(c.key, MF_OCCURRENCES), c.answer);
+        EXPECT_EQ(current(), c.field);
+        EXPECT_EQ(c.field == 7 ? 1 : sm_occur_no(), c.occurrence);
+    }
+}
+
 TEST_F(ArrowKeys, FreeMotionWrapsOnlyWithInWrap)
 {
     open("tmotion");

@@ -157,6 +157,8 @@ struct Generator {
             return reals[pick(5)];
         return std::string("'") + texts[pick(6)] + "'";
     }
+    // A number literal of either kind: a whole-number column meets fractions, a real one whole numbers.
+    char number_kind() { return chance(50) ? 'i' : 'r'; }
     std::string comparison() { return std::vector<std::string>{"=", "<>", "<", ">", "<=", ">="}[static_cast<size_t>(pick(6))]; }
 
     std::string subquery_table(const char **alias_out)
@@ -185,7 +187,7 @@ struct Generator {
         }
         case 1: {
             Ref a = column();
-            return a.text + " " + comparison() + " " + literal(a.kind == 't' ? 't' : a.kind);
+            return a.text + " " + comparison() + " " + literal(a.kind == 't' ? 't' : number_kind());
         }
         case 2: {
             Ref a = column('n');

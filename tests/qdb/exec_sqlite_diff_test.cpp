@@ -16,7 +16,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <random>
+#include <string>
 #include <sqlite3.h>
 
 #include "tests/qdb/diff_corpus.h"
@@ -26,6 +29,56 @@ namespace {
 
 using namespace qdb_test;
 using namespace diff_corpus;
+
+// A value given to both engines as the bind ":c": a whole number ('i'), a real ('r'), a text
+// ('t') or a null ('n'), written as its literal.
+struct Bound {
+    char kind;
+    std::string literal;
+
+    std::string text() const { return kind == 't' ? literal.substr(1, literal.size() - 2) : literal; }
+    void bind_lite(sqlite3_stmt *statement) const
+    {
+        int at = sqlite3_bind_parameter_index(statement, ":c");
+        switch (kind) {
+        case 'i': sqlite3_bind_int(statement, at, std::atoi(literal.c_str())); break;
+        case 'r': sqlite3_bind_double(statement, at, std::atof(literal.c_str())); break;
+        case 't': sqlite3_bind_text(statement, at, text().c_str(), -1, SQLITE_TRANSIENT); break;
+        default: sqlite3_bind_null(statement, at); break;
+        }
+    }
+    // The engine's bind array and the value it points at.
+    struct Engine {
+        int integer = 0;
+        double real = 0;
+        std::string text;
+        short null = -1;
+        QdbColumnArray *array = nullptr;
+        ~Engine() { qdb_free_column_array(array); }
+    };
+    QdbColumnArray *bind_engine(Engine &e) const
+    {
+        e.array = qdb_new_column_array(1);
+        QdbColumnEntry &entry = e.array->entries[0];
+        std::snprintf(entry.name, sizeof entry.name, "c");
+        switch (kind) {
+        case 'i':
+            e.integer = std::atoi(literal.c_str());
+            entry.type = QDB_INTEGER, entry.length = 4, entry.value = &e.integer;
+            break;
+        case 'r':
+            e.real = std::atof(literal.c_str());
+            entry.type = QDB_DOUBLE, entry.length = 8, entry.value = &e.real;
+            break;
+        case 't':
+            e.text = text();
+            entry.type = QDB_CHAR, entry.length = static_cast<short>(e.text.size()), entry.value = e.text.data();
+            break;
+        default: entry.type = QDB_INTEGER, entry.length = 0, entry.indicator = &e.null; break;
+        }
+        return e.array;
+    }
+};
 
 struct Both : QdbSession {
     sqlite3 *lite = nullptr;
@@ -50,13 +103,15 @@ struct Both : QdbSession {
                                                                                          << (message ? message : "");
         sqlite3_free(message);
     }
-    Rows lite_query(const std::string &sql, bool *ok)
+    Rows lite_query(const std::string &sql, bool *ok, const Bound *bound = nullptr)
     {
         Rows rows;
         sqlite3_stmt *statement = nullptr;
         *ok = sqlite3_prepare_v2(lite, sql.c_str(), -1, &statement, nullptr) == SQLITE_OK;
         if (!*ok)
             return rows;
+        if (bound)
+            bound->bind_lite(statement);
         int step;
         while ((step = sqlite3_step(statement)) == SQLITE_ROW) {
             Row row;
@@ -74,19 +129,22 @@ struct Both : QdbSession {
         return rows;
     }
     // The statement on both; order_keys: the ORDER BY text for SQLite (empty: a multiset).
-    void compare(const std::string &sql, const std::string &lite_sql, bool ordered)
+    // passes: the first of the three ways below to run (all three by default).
+    void compare(const std::string &sql, const std::string &lite_sql, bool ordered, const Bound *bound = nullptr,
+                 int passes = 3)
     {
         bool ok = false;
-        Rows expected = lite_query(lite_sql, &ok);
+        Rows expected = lite_query(lite_sql, &ok, bound);
         ASSERT_TRUE(ok) << "SQLite refused: " << lite_sql << ": " << sqlite3_errmsg(lite);
         // With the lookup the results are grouped and sorted in memory; without it, through the
         // disk sort: runs of one row each, then runs of seven (sorted on their number keys first).
-        for (int pass = 0; pass < 3; ++pass) {
+        for (int pass = 0; pass < passes; ++pass) {
             int lookup = pass == 0;
             qdb_set_join_lookup(lookup);
             qdb_set_memory_sort_limit(pass == 0 ? 20000 : pass == 1 ? 0 : 7);
             int code = 0;
-            Rows rows = query(sql, &code);
+            Bound::Engine binds;
+            Rows rows = query(sql, &code, bound ? bound->bind_engine(binds) : nullptr);
             ASSERT_EQ(code, 0) << sql;
             Rows want = expected;
             if (!ordered) {
@@ -154,6 +212,143 @@ TEST(QdbDifferential, GeneratedChanges)
         both.lite_exec("ROLLBACK");
         if (::testing::Test::HasFatalFailure())
             return;
+    }
+}
+
+// Every comparison operator, on each kind of column the engine stores (whole numbers of 4 and,
+// in the catalog, of 2 bytes, reals of 8 and 4, texts), against whole, fractional, negative and
+// text values, given as literals and as binds, on either side; each through every way the engine
+// decides a comparison: on the stored row (the leading conjuncts of WHERE, for a plain query and
+// for an ordered one), on the decoded row (after a conjunct that is no such test), and by the
+// general walk (the column's value through a subquery). Where the engine reads a text as a
+// number SQLite is told to (CAST AS REAL).
+TEST(QdbDifferential, ComparisonsOfEveryColumnKindWithEveryKindOfValue)
+{
+    Both both;
+    ASSERT_EQ(both.run("CREATE TABLE v (k INT, i INT, r DOUBLE, f FLOAT, s CHAR(10))"), 0);
+    both.lite_exec("CREATE TABLE v (k INTEGER, i INTEGER, r REAL, f REAL, s TEXT)");
+    // FLOAT values a float holds exactly, so that widening one to compare it changes nothing.
+    const char *rows[] = {
+        "1, 60000, 60000.5, 60000.5, '60000'", "2, 60001, 60000.0, 2, '60000.5'", "3, -3, -3.5, -3.5, '-3'",
+        "4, 0, 0.5, 0.5, 'abc'",               "5, NULL, NULL, NULL, NULL",        "6, 2, 2, 60000, 'ab'",
+        "7, -4, -3, 0, '2'",                   "8, 59999, 2.5, -2.75, '10'",       "9, 61000, -2.75, 60001, '-3.5'",
+        "10, 1, 60001, -3, '0.5'",
+    };
+    for (const char *values : rows) {
+        std::string insert = std::string("INSERT INTO v VALUES (") + values + ")";
+        ASSERT_EQ(both.run(insert), 0) << insert;
+        both.lite_exec(insert);
+    }
+    // The catalog's SMALLINT columns, as SQLite's cat.
+    both.lite_exec("CREATE TABLE cat (ctype INTEGER, length INTEGER)");
+    for (const Row &row : both.query("SELECT ctype, length FROM syscols"))
+        both.lite_exec("INSERT INTO cat VALUES (" + std::to_string(static_cast<long>(row[0].number)) + ", " +
+                       std::to_string(static_cast<long>(row[1].number)) + ")");
+    struct Column {
+        const char *table, *lite_table; // the engine's table and SQLite's
+        const char *shown;              // the result: the key, or every column of a table without one
+        const char *key;                // what the subquery finds the row by
+        const char *order;              // SQLite's ORDER BY: the engine sorts on every result column
+        const char *name;
+        bool text;
+    } columns[] = {
+        {"v", "v", "t.k", "u.k = t.k", " ORDER BY 1", "i", false},
+        {"v", "v", "t.k", "u.k = t.k", " ORDER BY 1", "r", false},
+        {"v", "v", "t.k", "u.k = t.k", " ORDER BY 1", "f", false},
+        {"v", "v", "t.k", "u.k = t.k", " ORDER BY 1", "s", true},
+        {"syscols", "cat", "t.ctype, t.length", "u.ctype = t.ctype AND u.length = t.length", " ORDER BY 1, 2", "length",
+         false},
+    };
+    const Bound values[] = {
+        {'i', "0"},       {'i', "2"},       {'i', "60000"},   {'i', "-3"},       {'i', "8"},
+        {'r', "60000.5"}, {'r', "60000.0"}, {'r', "-3.5"},    {'r', "0.5"},      {'r', "-2.75"},
+        {'r', "7.5"},     {'t', "'60000'"}, {'t', "'60000.5'"}, {'t', "'-3'"},   {'t', "'abc'"},
+        {'t', "'2'"},     {'t', "'ab'"},    {'t', "'8.5'"},   {'n', "NULL"},
+    };
+    const char *operators[] = {"=", "<>", "<", ">", "<=", ">="};
+    auto mirrored = [](const std::string &op) {
+        return op == "<" ? ">" : op == ">" ? "<" : op == "<=" ? ">=" : op == ">=" ? "<=" : op;
+    };
+    for (const Column &column : columns) {
+        for (const Bound &value : values) {
+            // A text read as a number where the other side is a number.
+            bool read_as_number = value.kind == 't' && !column.text;
+            bool column_as_number = column.text && (value.kind == 'i' || value.kind == 'r');
+            for (bool bind : {false, true}) {
+                if (!bind && value.kind == 'n')
+                    continue; // NULL is no literal of a comparison: only a bind gives it
+                std::string given = bind ? ":c" : value.literal;
+                std::string lite_given = read_as_number ? "CAST(" + given + " AS REAL)" : given;
+                std::string col = std::string("t.") + column.name;
+                std::string lite_col = column_as_number ? "CAST(" + col + " AS REAL)" : col;
+                std::string general = std::string("(SELECT MIN(u.") + column.name + ") FROM " + column.table +
+                                      " u WHERE " + column.key + ")";
+                std::string select = std::string("SELECT ") + column.shown + " FROM ";
+                for (const char *op : operators) {
+                    for (bool flipped : {false, true}) {
+                        auto comparison = [&](const std::string &left, const std::string &right) {
+                            return flipped ? right + " " + op + " " + left : left + " " + op + " " + right;
+                        };
+                        std::string lite = select + column.lite_table + " t WHERE " + comparison(lite_col, lite_given);
+                        SCOPED_TRACE(lite + (bind ? " with :c = " + value.literal : ""));
+                        const Bound *bound = bind ? &value : nullptr;
+                        std::string engine = select + column.table + " t WHERE ";
+                        // With the equality lookup and without it; the sort is not what is tried here.
+                        both.compare(engine + comparison(col, given), lite, false, bound, 2);
+                        both.compare(engine + comparison(col, given) + " ORDER BY 1", lite + column.order, true, bound, 1);
+                        both.compare(engine + "t." + column.name + " IS NOT NULL AND " + comparison(col, given), lite,
+                                     false, bound, 2);
+                        // A subquery stands on the right only: the value goes left, the order turned.
+                        std::string turned = flipped ? op : mirrored(op);
+                        both.compare(engine + given + " " + turned + " " + general, lite, false, bound, 1);
+                        if (::testing::Test::HasFatalFailure())
+                            return;
+                    }
+                }
+            }
+        }
+    }
+}
+
+// Aggregates over a whole table, without GROUP BY (its rows read in one pass, running values
+// only) and with it: nulls among the values and values all null, no row at all (an empty table,
+// a condition nothing meets), texts, reals, and whole numbers and reals in one expression; a
+// subquery in the condition, HAVING, and the aggregates in expressions. Each also over the same
+// table joined with a table of one row, which gathers the rows before aggregating them.
+TEST(QdbDifferential, WholeTableAggregatesAnswerAsSqlite)
+{
+    Both both;
+    ASSERT_EQ(both.run("CREATE TABLE e (k INT, n INT, s CHAR(6), d DOUBLE)"), 0);
+    both.lite_exec("CREATE TABLE e (k INTEGER, n INTEGER, s TEXT, d REAL)");
+    ASSERT_EQ(both.run("CREATE TABLE one (x INT)"), 0);
+    both.lite_exec("CREATE TABLE one (x INTEGER)");
+    ASSERT_EQ(both.run("INSERT INTO one VALUES (1)"), 0);
+    both.lite_exec("INSERT INTO one VALUES (1)");
+    const char *selects[] = {
+        "SELECT MIN(n), MAX(n), SUM(n), COUNT(n), COUNT(*) FROM %",
+        "SELECT MIN(d), MAX(d), SUM(d) FROM %",
+        "SELECT MIN(s), MAX(s), COUNT(s) FROM %",
+        "SELECT MIN(n + d), MAX(n * d), SUM(n + d), SUM(d - n) FROM %",
+        "SELECT MAX(n) - MIN(n), SUM(d) * 2, MIN(k) + MAX(d) FROM %",
+        "SELECT MAX(n), SUM(d), MIN(s) FROM % WHERE n IS NULL",
+        "SELECT SUM(n), MIN(s), MAX(d), COUNT(*) FROM % WHERE k > 100",
+        "SELECT MIN(t.k), MAX(t.s), SUM(t.n) FROM % WHERE t.n > (SELECT MIN(u.m) FROM b u WHERE u.k = t.k)",
+        "SELECT k, MIN(n), MAX(s), SUM(d) FROM % GROUP BY k",
+        "SELECT s, SUM(n), COUNT(*) FROM % GROUP BY s HAVING MIN(d) < 2",
+        "SELECT n, MAX(d) FROM % WHERE k < 4 GROUP BY n",
+    };
+    for (const char *table : {"a", "e"}) {
+        for (const char *select : selects) {
+            for (bool joined : {false, true}) {
+                std::string sql = select;
+                std::string from = std::string(table) + " t" + (joined ? ", one" : "");
+                sql.replace(sql.find('%'), 1, from);
+                SCOPED_TRACE(sql);
+                both.compare(sql, sql, false);
+                if (::testing::Test::HasFatalFailure())
+                    return;
+            }
+        }
     }
 }
 

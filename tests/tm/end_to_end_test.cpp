@@ -2,6 +2,7 @@
 // a changed row, a new row, a deleted row and SAVE, then the table as a fresh SELECT finds it;
 // a number already used is refused by the engine's model and nothing is written.
 #include <cstdlib>
+#include <vector>
 
 #include "tests/foundation/test_support.h"
 #include "tests/tm/tm_support.h"
@@ -14,6 +15,7 @@
 #include "vnt/dm_bi.h"
 #include "vnt/dm_qdb.h"
 #include "screen/objects/obj_model.h"
+#include "vnt/sm_array.h"
 #include "vnt/sm_field.h"
 #include "vnt/sm_rules.h"
 #include "vnt/sm_screen_event.h"
@@ -154,6 +156,51 @@ TEST_F(TmEndToEnd, FetchedRowsAreRecordedAndStyledAndSaveAsTheyChanged)
     EXPECT_EQ(tm_field_text("num", 1), "3");
     EXPECT_EQ(tm_field_text("num", 20), "22") << "the select fills from the first row, whatever FETCH did";
     EXPECT_EQ(tm_field_text("family", 20), "Zed");
+}
+
+// A list whose arrays hold fewer rows than its table (twenty of forty-five): the select brings the
+// first twenty and its count select the table's count; a FETCH into the occurrences after those
+// held, the arrays grown to take them (as a script does with sm_tm_iset and sm_n_sc_max), adds
+// the next rows in order, until one brings fewer than it asked for. Every row is reached once;
+// a row changed before the fetches and one of the last save as one UPDATE each.
+TEST_F(TmEndToEnd, FetchesIntoTheOccurrencesAfterTheRowsHeldReachEveryRow)
+{
+    for (int n = 4; n <= 45; ++n)
+        ASSERT_EQ(dbms("SQL INSERT INTO patient VALUES (" + std::to_string(n) + ", 'P" + std::to_string(n) + "')"), 0);
+    ASSERT_EQ(dbms("COMMIT"), 0);
+    SmTableView *plist = tm_find_view_object("plist");
+    ASSERT_EQ(tm_tag_set(plist, DM_COUNT_SELECT, "Y", 0), 0);
+    ASSERT_EQ(sm_tm_command("SELECT"), 0) << log();
+    EXPECT_STREQ(tm_view_tag(plist, DM_COUNT_RESULT, 0), "45") << log();
+    int held = sm_n_num_occurs("num");
+    ASSERT_EQ(held, 20) << "as many rows as the arrays hold";
+    ASSERT_EQ(sm_i_putfield("family", 3, "Changed"), 0); // before the rows after it come
+    std::vector<int> fetched;
+    for (int guard = 0; guard < 10; ++guard) {
+        ASSERT_EQ(sm_n_sc_max("num", held + 20), held + 20);
+        ASSERT_EQ(sm_tm_iset(TM_OCC, held + 1), 0);
+        ASSERT_EQ(sm_tm_iset(TM_OCC_COUNT, 20), 0);
+        ASSERT_EQ(sm_tm_command("FETCH plist FETCH_SPECIAL"), 0) << sm_tm_pinquire(TM_MSG_TEXT) << log();
+        int rows = sm_tm_inquire(TM_OCC_COUNT);
+        fetched.push_back(rows);
+        held += rows;
+        if (rows < 20)
+            break;
+    }
+    EXPECT_EQ(fetched, (std::vector<int>{20, 5}));
+    ASSERT_EQ(sm_n_num_occurs("num"), 45);
+    for (int o = 1; o <= 45; ++o)
+        ASSERT_EQ(tm_field_text("num", o), std::to_string(o)) << "occurrence " << o;
+    EXPECT_EQ(sm_o_bitop(sm_n_fldno("num"), 45, BIT_TST, SM_NBIT_EPROTECT), 1) << "a fetched row's key";
+    // The list scrolled to its end, as a user leaves it: the first rows out of view while it saves.
+    ASSERT_GE(sm_ascroll(sm_n_fldno("num"), 40), 0);
+    ASSERT_EQ(sm_i_putfield("family", 45, "Last"), 0);
+    ASSERT_EQ(sm_tm_command("SAVE"), 0) << sm_tm_pinquire(TM_MSG_TEXT);
+    EXPECT_EQ(sm_tm_inquire(TM_SAVE_COUNT), 2) << log();
+    ASSERT_EQ(sm_tm_command("CLOSE"), 0);
+    ASSERT_EQ(sm_tm_command("SELECT"), 0);
+    EXPECT_EQ(tm_field_text("family", 3), "Changed");
+    EXPECT_EQ(tm_field_text("family", 45), "Last") << "the grown arrays take every row at once";
 }
 
 // A server view that finds no rows clears what an earlier select left in its columns.

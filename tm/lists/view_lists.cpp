@@ -102,7 +102,10 @@ int tm_type_class(SmWidget *widget)
     fref_init(&ref);
     if (!fref_make_on_screen(&ref, widget->head.owner, nullptr, widget_first_field(widget), 0, 1, FREF_READ))
         return 256;
-    switch (fref_number_format(&ref, nullptr, nullptr) & 0x1f) {
+    int format = fref_number_format(&ref, nullptr, nullptr) & 0x1f;
+    // Occurrence 1 scrolled out of view is read into a buffer of the reference's own.
+    fref_release(&ref, 0);
+    switch (format) {
     case 3: case 4: case 5: case 6: case 12: return 3;
     case 7: case 8: case 9: case 10: case 17: return 8;
     default: return 256;

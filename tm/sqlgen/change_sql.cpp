@@ -65,13 +65,16 @@ bool null_by_text(const std::string &name, int occurrence, const std::string &te
 {
     FieldRef ref;
     fref_init(&ref);
-    const char *null_text = nullptr;
-    if (fref_make(&ref, name.c_str(), 0, 0, occurrence > 0 ? occurrence : 1, 0))
-        null_text = fref_null_text(&ref);
-    *has_null_text = null_text != nullptr;
-    if (!null_text)
-        return false;
-    return text_is_null(null_text, text.c_str(), static_cast<int>(text.size()), ref.attrs) != 0;
+    bool null = false;
+    *has_null_text = false;
+    if (fref_make(&ref, name.c_str(), 0, 0, occurrence > 0 ? occurrence : 1, 0)) {
+        const char *null_text = fref_null_text(&ref);
+        *has_null_text = null_text != nullptr;
+        null = null_text && text_is_null(null_text, text.c_str(), static_cast<int>(text.size()), ref.attrs) != 0;
+    }
+    // An occurrence scrolled out of view is read into a buffer of the reference's own.
+    fref_release(&ref, 0);
+    return null;
 }
 
 // An INSERT leaves out a field equal to its null text, or empty when it has none.

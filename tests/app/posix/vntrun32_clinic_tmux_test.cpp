@@ -1,0 +1,152 @@
+// The sample's patients list (F7) and find window (F2) in a terminal (tmux, 80x24), over a clinic
+// with more patients than a list holds at once (250, made by qdbload from a text the test writes;
+// the list's arrays hold 100): the list counts them all and reaches every one by PgDn and Ctrl-End,
+// a row reached past the first hundred changes and saves, and the find window lists and counts
+// every match. At the list's ends (the sample's own clinic of 30): Down stays on the last patient
+// and Up on the first, Tab and Shift-Tab go from row to row and round from the last patient to
+// the first and back.
+#include "sample_tmux.h"
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+namespace {
+
+const std::string &kClinicBuild = sample_tmux::kBuild;
+
+class ClinicTmux : public sample_tmux::SampleTmux {
+protected:
+    // A clinic of `count` patients in the test's folder: numbers 1001 on, family names "Family001"
+    // on, so that the list's name order is their number order.
+    void make_clinic(int count)
+    {
+        const std::string sql = dir.file("clinic.sql");
+        std::ofstream out(sql);
+        out << "CREATE TABLE patient (num INT, family CHAR(24), given CHAR(16), born CHAR(10), phone CHAR(12), "
+               "insured CHAR(3));\n";
+        for (int i = 1; i <= count; i++) {
+            char row[160];
+            std::snprintf(row, sizeof row,
+                          "INSERT INTO patient VALUES (%d, 'Family%03d', 'Given', '1950-01-01', '06310%05d', 'yes');\n",
+                          1000 + i, i, i);
+            out << row;
+        }
+        out.close();
+        ASSERT_EQ(test_support::run_program(kClinicBuild + "/tools/qdbload", {dir.path(), "vnclinic", sql}, {},
+                                            dir.file("qdbload.out"), dir.file("qdbload.err")),
+                  0)
+            << test_support::read_file(dir.file("qdbload.err"));
+    }
+    void make_sample_clinic()
+    {
+        ASSERT_EQ(test_support::run_program(kClinicBuild + "/tools/qdbload",
+                                            {dir.path(), "vnclinic", std::string(VNT_SOURCE_DIR) + "/data/sample/vnclinic.sql"},
+                                            {}, dir.file("qdbload.out"), dir.file("qdbload.err")),
+                  0)
+            << test_support::read_file(dir.file("qdbload.err"));
+    }
+    void open_sample(const std::string &status)
+    {
+        start(status, "80", "24", "vnmain", "QDBDIR=" + dir.path() + "/");
+        ASSERT_TRUE(wait_for("Name:       Smith")) << pane();
+    }
+    void close_sample(const std::string &status)
+    {
+        ASSERT_TRUE(leave(status)) << pane();
+        EXPECT_EQ(test_support::read_file(status), "0\n");
+    }
+};
+
+// The list opens on the first hundred and fetches on as the cursor nears their end: PgDn reaches
+// the last patient, whose row changes and saves like any other; the count is the table's.
+TEST_F(ClinicTmux, ThePatientsListReachesAndCountsEveryPatientOfALargeClinic)
+{
+    make_clinic(250);
+    if (HasFatalFailure())
+        return;
+    const std::string status = dir.file("status");
+    open_sample(status);
+    if (HasFatalFailure())
+        return;
+    play({{{"F7"}, 2, "Patients: 250. F10 saves the changes."}});
+    EXPECT_TRUE(wait_for_line(5, "1001    Family001")) << pane();
+    std::vector<std::string> pages(25, "PageDown");
+    play({{pages, 16, "1250    Family250"}});
+    EXPECT_TRUE(wait_for_line(17, std::string(78, ' '))) << pane(); // nothing after the last
+    // The last patient's name, past the first hundred rows, typed over and saved.
+    play({
+        {{"C-End"}, 23, "The patient's number"},
+        {{"Tab", "-l", "Lastname"}, 16, "1250    Lastname              Given"},
+        {{"F10"}, 2, "Saved: 1 row(s) written."},
+        {{"Escape"}, 4, "Name:       Smith"},
+        {{"F7"}, 2, "Patients: 250. F10 saves the changes."},
+        // Ctrl-End goes to the last row the list holds, which fetches the next hundred.
+        {{"C-End", "C-End", "C-End"}, 16, "1250    Lastname"},
+        {{"Escape"}, 4, "Name:       Smith"},
+    });
+    close_sample(status);
+}
+
+// The find window takes every patient whose name matches, however many: the message line counts
+// them all and PgDn scrolls down to the last.
+TEST_F(ClinicTmux, TheFindWindowListsAndCountsEveryMatch)
+{
+    make_clinic(250);
+    if (HasFatalFailure())
+        return;
+    const std::string status = dir.file("status");
+    open_sample(status);
+    if (HasFatalFailure())
+        return;
+    play({
+        {{"F2"}, -1, "Find patient"},
+        {{"-l", "Fam", "Tab"}, 23, "250 patients found: PgDn and PgUp scroll the list."},
+    });
+    std::vector<std::string> pages(70, "PageDown");
+    play({
+        {pages, -1, "Family250             1250"},
+        {{"Escape"}, 4, "Name:       Smith"},
+    });
+    close_sample(status);
+}
+
+// The ends of the list, as the sample's clinic of 30 has them (1028 Zimmer the last in name
+// order): Down on the last patient stays there, Tab goes on to the first patient and Shift-Tab
+// back; Up on the first stays.
+TEST_F(ClinicTmux, DownStaysOnTheLastPatientAndTabGoesRoundToTheFirst)
+{
+    make_sample_clinic();
+    if (HasFatalFailure())
+        return;
+    const std::string status = dir.file("status");
+    open_sample(status);
+    if (HasFatalFailure())
+        return;
+    play({
+        {{"F7"}, 2, "Patients: 30. F10 saves the changes."},
+        {{"PageDown", "PageDown"}, 5, "1017    Patel"},
+        {{"Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down", "Down"}, 16,
+         "1028    Zimmer"},
+    });
+    ASSERT_TRUE(wait_for_cursor("2,16")) << cursor() << pane();
+    // Down stays (it went to the top row shown), so Up goes to the row above the last.
+    keys({"Down", "Up"});
+    EXPECT_TRUE(wait_for_cursor("2,15")) << cursor() << pane();
+    EXPECT_TRUE(wait_for_line(5, "1017    Patel")) << pane();
+    // Tab from the last patient's last field: the first patient, the list at its top.
+    play({{{"Down", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab"}, 5, "1001    Adams"}});
+    EXPECT_TRUE(wait_for_cursor("2,5")) << cursor() << pane();
+    // Up on the first patient stays, so Down goes to the second.
+    keys({"Up", "Down"});
+    EXPECT_TRUE(wait_for_cursor("2,6")) << cursor() << pane();
+    EXPECT_TRUE(wait_for_line(5, "1001    Adams")) << pane();
+    // Shift-Tab from the first patient: back to the last one's last field.
+    keys({"Up"});
+    play({{{"BTab"}, 16, "1028    Zimmer"}});
+    EXPECT_TRUE(wait_for_cursor("74,16")) << cursor() << pane();
+    play({{{"Escape"}, 4, "Name:       Smith"}});
+    close_sample(status);
+}
+
+} // namespace
