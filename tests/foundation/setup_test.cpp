@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <map>
@@ -351,6 +352,44 @@ TEST_F(Setup, TheShippedSetupKeepsTheDefaultsAndTheSampleChoosesItsOwn)
     environment["SMSETUP"] = build + "/data/sample/vnsetup.bin";
     ASSERT_EQ(sm_load_setup(nullptr), 0) << error_output;
     EXPECT_EQ(sm_option(CHAR_VAL_OPT, SM_OPTION_QUERY), 1);
+}
+
+// The setup answers the operating-system layer from the first value stored on, which may be one
+// option set by a program that reads no setup: what it does not hold is answered as before, by
+// the answer installed before it (a test's search path) or the environment.
+const char *earlier_answer(int which) { return which == SM_OS_PATH ? "earlier/path" : nullptr; }
+
+TEST_F(Setup, WhatTheSetupDoesNotHoldIsAnsweredAsBefore)
+{
+    const char *had = std::getenv("SMPATH");
+    const std::string kept = had ? had : "";
+    setenv("SMPATH", "environment/path", 1);
+    struct Case {
+        const char *what;
+        SmOsSettingHook before;
+        const char *unset_path;
+    } cases[] = {
+        {"an answer installed first", earlier_answer, "earlier/path"},
+        {"the environment", nullptr, "environment/path"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        sm_setup_reset(); // the setup's answer out, so that it goes in above the one below
+        SmOsSettingHook outer = c.before ? sm_os_setting_hook(c.before) : nullptr;
+        sm_soption(SO_JAVALIBRARY, "libjvm.so");
+        EXPECT_EQ(first(sm_os_setting(SM_OS_PATH)), c.unset_path);
+        sm_soption(SO_PATH, "setup/path");
+        EXPECT_EQ(first(sm_os_setting(SM_OS_PATH)), "setup/path");
+        sm_soption(SO_PATH, "");
+        EXPECT_EQ(first(sm_os_setting(SM_OS_PATH)), c.unset_path);
+        sm_setup_reset();
+        if (c.before)
+            sm_os_setting_hook(outer);
+    }
+    if (had)
+        setenv("SMPATH", kept.c_str(), 1);
+    else
+        unsetenv("SMPATH");
 }
 
 TEST_F(Setup, OptionStringsAndTheIniTable)
