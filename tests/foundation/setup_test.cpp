@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <map>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "test_support.h"
+#include "tests/support/env_guard.h"
 #include "vnt/sm_binfile.h"
 #include "vnt/sm_errout.h"
 #include "vnt/sm_kfile.h"
@@ -361,9 +361,8 @@ const char *earlier_answer(int which) { return which == SM_OS_PATH ? "earlier/pa
 
 TEST_F(Setup, WhatTheSetupDoesNotHoldIsAnsweredAsBefore)
 {
-    const char *had = std::getenv("SMPATH");
-    const std::string kept = had ? had : "";
-    setenv("SMPATH", "environment/path", 1);
+    test_support::EnvGuard environment_variables;
+    environment_variables.set("SMPATH", "environment/path");
     struct Case {
         const char *what;
         SmOsSettingHook before;
@@ -386,10 +385,6 @@ TEST_F(Setup, WhatTheSetupDoesNotHoldIsAnsweredAsBefore)
         if (c.before)
             sm_os_setting_hook(outer);
     }
-    if (had)
-        setenv("SMPATH", kept.c_str(), 1);
-    else
-        unsetenv("SMPATH");
 }
 
 TEST_F(Setup, OptionStringsAndTheIniTable)
