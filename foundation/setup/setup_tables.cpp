@@ -1,7 +1,8 @@
 // The setup value tables: 23 option strings, 22 file variables and the 22-row ini table, with
 // the terminal name, the version text, the base directory and the environment hook. This module
 // also answers the operating-system layer's questions (search path, screen extension, print
-// command, base directory, the ini table's user name) once any setup value is stored.
+// command, base directory, the ini table's user name) once any setup value is stored; what it
+// does not hold, the answer installed before it gives.
 //
 // Every value is kept whole in list form, so a reader can walk all its strings; an empty value
 // means unset. Values handed out as pointers stay valid until that slot is next changed.
@@ -68,19 +69,30 @@ const char *resolved_option(int index)
     return value.empty() ? nullptr : sm_setup_value(value.c_str(), 1);
 }
 
+const char *answer_before(int which)
+{
+    return os_hook_before ? os_hook_before(which) : sm_os_setting_default(which);
+}
+
+// A value the setup does not hold is answered as it was before the setup answered: in the end
+// from the environment. This answer goes in at the first value stored, which may be one option
+// set by a program that reads no setup (sm_soption); its search path, screen extension and print
+// command must not vanish with it.
 const char *answer_os_setting(int which)
 {
+    const char *held = nullptr;
     switch (which) {
-    case SM_OS_FEXTENSION: return resolved_option(SO_FEXTENSION);
-    case SM_OS_LPRINT: return resolved_option(SO_LPRINT);
-    case SM_OS_PATH: return resolved_option(SO_PATH);
+    case SM_OS_FEXTENSION: held = resolved_option(SO_FEXTENSION); break;
+    case SM_OS_LPRINT: held = resolved_option(SO_LPRINT); break;
+    case SM_OS_PATH: held = resolved_option(SO_PATH); break;
     case SM_OS_BASE: return sm_smbase();
-    case SM_OS_INI_USER: return setup_first(ini_rows[SM_INI_SMUSER]);
+    case SM_OS_INI_USER: held = setup_first(ini_rows[SM_INI_SMUSER]); break;
     default:
         // The start-up path and started flag belong to the start-up, which may have its own
         // answer installed before this one.
         return os_hook_before ? os_hook_before(which) : nullptr;
     }
+    return held ? held : answer_before(which);
 }
 
 void install_os_answers()

@@ -3,8 +3,9 @@
 // from the runtime's own writers and data: the screens, report screens (with their structure's
 // stream), menus and data files the build compiled (their libraries and files under BUILD/data),
 // records and blocks the screen, chart, KSL, library and engine writers make, pictures and scans
-// made by the tests' writers, libjpeg and libtiff, and the text lists beside this file
-// (statements, patterns, expressions). tools/picc draws the icon and BMP seeds
+// made by the tests' writers, libjpeg and libtiff, the document tree's menus from the sample
+// practice database's rows, and the text lists beside this file (statements, patterns,
+// expressions, call texts, member paths). tools/picc draws the icon and BMP seeds
 // (fuzz/CMakeLists.txt).
 //
 // Usage: fuzz_seeds OUTPUT SOURCE BUILD writes OUTPUT/<target>/<seed>; the committed finds of
@@ -18,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -52,6 +54,9 @@
 #ifdef VNT_HAVE_TIFF
 #include "app/tiff/tiff_copy.h"
 #include "fuzz/tiff_pages.h"
+#endif
+#ifdef VNT_HAVE_DOCDB
+#include "tools/docdb/docdb_rows.h"
 #endif
 
 namespace fs = std::filesystem;
@@ -123,6 +128,13 @@ std::string tab_to_nul(std::string line)
     const size_t tab = line.find('\t');
     if (tab != std::string::npos)
         line[tab] = '\0';
+    return line;
+}
+
+// Every tab of a line a NUL: targets that split their input in more than two parts.
+std::string tabs_to_nul(std::string line)
+{
+    std::replace(line.begin(), line.end(), '\t', '\0');
     return line;
 }
 
@@ -632,6 +644,42 @@ void tiff_files(Seeds &seeds)
 }
 #endif
 
+#ifdef VNT_HAVE_DOCDB
+// The document tree's command menus as the sample practice database holds them (kvn_menu),
+// each after the toolbar resource of the control's menu pictures (version 1, pictures of 16 by
+// 16, buttons 1 to 18): rows apart at NUL bytes, each row's first byte its picture id with bit
+// 0x80 for a separator, then its text.
+void tree_menus(Seeds &seeds)
+{
+    std::string toolbar;
+    auto word = [&toolbar](int value) {
+        toolbar += char(value & 0xff);
+        toolbar += char((value >> 8) & 0xff);
+    };
+    for (int value : {1, 16, 16, 18})
+        word(value);
+    for (int id = 1; id <= 18; id++)
+        word(id);
+    std::map<long long, std::string> menus;
+    for (const DocDbTable &table : docdb_make(0, 0).tables) {
+        if (table.name != "kvn_menu")
+            continue;
+        // menu_id, seq_id, node_level, description, action_id, pic_id
+        for (const std::vector<DocDbValue> &row : table.rows) {
+            const std::string &text = row[3].text;
+            std::string &menu = menus[row[0].number];
+            menu += char((row[5].number & 0x1f) | (text == "-" ? 0x80 : 0));
+            menu += text;
+            menu += '\0';
+        }
+    }
+    if (menus.empty())
+        std::fprintf(stderr, "fuzz_seeds: no kvn_menu rows\n");
+    for (const auto &[menu, rows] : menus)
+        seeds.put("tree_menu_fuzz", "menu-" + std::to_string(menu), toolbar + rows);
+}
+#endif
+
 // ---- Byte-steered targets and text ----
 
 // Word wrap: a width, the wrapping mode, a text, then edits (place, removed, inserted text).
@@ -679,6 +727,12 @@ void text_lists(Seeds &seeds, const fs::path &source)
     for (const std::string &line : list(lists / "bridge_calltext.txt"))
         seeds.put("bridge_calltext_fuzz", "text-" + std::to_string(++n), tab_to_nul(line));
     n = 0;
+    for (const std::string &line : list(lists / "com_member.txt"))
+        seeds.put("com_member_fuzz", "path-" + std::to_string(++n), tabs_to_nul(line));
+    n = 0;
+    for (const std::string &line : list(lists / "java_obj_text.txt"))
+        seeds.put("java_obj_text_fuzz", "text-" + std::to_string(++n), tab_to_nul(line));
+    n = 0;
     for (const std::string &line : list(lists / "rw_request.txt"))
         seeds.put("rw_request_fuzz", "request-" + std::to_string(++n), line);
     n = 0;
@@ -719,17 +773,25 @@ void report_output_files(Seeds &seeds, const fs::path &source, const fs::path &s
         kw_close(out, 0);
         return bytes;
     };
+    // The sources as well, for the compiler's own target.
+    const std::string every =
+        "driver \"text\"\ninit \"\\e@\"\nreset \"r\"\nspool \"lp\"\nlines 66\ncolumns 80\n"
+        "feedlines 1\nleftmargin 2\nfixedlength\nvarlength\nfilter \"f\"\nbuffer_size 512\n"
+        "font \"Draft\"\ncolumn_width 120\nline_height 200\nfont_size 10\nprinter \"p\"\n"
+        "landscape\nportrait\nbold_on \"B\"\nbold_off \"b\"\nitalic_on \"I\"\nitalic_off \"i\"\n"
+        "underline_on \"U\"\nunderline_off \"u\"\nlandscape_start \"L\"\nportrait_start \"P\"\n"
+        "box_top_right \"1\"\nbox_horizontal \"-\"\nbox2_vertical \":\"\n"
+        "font_start \"Draft\" \"<d>\"\nfont_end \"Draft\" \"</d>\"\nno_layout_query\n";
     for (const auto &entry : fs::directory_iterator(source / "data" / "report" / "devices"))
-        if (entry.path().extension() == ".txt")
-            seeds.put("rw_devfile_fuzz", entry.path().stem().string(), compiled(read_file(entry.path())));
-    seeds.put("rw_devfile_fuzz", "every",
-              compiled("driver \"text\"\ninit \"\\e@\"\nreset \"r\"\nspool \"lp\"\nlines 66\ncolumns 80\n"
-                       "feedlines 1\nleftmargin 2\nfixedlength\nvarlength\nfilter \"f\"\nbuffer_size 512\n"
-                       "font \"Draft\"\ncolumn_width 120\nline_height 200\nfont_size 10\nprinter \"p\"\n"
-                       "landscape\nportrait\nbold_on \"B\"\nbold_off \"b\"\nitalic_on \"I\"\nitalic_off \"i\"\n"
-                       "underline_on \"U\"\nunderline_off \"u\"\nlandscape_start \"L\"\nportrait_start \"P\"\n"
-                       "box_top_right \"1\"\nbox_horizontal \"-\"\nbox2_vertical \":\"\n"
-                       "font_start \"Draft\" \"<d>\"\nfont_end \"Draft\" \"</d>\"\nno_layout_query\n"));
+        if (entry.path().extension() == ".txt") {
+            const std::string text = read_file(entry.path());
+            seeds.put("rw_devfile_fuzz", entry.path().stem().string(), compiled(text));
+            seeds.put("rw_devfile_compile_fuzz", entry.path().stem().string(), text);
+        }
+    seeds.put("rw_devfile_fuzz", "every", compiled(every));
+    seeds.put("rw_devfile_compile_fuzz", "every", every);
+    seeds.put("rw_devfile_compile_fuzz", "versioned-codes",
+              "# a comment\nversion 6.1\ncode 232 1\ncode 240 \"x\" 7\nbox2_top_left \"\\x0f\\101\\t\"\r\n");
 
     rw_drv_register_all();
     const std::string name = (scratch / "seed.rwm").string();
@@ -852,6 +914,9 @@ int main(int argc, char **argv)
     jpeg_files(seeds);
 #ifdef VNT_HAVE_TIFF
     tiff_files(seeds);
+#endif
+#ifdef VNT_HAVE_DOCDB
+    tree_menus(seeds);
 #endif
     word_wrap_inputs(seeds, source);
     ksl_run_inputs(seeds);

@@ -164,13 +164,22 @@ bool compatible(const SmGrid *grid, const SyncGroup *group)
            ((first->store.flags & SCROLL_CIRCULAR) != 0) == (grid->circular != 0);
 }
 
-bool has_other_members(const SyncGroup *group, const SmWidget *widget)
+// Members of the group other than the widget that stay outside the grid: arrays that are not
+// its columns. Columns the grid takes in while it is made (their membership names no grid until
+// each is attached) are the grid's: a group the file lists for the grid's columns alone is the
+// grid's group, kept with its name and members; left, it would be made anew at every load and
+// saved empty.
+bool has_members_outside(const SyncGroup *group, const SmWidget *widget, const SmArea *area)
 {
     if (!group->first_member)
         return false;
-    for (ScrollRecord *scroll : scroll_ring_members(group->first_member))
-        if (scroll->widget != widget)
+    for (ScrollRecord *scroll : scroll_ring_members(group->first_member)) {
+        if (scroll->widget == widget)
+            continue;
+        const GridColumnMember *member = membership(scroll->widget);
+        if (!member || (member->grid && member->grid != area))
             return true;
+    }
     return false;
 }
 
@@ -358,7 +367,7 @@ int sm_grid_attach_column(SmArea *area, SmWidget *widget, int n)
     place_column(area, widget);
     SyncGroup *own = widget->scroll ? widget->scroll->sync : nullptr;
     if (own && own != joined) {
-        if (joined || (!compatible(grid, own) && has_other_members(own, widget) && !(screen->flags & kDeferredClear))) {
+        if (joined || (!compatible(grid, own) && has_members_outside(own, widget, area) && !(screen->flags & kDeferredClear))) {
             sm_sync_remove_array(widget);
         } else {
             joined = own;

@@ -182,7 +182,9 @@ RwHandle rw_device_create(const char *driver, const char *output, const char *sp
     rw_device_init(device, layout);
     if (named(device_file) && !rw_device_read_description(device_file, device))
         return fail_open(handle, device);
-    device->buffer = static_cast<char *>(rw_alloc(device->buffer_size));
+    // A description's buffer size made the line buffer already.
+    if (!device->buffer)
+        device->buffer = static_cast<char *>(rw_alloc(device->buffer_size));
     if (!device->buffer)
         return fail_open(handle, device);
     if (!spool_flag) {

@@ -233,6 +233,11 @@ int sm_sync_add_array(SyncGroup *group, SmWidget *widget)
     } else {
         group->sync_words[kElements] = widget->element_count;
         group->sync_words[kMaximum] = scroll->store.maximum;
+        // A word-wrapped array scrolls with a page step of 0 (a screen file stores no other
+        // array so); a group pages by at least one, as setting its page step says, or the
+        // plain arrays joining it would take a step no file can hold for them.
+        if (scroll->increment < 1)
+            scroll->increment = static_cast<unsigned char>(widget->element_count > 1 ? widget->element_count - 1 : 1);
         group->sync_words[kPageStep] = scroll->increment;
         group->sync_words[kFlags] = scroll->store.flags & SCROLL_CIRCULAR;
     }

@@ -881,8 +881,14 @@ int screen_file_load(KFILE *file, SmScreen **out, ScreenLoadStage *stage)
             result = kFormat;
             break;
         }
-        if (header.type == KW_REC_END)
+        // The end record is a short header of length 6 and count 0. Anything else with its type
+        // byte is a damaged record (bytes of 0xff over a record's header read as type 255): taken
+        // as the end, the screen would open without the records after it, and no word said.
+        if (header.type == KW_REC_END) {
+            if (!header.short_form || header.length != KW_SHORT_HEADER || header.count != 0)
+                result = kFormat;
             break;
+        }
         long head = header.short_form ? KW_SHORT_HEADER : KW_LONG_HEADER;
         long length = header.length - head;
         if (length < 0 || header.type == KW_REC_FILE_HEADER) {

@@ -283,12 +283,25 @@ TEST(Vntrun32, DamagedLibrariesAndScreensAreToldAsDamageWithTheFile)
     image += {16, 0, static_cast<char>(length >> 8), static_cast<char>(length & 0xff), 0, 1};
     image += body;
     image += std::string("\xff\0\0\x06\0\0", 6);
-    {
+    // A library whose screen vnmain has 8 bytes of 0xff over the start of its field records:
+    // read as an end record, they left a screen with no fields and no word said.
+    std::string fields = test_support::written_bytes([](KFILE *out) {
+        std::string error;
+        return screen_source_compile("screen height=5 width=20\nfield 1 start_row=1 start_column=1 length=6\n"
+                                     "  value 1 \"Smith\"\nlabel start_row=2 start_column=1 text=\"Name\"\n",
+                                     out, &error);
+    });
+    std::size_t at = 12;
+    while (at + 6 <= fields.size() && fields[at] != 11)
+        at += (static_cast<unsigned char>(fields[at + 2]) << 8) | static_cast<unsigned char>(fields[at + 3]);
+    ASSERT_LT(at + 8, fields.size());
+    fields.replace(at, 8, 8, '\xff');
+    for (const auto &[file, bytes] : {std::pair{"screen.lib", image}, std::pair{"fields.lib", fields}}) {
         kw_lib_install();
         LibError error{};
-        KLIB *library = kw_lib_open(dir.file("screen.lib").c_str(), KF_WRITE | KF_CREATE, &error);
+        KLIB *library = kw_lib_open(dir.file(file).c_str(), KF_WRITE | KF_CREATE, &error);
         ASSERT_NE(library, nullptr);
-        KFILE *member = kw_mem_open_buffer(image.data(), static_cast<long>(image.size()));
+        KFILE *member = kw_mem_open_buffer(bytes.data(), static_cast<long>(bytes.size()));
         ASSERT_EQ(kw_lib_put_file(library, "vnmain", member), 0);
         kw_close(member, 0);
         kw_lib_close(library);
@@ -301,6 +314,7 @@ TEST(Vntrun32, DamagedLibrariesAndScreensAreToldAsDamageWithTheFile)
         {"version.lib", 1, {"version.lib", "The library's version is not supported: the file is damaged", "(version "}},
         {"cut.lib", 1, {"cut.lib", "The library is damaged."}},
         {"screen.lib", 1, {"The screen is damaged: its data cannot be read. (vnmain in library ", "screen.lib)"}},
+        {"fields.lib", 1, {"The screen is damaged: its data cannot be read. (vnmain in library ", "fields.lib)"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.library);

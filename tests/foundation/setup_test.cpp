@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "test_support.h"
+#include "tests/support/env_guard.h"
 #include "vnt/sm_binfile.h"
 #include "vnt/sm_errout.h"
 #include "vnt/sm_kfile.h"
@@ -351,6 +352,39 @@ TEST_F(Setup, TheShippedSetupKeepsTheDefaultsAndTheSampleChoosesItsOwn)
     environment["SMSETUP"] = build + "/data/sample/vnsetup.bin";
     ASSERT_EQ(sm_load_setup(nullptr), 0) << error_output;
     EXPECT_EQ(sm_option(CHAR_VAL_OPT, SM_OPTION_QUERY), 1);
+}
+
+// The setup answers the operating-system layer from the first value stored on, which may be one
+// option set by a program that reads no setup: what it does not hold is answered as before, by
+// the answer installed before it (a test's search path) or the environment.
+const char *earlier_answer(int which) { return which == SM_OS_PATH ? "earlier/path" : nullptr; }
+
+TEST_F(Setup, WhatTheSetupDoesNotHoldIsAnsweredAsBefore)
+{
+    test_support::EnvGuard environment_variables;
+    environment_variables.set("SMPATH", "environment/path");
+    struct Case {
+        const char *what;
+        SmOsSettingHook before;
+        const char *unset_path;
+    } cases[] = {
+        {"an answer installed first", earlier_answer, "earlier/path"},
+        {"the environment", nullptr, "environment/path"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        sm_setup_reset(); // the setup's answer out, so that it goes in above the one below
+        SmOsSettingHook outer = c.before ? sm_os_setting_hook(c.before) : nullptr;
+        sm_soption(SO_JAVALIBRARY, "libjvm.so");
+        EXPECT_EQ(first(sm_os_setting(SM_OS_PATH)), c.unset_path);
+        sm_soption(SO_PATH, "setup/path");
+        EXPECT_EQ(first(sm_os_setting(SM_OS_PATH)), "setup/path");
+        sm_soption(SO_PATH, "");
+        EXPECT_EQ(first(sm_os_setting(SM_OS_PATH)), c.unset_path);
+        sm_setup_reset();
+        if (c.before)
+            sm_os_setting_hook(outer);
+    }
 }
 
 TEST_F(Setup, OptionStringsAndTheIniTable)

@@ -18,7 +18,9 @@
 #include "manager/mouse/mouse_support.h"
 #include "manager/term/sm_keys.h"
 #include "manager/widgets/tab_cards.h"
+#include "screen/screenfile/screen_file.h"
 #include "screen/screenfile/screen_source.h"
+#include "tests/screen/screen_test_support.h"
 #include "platform/term/mouse_record.h"
 #include "platform/term/term_record.h"
 #include "screen/objects/ext_chain.h"
@@ -1317,4 +1319,101 @@ TEST_F(GridProps, ARightJustifiedColumnShowsItsCellsAgainstTheirRightEdge)
     EXPECT_EQ(line(6, 6, 11), "    D4");
     // The drug column stays left-justified.
     EXPECT_EQ(line(6, 13, 19), "insulin");
+}
+
+namespace {
+
+std::vector<unsigned char> written_screen(SmScreen *screen)
+{
+    KFILE *file = kw_mem_new();
+    EXPECT_EQ(screen_write(screen, file, 0), 0);
+    std::vector<unsigned char> bytes(static_cast<std::size_t>(std::max(0L, kw_size(file))));
+    kw_seek(file, 0, SEEK_SET);
+    if (!bytes.empty()) {
+        EXPECT_EQ(kw_read(file, bytes.data(), static_cast<long>(bytes.size())), static_cast<long>(bytes.size()));
+    }
+    kw_close(file, 0);
+    return bytes;
+}
+
+int loaded_screen(const std::vector<unsigned char> &bytes, SmScreen **out)
+{
+    KFILE *file = kw_mem_open_buffer(bytes.data(), static_cast<long>(bytes.size()));
+    const int result = screen_file_load(file, out);
+    kw_close(file, 0);
+    return result;
+}
+
+} // namespace
+
+// A grid whose stored settings (254 rows at most, a page step of 1) are not those of the group
+// its three columns share (5 and 2). A group of the columns alone is the grid's: it keeps its
+// name and members and takes the grid's settings. A group shared with an array outside the
+// grid keeps that array; the columns scroll in a group of their own, which every later load
+// keeps as it was saved (it was made anew, and the one before left empty, at every load).
+TEST(GridGroups, AGridKeepsTheGroupItsColumnsShare)
+{
+    auto column = [](int field, const char *name) {
+        return "field " + std::to_string(field) +
+               " start_row=3 start_column=3 length=6 array_size=3 widget_type=2 max_occurrences=5 scroll_increment=2"
+               " scroll_flags=0x00\n  edit name \"" + name + "\"\n  value 4 \"D4\"\n  value 5 \"E5\"\n";
+    };
+    const std::string grid =
+        "box start_row=1 start_column=2 end_row=5 end_column=23 flags=0x0040\n"
+        "  data \"\\x00\\x03\\x00\\x00\\x00\\x03\\x00\\x06\"\n"
+        "  edit grid_layout raw \"\\x03\\x14\\x01\\x00\\xfe\\x01\\x01\\x00\\x00\\x00\\x00\\x00\\x01\\x00\\x01\\x03"
+        "\\x00\\x01\\x00\\x00\\x00\\x00\\x00\\x00\"\n";
+    const std::string columns = column(1, "code") + column(4, "drug") + column(7, "dose");
+    const std::string outside = "field 10 start_row=8 start_column=30 length=6 array_size=3 max_occurrences=5"
+                                " scroll_increment=2 scroll_flags=0x00\n";
+    struct Case {
+        const char *what;
+        std::string source;
+        const char *groups;
+    } cases[] = {
+        {"the columns alone", "screen height=12 width=40 numflds=9\n" + columns + "sync_group members=1,4,7\n  edit name \"rows\"\n" + grid,
+         "rows:1,4,7"},
+        {"with an array outside", "screen height=12 width=40 numflds=12\n" + columns + outside +
+                                      "sync_group members=1,4,7,10\n  edit name \"rows\"\n" + grid,
+         "rows:10 sync1:1,4,7"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SmScreen *built = nullptr;
+        std::string error;
+        ASSERT_EQ(screen_source_build(c.source, &built, &error), 0) << error;
+        const std::vector<unsigned char> compiled = written_screen(built);
+        screen_free(built);
+        // The grid takes its columns as the screen loads.
+        SmScreen *screen = nullptr;
+        ASSERT_EQ(loaded_screen(compiled, &screen), 0);
+        EXPECT_EQ(sync_groups_of(screen), c.groups);
+        SmArea *area = screen->areas;
+        while (area && !(area->flags & AREA_GRID))
+            area = area->next;
+        ASSERT_NE(area, nullptr);
+        ASSERT_NE(sm_grid_of(area), nullptr);
+        const SyncGroup *rows = screen->elements[0]->widget->scroll->sync;
+        EXPECT_EQ(rows->sync_words[1], sm_grid_of(area)->max_occurrences) << "the grid's settings";
+        EXPECT_EQ(rows->sync_words[2], 1);
+        const std::vector<unsigned char> first = written_screen(screen);
+        const std::string printed = screen_source_print(screen);
+        screen_free(screen);
+        SmScreen *again = nullptr;
+        ASSERT_EQ(loaded_screen(first, &again), 0);
+        EXPECT_EQ(sync_groups_of(again), c.groups);
+        EXPECT_TRUE(written_screen(again) == first);
+        EXPECT_EQ(screen_source_print(again), printed);
+        screen_free(again);
+        // What it prints builds the same file, and the compiler's check (scrc --check) finds the
+        // file printing as its source.
+        SmScreen *rebuilt = nullptr;
+        ASSERT_EQ(screen_source_build(printed, &rebuilt, &error), 0) << error;
+        EXPECT_TRUE(written_screen(rebuilt) == first);
+        screen_free(rebuilt);
+        KFILE *file = kw_mem_open_buffer(first.data(), static_cast<long>(first.size()));
+        std::string message;
+        EXPECT_EQ(screen_source_check(printed, file, &message), 0) << message;
+        kw_close(file, 0);
+    }
 }

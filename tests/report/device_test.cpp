@@ -264,6 +264,25 @@ TEST_F(RwDevices, TheViewersConstructorMakesADeviceFromALayout)
     EXPECT_EQ(shown_text(read_bytes(out)), "print\n");
 }
 
+// The viewer's constructor with a description file whose buffer size made the line buffer: that
+// buffer is the device's (a second one was made over it and the first lost), and lines reach
+// the output through it.
+TEST_F(RwDevices, TheViewersConstructorKeepsTheLineBufferADescriptionSized)
+{
+    const std::string file = make_device_file(dir_, "wide", "buffer_size 300\n");
+    ASSERT_FALSE(file.empty());
+    const std::string out = dir_.file("wide.txt");
+    const RwHandle device = rw_device_create("text", out.c_str(), nullptr, 0, nullptr, nullptr, file.c_str());
+    ASSERT_NE(device, 0u) << last_shown();
+    EXPECT_EQ(rw_device_info(device, RW_INFO_BUFFER_SIZE, nullptr), 300);
+    RwLayout page = session_layout(device);
+    const std::string wide(60, 'w');
+    Line line({text_item(page, 0, 60, wide.c_str())});
+    put_lines(device, page, {&line});
+    EXPECT_EQ(rw_device_release(device), 0u);
+    EXPECT_EQ(shown_text(read_bytes(out)), wide + "\n");
+}
+
 TEST_F(RwDevices, DescriptionFilesAreFoundWithBinAndCheckedWhole)
 {
     ASSERT_FALSE(make_device_file(dir_, "cells", "font_size 10\n").empty());

@@ -86,6 +86,8 @@ TEST(ScreenFileFinds, DamagedAreRefusedAndTheRestRoundTrip)
         {"wrapped-values-after-a-tab-drift.bin", 0},      // a tab in a word-wrapped value
         {"grid-start-row-past-end-row-roundtrip.bin", 0},  // a grid box past its last row
         {"grid-columns-same-cell-row-step-0-roundtrip.bin", 0}, // a grid column stopped at row 255
+        {"source-scroll-increment-0-refused.bin", 0},     // a wrapped array's page step 0 in a group
+        {"grid-sync-group-renamed-each-load.bin", 0},     // a grid's group not matching the grid
     };
     for (const Find &find : finds) {
         SCOPED_TRACE(find.file);

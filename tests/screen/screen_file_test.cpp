@@ -429,6 +429,41 @@ TEST_F(ScreenFiles, EveryTruncationOfARealFileIsRefusedCleanly)
     }
 }
 
+// Eight bytes of 0xff over the start of any record of a real file: its header reads as an end
+// record (type 255) with the wrong length and count. That is damage, not a screen that ends
+// there and opens with nothing after the screen record.
+TEST_F(ScreenFiles, ARecordOverwrittenWithAnEndTypeIsDamage)
+{
+    fill();
+    const Bytes bytes = written(screen);
+    int records = 0;
+    for (std::size_t at = 12; at + 6 <= bytes.size(); records++) {
+        long length = (bytes[at + 2] << 8) | bytes[at + 3];
+        if (length == 0)
+            length = (static_cast<long>(bytes[at + 6]) << 24) | (bytes[at + 7] << 16) | (bytes[at + 8] << 8) | bytes[at + 9];
+        Bytes damaged = bytes;
+        for (std::size_t i = at; i < at + 8 && i < damaged.size(); i++)
+            damaged[i] = 0xff;
+        SmScreen *loaded = nullptr;
+        const int result = load(damaged, &loaded);
+        EXPECT_EQ(result, -1) << "record " << int(bytes[at]) << " at " << at;
+        EXPECT_EQ(loaded, nullptr);
+        if (bytes[at] == 255)
+            break;
+        at += static_cast<std::size_t>(length);
+    }
+    EXPECT_GT(records, 8);
+    // The end record as the writer writes it ends the file; with another length or count it is
+    // damaged.
+    for (const Bytes &end : {Bytes{255, 0, 0, 6, 0, 1}, Bytes{255, 0, 0, 7, 0, 0, 0}, Bytes{255, 0, 0, 0, 0, 0, 0, 0, 0, 12, 0, 0}}) {
+        Bytes damaged(bytes.begin(), bytes.end() - 6);
+        damaged.insert(damaged.end(), end.begin(), end.end());
+        SmScreen *loaded = nullptr;
+        EXPECT_EQ(load(damaged, &loaded), -1) << end.size();
+        EXPECT_EQ(loaded, nullptr);
+    }
+}
+
 TEST(ScreenFileVersions, Version1536FieldRecordsDropThreeTrailingBytes)
 {
     // One field at 1,1 of length 4, attribute byte 1 with 0x8 (right-justified in old files),

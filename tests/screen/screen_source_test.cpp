@@ -8,6 +8,7 @@
 
 #include "screen/rules/rules.h"
 #include "screen/objects/ext_chain.h"
+#include "screen/objects/obj_build.h"
 #include "screen/objects/obj_lifecycle.h"
 #include "screen/screenfile/screen_file.h"
 #include "screen/screenfile/screen_source.h"
@@ -160,6 +161,43 @@ TEST(ScreenSources, TheEveryRecordScreenHasEveryRecordTheWriterWrites)
     EXPECT_FALSE(urgent->first->bits[2] & B2_SELECTED);
     EXPECT_EQ(screen_ctrl_strings_count(screen), 2);
     screen_free(screen);
+}
+
+// A word-wrapped array pages with a step of 0, which a screen file stores for no other array: a
+// group it leads pages by at least one, so that a plain array in the group writes a step that
+// reads back (with 0 it read back as not scrolling) and prints a source that builds.
+TEST(ScreenSources, AGroupLedByAWrappedArrayPagesByAtLeastOne)
+{
+    HooksInstalled hooks;
+    const std::string source = "screen height=12 width=60 numflds=8\n"
+                               "field 1 start_row=2 start_column=2 length=20 array_size=4 field_bits=0x00400000"
+                               " max_occurrences=50 scroll_increment=0 scroll_flags=0x00\n"
+                               "  value 1 \"a note\"\n"
+                               "field 5 start_row=2 start_column=30 length=10 array_size=4 max_occurrences=50"
+                               " scroll_increment=1 scroll_flags=0x00\n"
+                               "  value 6 \"sixth\"\n"
+                               "sync_group members=1,5\n  edit name \"lines\"\n";
+    SmScreen *built = nullptr;
+    std::string error;
+    ASSERT_EQ(screen_source_build(source, &built, &error), 0) << error;
+    EXPECT_EQ(sync_groups_of(built), "lines:1,5");
+    for (int field : {1, 5}) {
+        SmWidget *widget = screen_widget_of_field(built, field);
+        ASSERT_NE(widget->scroll, nullptr);
+        EXPECT_EQ(widget->scroll->increment, 3) << field << ": the element count less one";
+    }
+    const Bytes first = written(built);
+    const std::string printed = screen_source_print(built);
+    screen_free(built);
+    SmScreen *rebuilt = nullptr;
+    ASSERT_EQ(screen_source_build(printed, &rebuilt, &error), 0) << error << "\n" << printed;
+    EXPECT_TRUE(written(rebuilt) == first);
+    screen_free(rebuilt);
+    SmScreen *again = nullptr;
+    ASSERT_EQ(load(first, &again), 0);
+    EXPECT_EQ(sync_groups_of(again), "lines:1,5");
+    EXPECT_TRUE(written(again) == first);
+    screen_free(again);
 }
 
 TEST(ScreenSources, TheBuildLibraryHoldsTheTestScreens)

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct ScreenFixture : ::testing::Test {
@@ -101,3 +102,25 @@ struct ScriptReferences {
     const CalcResolver *kept = calc_set_reference_resolver(ksl_reference_resolver());
     ~ScriptReferences() { calc_set_reference_resolver(kept); }
 };
+
+// The synchronised groups of a screen and their members by first field number, in field order:
+// "rows:1,4,7 outside:10".
+inline std::string sync_groups_of(SmScreen *screen)
+{
+    std::vector<std::pair<std::string, std::string>> groups;
+    for (SyncGroup *group = screen_sync_groups(screen); group; group = group->next)
+        groups.emplace_back(obj_name(group) ? obj_name(group) : "?", "");
+    for (int i = 0; i < screen->element_count; i++) {
+        SmElement *element = screen->elements[i];
+        if (!element || !element_is_first(element) || !element->widget->scroll || !element->widget->scroll->sync)
+            continue;
+        const char *name = obj_name(element->widget->scroll->sync);
+        for (auto &[group, members] : groups)
+            if (name && group == name)
+                members += (members.empty() ? "" : ",") + std::to_string(element->field_no);
+    }
+    std::string text;
+    for (const auto &[group, members] : groups)
+        text += (text.empty() ? "" : " ") + group + ":" + (members.empty() ? "-" : members);
+    return text;
+}
