@@ -191,6 +191,36 @@ TEST_F(RwRuns, PagesBreakWithTheirHeadersAndFootersAtTheirFoot)
                                                 "draw H @0", "draw b1 @240", "draw b2 @480"}));
 }
 
+// Runs appending to one text file on a 6-line page, in this process and as from a new one (the
+// position carried between runs forgotten): every run starts a page of its own, so every page
+// keeps its length; without a form feed between pages, blank lines fill the open one.
+TEST_F(RwRuns, AppendingRunsKeepEveryPageItsLength)
+{
+    register_source("paged", kPaged);
+    register_source("letter", kLetter);
+    const std::string out = dir_.file("appended.txt");
+    struct Case {
+        const char *name;
+        const char *request;
+        std::string expected; // the second run's output follows the first's
+    } cases[] = {
+        {"footer at the foot", "paged lines=6", "\\f"},
+        {"open last page", "letter (\"Lee\") lines=6", "\\f"},
+        {"open last page, feed lines", "letter (\"Lee\") lines=6 feedlines=0", "\n\n\n\n"},
+    };
+    for (const Case &c : cases) {
+        for (bool new_process : {false, true}) {
+            const std::string base = std::string(c.request) + " driver=text output=" + out;
+            ASSERT_EQ(sm_rw_runreport((base + " overwrite").c_str()), 0) << c.name;
+            const std::string first = shown_text(read_bytes(out));
+            if (new_process)
+                rw_carry_reset();
+            ASSERT_EQ(sm_rw_runreport((base + " append").c_str()), 0) << c.name;
+            EXPECT_EQ(shown_text(read_bytes(out)), first + c.expected + first) << c.name << (new_process ? " (new process)" : "");
+        }
+    }
+}
+
 TEST_F(RwRuns, MarkersNameTheAreasOfOlderScreens)
 {
     register_source("marked", "screen height=4 width=40\n"
