@@ -21,13 +21,13 @@ TEST_F(RwHtml, AOnePageReportLinksOnlyForwardAndToItsIndex)
     EXPECT_EQ(text.rfind("<HEAD><TITLE>Vantorell Web Report Output</TITLE>  </HEAD>\n<BODY >\n", 0), 0u) << text;
     const std::string bar = "<H3><A NAME=\"ROPAGE1\"><HR><TABLE WIDTH=100%><TR><TD>\n"
                             "<IMG ALT=\"Previous\" SRC=\"rwwebpui.gif\" BORDER=0>"
-                            "<A HREF=\"#ROPAGE2\"><IMG ALT=\"Next\" SRC=\"rwwebpgd.gif\" BORDER=0></A>\n"
+                            "<A HREF=\"#ROINDEX\"><IMG ALT=\"Next\" SRC=\"rwwebpgd.gif\" BORDER=0></A>\n"
                             "<IMG ALT=\"Top\" SRC=\"rwwebtpi.gif\" BORDER=0>"
                             "<A HREF=\"#ROINDEX\"><IMG ALT=\"Index\" SRC=\"rwwebind.gif\" BORDER=0></A></TD>\n"
                             "</TR></TABLE><HR></A></H3>\n";
-    EXPECT_NE(text.find(bar), std::string::npos) << text;
-    EXPECT_NE(text.find("<A NAME=\"ROPAGE2\"></A><A NAME=\"ROINDEX\"></A>"), std::string::npos)
-        << "the last page's next link lands at the index";
+    EXPECT_NE(text.find(bar), std::string::npos) << "the last page's next link leads to the index\n" << text;
+    EXPECT_EQ(text.find("ROPAGE2"), std::string::npos) << "no page 2 to link to or to land on";
+    EXPECT_NE(text.find("</TR></TABLE>\n<A NAME=\"ROINDEX\"></A><HR><P>\n"), std::string::npos) << "the index follows the page";
     EXPECT_NE(text.find("<TD CENTER><A HREF=\"#ROPAGE1\">1</A></TD>\n"), std::string::npos);
     EXPECT_EQ(text.substr(text.size() - 8), "</BODY>\n");
     // The images used are copied beside the document from the report writer's library; the
@@ -288,25 +288,38 @@ KFILE *open_short_file(const char *, int)
     return &file->head;
 }
 
+// A page goes out when the next one begins (or the document ends): a write that fails stops the
+// run at the next page, or tells the file when the document ends.
 TEST_F(RwHtml, AFailedWriteEndsTheDocumentWithoutImages)
 {
-    short_file_bytes().clear();
-    rw_html_set_opener(open_short_file);
-    const RwHandle device = html_device();
-    RwLayout layout = session_layout(device);
-    int failed = 0;
-    for (int i = 0; i < 40; i++) {
-        Line row({text_item(layout, 0, 20, "row " + std::to_string(i))});
-        failed |= put_lines(device, layout, {&row});
+    struct Case {
+        const char *name;
+        int eject_after; // rows of the first page, 0 for one page
+        bool run_fails;
+    } cases[] = {{"two pages", 15, true}, {"one page", 0, false}};
+    for (const Case &c : cases) {
+        short_file_bytes().clear();
+        shown().clear();
+        rw_error_reset();
+        rw_html_set_opener(open_short_file);
+        const RwHandle device = html_device();
+        RwLayout layout = session_layout(device);
+        int failed = 0;
+        for (int i = 0; i < 20; i++) {
+            if (c.eject_after && i == c.eject_after)
+                rw_device_eject(device);
+            Line row({text_item(layout, 0, 20, "row " + std::to_string(i))});
+            failed |= put_lines(device, layout, {&row});
+        }
+        rw_device_release(device);
+        EXPECT_EQ(failed != 0, c.run_fails) << c.name;
+        EXPECT_EQ(short_file_bytes().size(), 2000u) << c.name;
+        EXPECT_EQ(short_file_bytes().find("row 19"), std::string::npos) << c.name;
+        ASSERT_FALSE(shown().empty()) << c.name;
+        EXPECT_NE(shown().back().text.find(output_), std::string::npos) << c.name << ": " << shown().back().text;
+        for (int index = 0; index < RW_HTML_IMAGES; index++)
+            EXPECT_FALSE(sm_file_exists(dir_.file(rw_html_image_file(index)).c_str())) << c.name << " " << index;
     }
-    rw_device_release(device);
-    EXPECT_NE(failed, 0) << "the run fails";
-    EXPECT_EQ(short_file_bytes().size(), 2000u);
-    EXPECT_EQ(short_file_bytes().find("row 39"), std::string::npos);
-    ASSERT_FALSE(shown().empty());
-    EXPECT_NE(shown().back().text.find(output_), std::string::npos) << shown().back().text;
-    for (int index = 0; index < RW_HTML_IMAGES; index++)
-        EXPECT_FALSE(sm_file_exists(dir_.file(rw_html_image_file(index)).c_str())) << index;
 }
 
 } // namespace
