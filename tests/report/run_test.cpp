@@ -221,6 +221,38 @@ TEST_F(RwRuns, AppendingRunsKeepEveryPageItsLength)
     }
 }
 
+// A report screen drawn for a window system (its cells and places in pixels kept with it) printed
+// in characters: the text driver lays the report out in character cells, and what the drawing
+// puts on a layout area's line stays out of the area, as it does under the window system; the
+// PostScript driver places items as the screen's characters say.
+const char kDrawn[] = "screen height=4 width=40\n"
+                      "  edit pi_flags:44 \"10\"\n"
+                      "  edit pi_flags:45 \"20\"\n"
+                      "  report \"drawn\"\n"
+                      "    format\n"
+                      "      instance\n"
+                      "        print area=\"body\"\n"
+                      "label start_row=0 start_column=0 text=\"kept\"\n"
+                      "  edit pi_flags:41 \"0\"\n  edit pi_flags:42 \"0\"\n  edit pi_flags:39 \"40\"\n  edit pi_flags:40 \"20\"\n"
+                      "label start_row=1 start_column=0 text=\"online\"\n"
+                      "  edit pi_flags:41 \"0\"\n  edit pi_flags:42 \"60\"\n  edit pi_flags:39 \"60\"\n  edit pi_flags:40 \"20\"\n"
+                      "box start_row=2 start_column=0 end_row=2 end_column=39 flags=0x0020\n"
+                      "  edit name \"body\"\n"
+                      "  edit pi_flags:42 \"60\"\n";
+
+TEST_F(RwRuns, ADrawingForAWindowSystemPrintedAsTextLeavesOutWhatItsAreasClip)
+{
+    register_source("drawn", kDrawn);
+    auto [result, text] = run_text("drawn");
+    EXPECT_EQ(result, 0) << (shown().empty() ? "" : shown().back().text);
+    EXPECT_EQ(text, "kept\n\n") << "the area's second line stays, empty";
+    const std::string ps = dir_.file("drawn.ps");
+    ASSERT_EQ(sm_rw_runreport(("drawn driver=postscript overwrite output=" + ps).c_str()), 0);
+    const std::string document = read_bytes(ps);
+    EXPECT_NE(document.find("(kept)"), std::string::npos);
+    EXPECT_NE(document.find("(online)"), std::string::npos) << "laid out in the screen's characters";
+}
+
 TEST_F(RwRuns, MarkersNameTheAreasOfOlderScreens)
 {
     register_source("marked", "screen height=4 width=40\n"
