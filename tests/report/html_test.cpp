@@ -166,9 +166,6 @@ TEST_F(RwHtml, AnImageTagLeavesOutWhatTheItemsAttributesSet)
 // A picture printed on three rows is written once, as a JPEG beside the document.
 TEST_F(RwHtml, APictureIsWrittenOnceAndReferencedWhereverItPrints)
 {
-#ifdef _WIN32
-    GTEST_SKIP() << "the Windows build has no JPEG writer";
-#endif
     picture_test::Gif gif;
     gif.width = 4;
     gif.height = 2;
