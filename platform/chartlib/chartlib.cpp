@@ -15,10 +15,13 @@ namespace {
 
 std::vector<std::string> call_log;
 bool started = false;
-std::string device, device_target; // "txt", "ppm" or "window" (the device record below)
+std::string device, device_target; // "txt", "ppm", "gif", "eps" or "window" (the device record below)
 ChartWindowDevice window_device{};
 int next_colour = 20;
 int text_columns = 64, text_rows = 18; // the text device's size, set by "WinDevice"
+// The image export's settings (the web output's GIF pictures), kept until the library unloads.
+ChartGifSettings image_settings;
+int transparent_colour = -1; // a colour number, or -1 for none
 constexpr std::size_t kLogLines = 20000;  // a long run keeps the latest calls
 
 std::string quoted(const char *text)
@@ -67,6 +70,8 @@ bool kinds(const ChartArg *args, int count, const char *wanted)
     return true;
 }
 
+bool known_device(const std::string &name) { return name == "txt" || name == "ppm" || name == "gif" || name == "eps"; }
+
 int as_int(const ChartArg &arg) { return static_cast<int>(arg.number); }
 std::string as_text(const ChartArg &arg) { return arg.text ? arg.text : ""; }
 
@@ -97,6 +102,10 @@ int draw()
         return 0;
     if (device == "ppm")
         return chartlib_ppm(model, device_target, 320, 240);
+    if (device == "gif")
+        return chartlib_gif(model, device_target, ChartGifSettings{});
+    if (device == "eps")
+        return chartlib_eps(model, device_target);
     // Lines end in "\n" on every host, so that a chart drawn anywhere reads the same.
     std::FILE *file = std::fopen(device_target.c_str(), "wb");
     if (!file)
@@ -126,7 +135,7 @@ int apply(int ordinal, const ChartArg *a, int n)
         return 0;
     case 31: return kinds(a, n, "t") ? chartlib_open(model, as_text(a[0])) : -1; // Open
     case 18: // Device
-        if (!kinds(a, n, "tt") || (as_text(a[0]) != "txt" && as_text(a[0]) != "ppm"))
+        if (!kinds(a, n, "tt") || !known_device(as_text(a[0])))
             return -1;
         device = as_text(a[0]);
         device_target = as_text(a[1]);
@@ -260,6 +269,41 @@ int apply(int ordinal, const ChartArg *a, int n)
             as_int(a[3]) < 1 || as_int(a[3]) > 4096)
             return -1;
         return chartlib_metafile(model, as_text(a[0]), as_int(a[2]), as_int(a[3]));
+    case 179: // ImageConfigureSize: the picture's width and height in pixels
+        if (!kinds(a, n, "ii") || as_int(a[0]) < 1 || as_int(a[0]) > 4096 || as_int(a[1]) < 1 || as_int(a[1]) > 4096)
+            return -1;
+        image_settings.width = as_int(a[0]), image_settings.height = as_int(a[1]);
+        return 0;
+    case 176: // ImageConfigureInterlace
+        if (!kinds(a, n, "i"))
+            return -1;
+        image_settings.interlaced = as_int(a[0]) != 0;
+        return 0;
+    case 62: { // rChartAppear: what ChartAppear set, the background colour first
+        if (!kinds(a, n, "o"))
+            return -1;
+        const int values[7] = {model.background, model.background, 0, 0, 0, 1000, 1000};
+        for (int i = 0; i < n && i < 7; i++)
+            if (a[i].kind == CHART_ARG_OUT_INT && a[i].out)
+                *a[i].out = values[i];
+        return 0;
+    }
+    case 180: // ImageConfigureTransparency: the colour shown through, or a negative one for none
+        if (!kinds(a, n, "i"))
+            return -1;
+        transparent_colour = as_int(a[0]);
+        return 0;
+    case 175: { // ExportGIFImageMap: 1 and the file
+        if (!kinds(a, n, "it") || as_text(a[1]).empty())
+            return -1;
+        ChartGifSettings settings = image_settings;
+        settings.transparent = transparent_colour >= 0;
+        if (settings.transparent)
+            settings.transparent_rgb = transparent_colour == model.background ? chartlib_background_rgb(model)
+                                       : model.colours.count(transparent_colour) ? model.colours.at(transparent_colour)
+                                                                                  : ChartRgb{-1, -1, -1};
+        return chartlib_gif(model, as_text(a[1]), settings);
+    }
     default: return 0; // settings the drawing does not use
     }
 }
@@ -303,6 +347,8 @@ void chartlib_unload()
     device_target.clear();
     window_device = ChartWindowDevice{};
     text_columns = 64, text_rows = 18;
+    image_settings = ChartGifSettings{};
+    transparent_colour = -1;
     // The model stays: unloading may run at process exit, and "New" starts every chart afresh.
 }
 

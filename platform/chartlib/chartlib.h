@@ -2,9 +2,11 @@
 // against. It fills the ordinal table of foundation/os/chart_library.h, logs every call (tag,
 // ordinal, arguments) so tests read the sequence a chart was drawn with, keeps a model of the
 // chart (type, data, colours, titles, legend, axes, pie settings) and draws it as text in
-// character cells, as a PPM picture, and on Windows into a window device's context ("WinDevice"
-// with an empty name and a ChartWindowDevice record) or an enhanced metafile (ordinal 166), the
-// pictures through one canvas (chartlib_canvas.h). Its own driver "daveveraR" saves the model as text that
+// character cells, as a PPM or GIF picture, as Encapsulated PostScript ("eps", for reports
+// printed in PostScript), as the web output's GIF image (the image export ordinals 175-180),
+// and on Windows into a window device's context ("WinDevice" with an empty name and a
+// ChartWindowDevice record) or an enhanced metafile (ordinal 166), the pictures through one
+// canvas (chartlib_canvas.h). Its own driver "daveveraR" saves the model as text that
 // "Open" reads back. "Begin" needs the "grafcap" file in the directory $IPT names.
 #pragma once
 

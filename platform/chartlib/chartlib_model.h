@@ -43,3 +43,16 @@ int chartlib_open(ChartModel &model, const std::string &file);
 // Drawing: 0 or -1 when the target cannot be written.
 std::string chartlib_text(const ChartModel &model, int width, int height);
 int chartlib_ppm(const ChartModel &model, const std::string &file, int width, int height);
+// The picture the PPM device draws: width x height pixels of red, green and blue, top row first.
+std::vector<unsigned char> chartlib_pixels(const ChartModel &model, int width, int height);
+// The same picture as a GIF (transparent where it shows the RGB given, when one is), and as an
+// Encapsulated PostScript drawing of the chart within the bounding box 150 862 2400 2438, the
+// frame the report writer's PostScript places a chart's drawing by.
+struct ChartGifSettings {
+    int width = 320, height = 240;
+    bool interlaced = false;
+    bool transparent = false;
+    std::array<int, 3> transparent_rgb{};
+};
+int chartlib_gif(const ChartModel &model, const std::string &file, const ChartGifSettings &settings);
+int chartlib_eps(const ChartModel &model, const std::string &file);

@@ -1,5 +1,5 @@
-// The PPM picture of the chart: the canvas in memory, written as binary PPM. It has no font:
-// texts are left out (the text device shows them).
+// The chart as a picture in memory (red, green, blue a pixel), written as binary PPM or handed
+// to the GIF export. It has no font: texts are left out (the text device shows them).
 #include "platform/chartlib/chartlib_canvas.h"
 
 #include <algorithm>
@@ -86,14 +86,20 @@ private:
 
 } // namespace
 
-int chartlib_ppm(const ChartModel &model, const std::string &file, int width, int height)
+std::vector<unsigned char> chartlib_pixels(const ChartModel &model, int width, int height)
 {
     PictureCanvas picture(width, height);
     chartlib_paint(model, picture, width, height);
+    return picture.pixels();
+}
+
+int chartlib_ppm(const ChartModel &model, const std::string &file, int width, int height)
+{
+    const std::vector<unsigned char> pixels = chartlib_pixels(model, width, height);
     std::FILE *out = std::fopen(file.c_str(), "wb");
     if (!out)
         return -1;
     std::fprintf(out, "P6\n%d %d\n255\n", width, height);
-    bool written = std::fwrite(picture.pixels().data(), 1, picture.pixels().size(), out) == picture.pixels().size();
+    bool written = std::fwrite(pixels.data(), 1, pixels.size(), out) == pixels.size();
     return std::fclose(out) == 0 && written ? 0 : -1;
 }

@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "report/device/rw_device.h"
 #include "report/device/rw_device_status.h"
@@ -76,6 +77,10 @@ int html_open(RwHandle device, RwDriverSlot *slot)
         *state = *parent;
         state->closers.clear();
         state->parent = parent;
+        // The page the parent holds back goes on here: this device may end it or add pages.
+        parent->held.clear();
+        parent->holding = false;
+        parent->next_link = std::string::npos;
         slot->state = state;
         return 0;
     }
@@ -128,6 +133,9 @@ int html_close(RwDriverSlot *slot)
         parent->row = state->row;
         parent->column = state->column;
         parent->table_rows = state->table_rows;
+        parent->held = std::move(state->held);
+        parent->holding = state->holding;
+        parent->next_link = state->next_link;
         // The parent copies the images and reports the file: it must know what this part used.
         parent->images_used |= state->images_used;
         parent->write_error |= state->write_error;
@@ -138,10 +146,13 @@ int html_close(RwDriverSlot *slot)
     if (state->pages > 0) {
         if (state->table_rows > 0)
             rw_html_table_end(state);
+        // The last page: its "next" link leads to the index that follows it.
+        rw_html_release(state, state->rows > 0);
         if (state->rows > 0)
             rw_html_page_index(state);
         rw_html_printf(state, "</BODY>\n");
     }
+    rw_html_release(state, false);
     if (!state->write_error && kw_flush(state->file) != 0) {
         state->write_error = 1;
         if (!state->error_shown)
@@ -192,6 +203,8 @@ int html_begin_page(RwHandle device, RwHtmlState *state, const RwLayout *layout)
     state->rows = height / state->row_height;
     state->column = 0;
     state->row = 0;
+    // The page before this one is complete, its "next" link right: it goes out now.
+    rw_html_hold_page(state);
     if (state->rows > 0)
         rw_html_navigation(state, state->pages);
     rw_html_table_start(state);

@@ -34,6 +34,11 @@ struct RwHtmlState {
     std::string output;     // the HTML file's name
     std::string folder;     // its folder with a trailing separator, or "" for the current one
     RwHtmlState *parent = nullptr; // the state whose file this one continues
+    // The page being written is held back until it is known whether another follows: the last
+    // page's "next" link then leads to the page index instead of a page that never comes.
+    bool holding = false;
+    std::string held;
+    std::size_t next_link = std::string::npos; // where "#ROPAGE<n+1>" stands in what is held
 };
 
 // The navigation images, by index: their bit is 1 << index.
@@ -73,6 +78,11 @@ bool rw_html_cell_open(RwHtmlState *state, const RwItem *item, int y);
 void rw_html_cell_end(RwHtmlState *state);
 // "<SCRIPT>" lines "</SCRIPT>" for a stack of plain strings; nothing for none.
 void rw_html_script(RwHtmlState *state, const RwCellStack *lines);
+
+// Starts holding a page back (the page then begins with its navigation bar), and writes what is
+// held: with to_index, the held page's "next" link first leads to the page index.
+void rw_html_hold_page(RwHtmlState *state);
+int rw_html_release(RwHtmlState *state, bool to_index);
 
 void rw_html_navigation(RwHtmlState *state, int page);
 void rw_html_page_index(RwHtmlState *state);

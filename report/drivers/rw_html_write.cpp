@@ -31,6 +31,10 @@ int html_write_bytes(RwHtmlState *state, const char *bytes, std::size_t length)
         return 1;
     if (length == 0)
         return 0;
+    if (state->holding) {
+        state->held.append(bytes, length);
+        return 0;
+    }
     const long written = kw_write(state->file, bytes, static_cast<long>(length));
     if (written != static_cast<long>(length)) {
         state->write_error = 1;
@@ -270,6 +274,26 @@ void rw_html_cell_end(RwHtmlState *state)
 
 // Navigation and index -------------------------------------------------------------------------------
 
+void rw_html_hold_page(RwHtmlState *state)
+{
+    rw_html_release(state, false);
+    state->holding = true;
+}
+
+int rw_html_release(RwHtmlState *state, bool to_index)
+{
+    state->holding = false;
+    std::string held;
+    held.swap(state->held);
+    if (to_index && state->next_link != std::string::npos && state->next_link < held.size()) {
+        const std::size_t end = held.find('"', state->next_link);
+        if (end != std::string::npos)
+            held.replace(state->next_link, end - state->next_link, "#ROINDEX");
+    }
+    state->next_link = std::string::npos;
+    return held.empty() ? state->write_error : html_write_bytes(state, held.data(), held.size());
+}
+
 void rw_html_navigation(RwHtmlState *state, int page)
 {
     rw_html_printf(state, "<H3><A NAME=\"ROPAGE%d\"><HR>", page);
@@ -281,7 +305,10 @@ void rw_html_navigation(RwHtmlState *state, int page)
         html_image(state, RW_HTML_PREVIOUS, "Previous");
         rw_html_printf(state, "</A>\n");
     }
-    rw_html_printf(state, "<A HREF=\"#ROPAGE%d\">", page + 1);
+    rw_html_printf(state, "<A HREF=\"");
+    if (state->holding)
+        state->next_link = state->held.size();
+    rw_html_printf(state, "#ROPAGE%d\">", page + 1);
     html_image(state, RW_HTML_NEXT, "Next");
     rw_html_printf(state, "</A>\n");
     if (page == 1) {
@@ -299,8 +326,6 @@ void rw_html_navigation(RwHtmlState *state, int page)
 
 void rw_html_page_index(RwHtmlState *state)
 {
-    // The last page's "next" link lands here, at the end of the pages, rather than nowhere.
-    rw_html_printf(state, "<A NAME=\"ROPAGE%d\"></A>", state->pages + 1);
     rw_html_printf(state, "<A NAME=\"ROINDEX\"></A><HR><P>\n");
     rw_html_printf(state, "<TABLE BORDER=0 WIDTH=100%%><TR><TD>\n");
     rw_html_printf(state, "<H3><TABLE BORDER=1>\n");

@@ -78,6 +78,8 @@ int ps_open(RwHandle device, RwDriverSlot *slot)
         state->stream = parent->stream;
         state->pages = parent->pages;
         state->page_open = parent->page_open;
+        state->media_width = parent->media_width;
+        state->media_height = parent->media_height;
         state->parent = parent;
     } else {
         state->stream = rw_spool_open(nullptr, &state->spool_file);
@@ -118,6 +120,8 @@ int ps_close(RwHandle device, RwDriverSlot *slot)
     if (state->parent) {
         state->parent->pages = state->pages;
         state->parent->page_open = state->page_open;
+        state->parent->media_width = state->media_width;
+        state->parent->media_height = state->media_height;
         if (std::fflush(state->stream) != 0)
             failed = 1;
     } else {
@@ -159,18 +163,31 @@ int ps_copy_prolog(RwPsState *state)
     return failed;
 }
 
-int ps_document_head(RwHandle device, RwPsState *state)
+// The paper for the page device: a printer or viewer places the page on the paper the report was
+// laid out for, not on its own default (Letter laid out on A4 would sit low on the sheet).
+std::string ps_page_size(const RwPsPaper &paper)
+{
+    return "<< /PageSize [" + std::to_string(paper.width) + " " + std::to_string(paper.height) + "] >> setpagedevice\n";
+}
+
+int ps_document_head(RwHandle device, RwPsState *state, const RwLayout *layout)
 {
     const char *date = sm_sdtime("y%0m/%0d/%4y %0h:%0M:%0s");
+    const RwPsPaper paper = rw_ps_paper(layout);
+    state->media_width = paper.width;
+    state->media_height = paper.height;
     std::string head = "%!PS-Adobe-\n%%Creator: Vantorell DevuziDivuva 7.0\n%%CreationDate: ";
     head += date ? date : "";
     head += "\n%%Title: ";
     head += rw_ps_title(ps_info_text(device, RW_INFO_TITLE));
-    head += "\n%%Pages: (atend)\n%%EndComments\n";
+    head += "\n%%Pages: (atend)\n";
+    head += "%%DocumentMedia: " + paper.name + " " + std::to_string(paper.width) + " " + std::to_string(paper.height) +
+            " 0 () ()\n";
+    head += "%%EndComments\n";
     head += kRwPsProcedures;
     int failed = ps_put(state, head);
     failed |= ps_copy_prolog(state);
-    failed |= ps_put(state, "%%EndProlog\n");
+    failed |= ps_put(state, "%%EndProlog\n%%BeginSetup\n" + ps_page_size(paper) + "%%EndSetup\n");
     failed |= ps_put_bytes(state, ps_info_text(device, RW_INFO_INIT), rw_device_info(device, RW_INFO_INIT_LENGTH, nullptr));
     return failed;
 }
@@ -179,12 +196,19 @@ int ps_begin_page(RwHandle device, RwPsState *state, const RwLayout *layout)
 {
     int failed = 0;
     if (state->pages == 0)
-        failed |= ps_document_head(device, state);
+        failed |= ps_document_head(device, state, layout);
     state->pages++;
     state->page_open = 1;
     if (layout && layout->paper_height > 0)
         state->page_height = layout->paper_height / 20;
     std::string page = "%%Page: " + std::to_string(state->pages) + " " + std::to_string(state->pages) + "\n";
+    // A page laid out on other paper than the document's (another format's) says so itself.
+    const RwPsPaper paper = rw_ps_paper(layout);
+    if (state->media_width && (paper.width != state->media_width || paper.height != state->media_height)) {
+        page += "%%BeginPageSetup\n" + ps_page_size(paper) + "%%EndPageSetup\n";
+        state->media_width = paper.width;
+        state->media_height = paper.height;
+    }
     page += "/context save def\n/rstack 0 def\n/ind 0 def\n/y1 255 array def\n/y2 255 array def\n/off 255 array def\n1 1 scale\n";
     if (layout && layout->orientation == 1)
         page += std::to_string(state->page_height) + " 0 translate\n90 rotate\n";

@@ -14,6 +14,8 @@ struct RwPsState {
     std::FILE *stream;
     char *spool_file;     // the temporary file of a spool destination (owned), else null
     int page_height;      // points
+    int media_width;      // points: the paper the document's pages are set for, 0 until the head
+    int media_height;
     std::int32_t pages;   // pages begun on the stream, continued across devices sharing it
     int page_open;        // a page is begun and not yet shown
     RwPsState *parent;    // the state whose stream this one shares, or null
@@ -29,6 +31,14 @@ void rw_ps_escape(std::string &out, const char *text, long length);
 // Appends a face as a valid PostScript name: characters a name cannot hold are left out ("Courier
 // New" becomes "CourierNew", which ghostscript substitutes); "Courier" when nothing is left.
 void rw_ps_face(std::string &out, const char *face);
+// The paper of a layout (paper width and height in twips) in whole points, and its name for the
+// document's comments: the paper's own name when it is a known size ("Letter", "A4"), else
+// "Custom".
+struct RwPsPaper {
+    int width, height;
+    std::string name;
+};
+RwPsPaper rw_ps_paper(const RwLayout *layout);
 // Copies a title for a comment line: control characters become blanks, "Untitled" for none.
 std::string rw_ps_title(const char *title);
 // A picture as inline grey image data, "dummypic" when it has no pixels.

@@ -13,6 +13,7 @@
 #include <cstring>
 
 #include "report/geometry/rw_geometry.h"
+#include "report/windows/rw_windows.h"
 #include "vnt/rw_hooks.h"
 
 const char kRwPsProcedures[] =
@@ -92,6 +93,24 @@ void rw_ps_face(std::string &out, const char *face)
     }
     if (out.size() == start)
         out += "Courier";
+}
+
+RwPsPaper rw_ps_paper(const RwLayout *layout)
+{
+    constexpr int kLetterWidth = 612, kLetterHeight = 792;
+    if (!layout || layout->paper_width <= 0 || layout->paper_height <= 0)
+        return RwPsPaper{kLetterWidth, kLetterHeight, "Letter"};
+    RwPsPaper paper{(layout->paper_width + 10) / 20, (layout->paper_height + 10) / 20, "Custom"};
+    if (const RwPaper *known = rw_paper_match(layout->paper_width, layout->paper_height)) {
+        // The table's names read "210 x 297mm (A4)": the name is what the parentheses hold.
+        const char *open = std::strchr(known->name, '(');
+        const char *close = open ? std::strchr(open, ')') : nullptr;
+        if (open && close && close > open + 1) {
+            const std::string name(open + 1, static_cast<std::size_t>(close - open - 1));
+            paper.name = name.find(' ') == std::string::npos ? name : "(" + name + ")";
+        }
+    }
+    return paper;
 }
 
 std::string rw_ps_title(const char *title)

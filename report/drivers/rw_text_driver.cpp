@@ -6,7 +6,10 @@
 // driver name falls back to.
 //
 // The last page of a text file does not end in a form feed: a device released with its page
-// still open sends no end of page.
+// still open sends no end of page. A run that appends to such a file starts where the run before
+// it stopped when the report writer carries that position over (the device starts there); else
+// its first page begins after the end of the page the file leaves open (a form feed, or the
+// blank lines to the page's length), so every page of the file keeps its length.
 #include "report/drivers/rw_driver.h"
 
 #include <algorithm>
@@ -118,6 +121,33 @@ int padded_blank_lines(RwTextState *state, RwHandle device, const RwLayout *layo
 
 // Operation 1 -----------------------------------------------------------------------------------
 
+// The lines after a file's last form feed when text follows it (the file's last page is left
+// open), -1 when none does or the file is empty or unreadable.
+long open_page_lines(const char *path)
+{
+    std::FILE *file = sm_fopen(path, SM_FM_RB);
+    if (!file)
+        return -1;
+    long since_feed = 0;
+    bool open = false;
+    char block[8192];
+    std::size_t got = 0;
+    while ((got = std::fread(block, 1, sizeof block, file)) > 0) {
+        for (std::size_t i = 0; i < got; i++) {
+            if (block[i] == '\f') {
+                since_feed = 0;
+                open = false;
+                continue;
+            }
+            open = true;
+            if (block[i] == '\n')
+                since_feed++;
+        }
+    }
+    std::fclose(file);
+    return open ? since_feed : -1;
+}
+
 void apply_defaults(RwLayout *layout)
 {
     const bool height_in_lines = ((layout->unit_flags >> RW_UNITS_HEIGHT) & 3) == RW_UNIT_CELLS;
@@ -160,8 +190,17 @@ int open_driver(RwHandle device, RwDriverSlot *slot)
     if (state->filter && *state->filter)
         answer = rw_call_named(state->filter, RW_FILTER_OPEN, const_cast<char *>(init ? init : ""));
     bool failed = answer != 0 && answer != 1;
+    // The line being written is where the device starts: where a run before this one stopped,
+    // or where the device this one continues stands.
+    int position = 0;
+    rw_device_info(device, RW_INFO_POSITION, &position);
+    state->row = position;
+    state->open_page_lines = -1;
+    const bool replace = rw_device_info(device, RW_INFO_REPLACE, nullptr) == 1;
     if (!failed && output && *output) {
-        state->stream = sm_fopen(output, rw_device_info(device, RW_INFO_REPLACE, nullptr) == 1 ? SM_FM_W : SM_FM_A);
+        if (!replace && position == 0)
+            state->open_page_lines = open_page_lines(output);
+        state->stream = sm_fopen(output, replace ? SM_FM_W : SM_FM_A);
         if (!state->stream) {
             rw_error_file(RW_ERR_CREATE_FILE, output);
             failed = true;
@@ -265,8 +304,33 @@ int end_page(RwTextState *state, RwHandle device, const RwLayout *layout)
     return failed;
 }
 
+// Ends the page the file was left with: as end_page would have, from the row its lines reach.
+// Pages ended with feed lines are as long as this one is: the open page holds what the lines
+// since the last form feed leave over whole pages.
+int end_open_page(RwTextState *state, RwHandle device, const RwLayout *layout)
+{
+    const int height = line(layout);
+    long lines = state->open_page_lines;
+    const RwTextSettings *settings = settings_of(device, layout);
+    if (settings && settings->feed_lines != -1) {
+        const long page_lines = rw_layout_page_height(layout) / height + settings->feed_lines;
+        lines = page_lines > 0 ? lines % page_lines : 0;
+        if (lines == 0)
+            return 0;
+    }
+    const long row = lines * height - std::max(layout->top, 0);
+    state->row = static_cast<int>(std::clamp<long>(row, 0, kMaxGap * height));
+    return end_page(state, device, layout);
+}
+
 int begin_page(RwTextState *state, RwHandle device, const RwLayout *layout)
 {
+    if (state->open_page_lines >= 0) {
+        const int failed = end_open_page(state, device, layout);
+        state->open_page_lines = -1;
+        if (failed)
+            return failed;
+    }
     state->pages++;
     const bool landscape = layout->orientation == 1;
     const char *start = info_text(device, landscape ? RW_INFO_LANDSCAPE_START : RW_INFO_PORTRAIT_START);

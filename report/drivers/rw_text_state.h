@@ -18,6 +18,10 @@ struct RwTextState {
     int left_columns; // the left margin in columns, set at every page start
     int pages;        // pages begun, continued across devices sharing one stream
     RwTextState *parent; // the state whose stream this one shares, or null
+    // An appending run that starts a new page on a file whose last page a run before it left
+    // open (its end is never written: see rw_text_driver.cpp) first ends that page: the lines
+    // it holds (since the file's last form feed). -1 when none.
+    long open_page_lines;
 };
 
 // Output filter codes.

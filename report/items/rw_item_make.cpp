@@ -210,7 +210,9 @@ RwItem *rw_item_make(RwItemTable *table, int index, int right_limit)
     }
     // A continuation stands in for space only; the object's links and markup go out once.
     if (item && !continuation)
-        item->webdata = rw_item_webdata(record.object, record.type == RW_AREA_CHART, record.width / 100,
-                                        record.height / 100);
+        // A chart's columns and lines count both ends: its box runs from the middle of its first
+        // cell to the middle of its last.
+        item->webdata = rw_item_webdata(record.object, record.type == RW_AREA_CHART, record.width / 100 + 1,
+                                        record.height / 100 + 1);
     return item;
 }

@@ -8,6 +8,10 @@
 //
 // Boxes and lines are split into pieces a character device can draw: corners, edges through
 // whole cells, and the half cells where a line runs from or to the middle of a cell.
+//
+// A screen drawn for a window system keeps its pixel geometry when it prints in characters; in
+// layout mode 1 (the text and HTML drivers) each record is then also clipped as the drawing
+// places it, and dropped when the drawing drops it.
 #include "report/items/rw_items.h"
 
 #include <algorithm>
@@ -26,8 +30,25 @@ struct Build {
     bool pixels = false;
     int cell_width = 100; // build units of one cell
     int cell_height = 100;
+    // A character screen built for layout mode 1 whose objects also carry the pixel geometry
+    // of a window-system drawing: each record is clipped a second time in those pixels.
+    bool pixel_test = false;
+    int pixel_cell_height = 100; // the drawing's cell height, pixels x 100
     std::vector<RwAreaItem> records;
 };
+
+// Where an object lies in the pixels of its window-system drawing (pixels x 100), when it
+// carries that drawing's top.
+struct PixelPlace {
+    bool known = false;
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+int stored(void *object, int attribute, int fallback)
+{
+    const int value = rw_geom_stored_int(object, attribute);
+    return value >= 0 ? value * 100 : fallback;
+}
 
 // A pixel attribute in build units, or the fallback when the object has none.
 int geometry(const Build &b, void *object, int attribute, int fallback)
@@ -40,28 +61,64 @@ int geometry(const Build &b, void *object, int attribute, int fallback)
 
 int area_top(const Build &b, SmArea *area) { return geometry(b, area, RW_GEOM_TOP, area->first_row * b.cell_height); }
 
-// Keeps a record as the layout areas leave it: one that runs into an area ends at the area's
-// top; one that starts on the area's own line moves below it, losing that much height. A record
-// left with no height (only a horizontal line piece may have none) is dropped.
-void rw_items_add(Build &b, RwAreaItem record)
+// Clips a record at the layout areas: one that runs into an area ends at the area's top; one
+// that starts on the area's own line moves below it, losing that much height. False when it is
+// left with no height (only a horizontal line piece may have none). In pixels the areas' tops
+// and the cell height are those of the window-system drawing.
+bool clip_at_areas(const Build &b, RwAreaItem &record, bool in_pixels)
 {
+    const int cell_height = in_pixels ? b.pixel_cell_height : b.cell_height;
     for (SmArea *area = b.screen->areas; area; area = area->next) {
         if (!(area->flags & AREA_LAYOUT))
             continue;
-        const int top = area_top(b, area);
+        const int top = in_pixels ? stored(area, RW_GEOM_TOP, area->first_row * cell_height) : area_top(b, area);
         if (top >= record.y + record.height)
             break;
         if (record.y < top) {
             record.height = top - record.y;
-        } else if (record.y < top + b.cell_height) {
-            const int moved = top + b.cell_height - record.y;
+        } else if (record.y < top + cell_height) {
+            const int moved = top + cell_height - record.y;
             record.y += moved;
             record.height -= moved;
         }
         if (record.height < 0 || (record.height == 0 && record.type != RW_LINE_HORIZONTAL))
+            return false;
+    }
+    return true;
+}
+
+// Keeps a record as the layout areas leave it. With the pixel test, a record whose object lies
+// in the drawing where the areas drop it is dropped as well: what a window-system drawing
+// leaves out of an area stays out when the same screen prints in characters.
+void rw_items_add(Build &b, RwAreaItem record, const PixelPlace &place = PixelPlace{})
+{
+    if (!clip_at_areas(b, record, false))
+        return;
+    if (b.pixel_test && place.known) {
+        RwAreaItem in_pixels = record;
+        in_pixels.x = place.x;
+        in_pixels.y = place.y;
+        in_pixels.width = place.width;
+        in_pixels.height = place.height;
+        if (!clip_at_areas(b, in_pixels, true))
             return;
     }
     b.records.push_back(record);
+}
+
+// An object's place in the drawing: its left, top, width and height attributes (one cell high
+// when it has no height); unknown without a top.
+PixelPlace drawn_place(const Build &b, void *object)
+{
+    PixelPlace place;
+    if (!b.pixel_test || rw_geom_stored_int(object, RW_GEOM_TOP) < 0)
+        return place;
+    place.known = true;
+    place.x = stored(object, RW_GEOM_LEFT, 0);
+    place.y = stored(object, RW_GEOM_TOP, 0);
+    place.width = stored(object, RW_GEOM_WIDTH, 0);
+    place.height = stored(object, RW_GEOM_HEIGHT, b.pixel_cell_height);
+    return place;
 }
 
 RwAreaItem record_of(int type, int x, int y, int width, int height, void *object, void *element)
@@ -111,12 +168,25 @@ void add_widget(Build &b, SmWidget *widget)
             gap = geometry(b, widget, RW_GEOM_GAP, placed ? 0 : gap);
         }
     }
-    for (int i = 0; i < count; i++) {
-        rw_items_add(b, record_of(type, x, y, width, height, widget, &widget->first[i]));
-        if (horizontal)
-            x += width + gap;
+    // The occurrences in the drawing: a multi-line text or list box shows them a line each in
+    // its one window; others lie their height (or width) and the gap apart.
+    PixelPlace place = drawn_place(b, widget);
+    int drawn_gap = 0;
+    if (place.known) {
+        if (widget->type == WT_MULTILINE_TEXT || widget->type == WT_LIST_BOX)
+            place.height = b.pixel_cell_height;
         else
+            drawn_gap = stored(widget, RW_GEOM_GAP, 0);
+    }
+    for (int i = 0; i < count; i++) {
+        rw_items_add(b, record_of(type, x, y, width, height, widget, &widget->first[i]), place);
+        if (horizontal) {
+            x += width + gap;
+            place.x += place.width + drawn_gap;
+        } else {
             y += height + gap;
+            place.y += place.height + drawn_gap;
+        }
     }
 }
 
@@ -129,7 +199,22 @@ void add_label(Build &b, SmLabel *label)
     const int y = geometry(b, label, RW_GEOM_TOP, label->row * b.cell_height);
     const int width = geometry(b, label, RW_GEOM_WIDTH, label->length * b.cell_width);
     const int height = geometry(b, label, RW_GEOM_HEIGHT, b.cell_height);
-    rw_items_add(b, record_of(type, x, y, width, height, label, label));
+    rw_items_add(b, record_of(type, x, y, width, height, label, label), drawn_place(b, label));
+}
+
+// A box's place in the drawing: from its left, top, right and bottom attributes. Each piece
+// of a drawn box is tested as the whole box.
+PixelPlace drawn_box(const Build &b, SmArea *box)
+{
+    PixelPlace place;
+    if (!b.pixel_test || rw_geom_stored_int(box, RW_GEOM_TOP) < 0)
+        return place;
+    place.known = true;
+    place.x = stored(box, RW_GEOM_LEFT, 0);
+    place.y = stored(box, RW_GEOM_TOP, 0);
+    place.width = std::max(stored(box, RW_GEOM_RIGHT, place.x) - place.x, 0);
+    place.height = std::max(stored(box, RW_GEOM_BOTTOM, place.y) - place.y, 0);
+    return place;
 }
 
 // The pieces of a drawn box or line, all in build units.
@@ -148,8 +233,9 @@ void split_box(Build &b, SmArea *box, int a, int top, int w, int h)
     const int g = (top / r + 1) * r; // the first line boundary after the top
     const int l = (a + w) / c * c;   // the last column boundary at or before the right edge
     const int m = (top + h) / r * r; // the last line boundary at or before the bottom
+    const PixelPlace place = drawn_box(b, box);
     auto piece = [&](int kind, int x, int y, int width, int height) {
-        rw_items_add(b, record_of(kind, x, y, width, height, box, box));
+        rw_items_add(b, record_of(kind, x, y, width, height, box, box), place);
     };
     if (!is_box && !vertical) {
         if (f <= l) {
@@ -198,9 +284,9 @@ void add_box(Build &b, SmArea *box)
         return;
     }
     if (rw_item_is_picture(box))
-        rw_items_add(b, record_of(RW_AREA_PICTURE, left, top, right - left, bottom - top, box, box));
+        rw_items_add(b, record_of(RW_AREA_PICTURE, left, top, right - left, bottom - top, box, box), drawn_box(b, box));
     else if (box->flags & AREA_CHART)
-        rw_items_add(b, record_of(RW_AREA_CHART, left, top, right - left, bottom - top, box, box));
+        rw_items_add(b, record_of(RW_AREA_CHART, left, top, right - left, bottom - top, box, box), drawn_box(b, box));
 }
 
 int visit(int kind, void *object, void *data)
@@ -314,6 +400,9 @@ RwAreaItem *rw_items_build(int *count, int *column_unit, int *line_unit, int sna
         const int height = rw_geom_get_int(screen, RW_GEOM_CELL_HEIGHT);
         b.cell_width = width > 0 ? width * 100 : 100;
         b.cell_height = height > 0 ? height * 100 : 100;
+    } else if (snap) {
+        b.pixel_test = true;
+        b.pixel_cell_height = stored(screen, RW_GEOM_CELL_HEIGHT, 100);
     }
     screen_walk_objects(screen, visit, &b);
     for (RwAreaItem &record : b.records) {

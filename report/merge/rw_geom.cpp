@@ -85,6 +85,13 @@ void rw_geom_set_int(void *object, int attribute, int value)
     pi_flag_set(object, attribute, 0, text);
 }
 
+int rw_geom_stored_int(void *object, int attribute)
+{
+    double value = 0;
+    const char *text = object ? pi_flag_get(static_cast<SmObjHead *>(object)->ext, attribute, nullptr) : nullptr;
+    return rw_parse_real(text, &value, nullptr) && value >= 0 ? static_cast<int>(value) : -1;
+}
+
 double rw_geom_get_real(void *object, int attribute)
 {
     double value = 0;

@@ -42,6 +42,9 @@ void rw_geom_add_int(void *object, int attribute, int delta);
 // Read; -1 when absent or on a character screen.
 int rw_geom_get_int(void *object, int attribute);
 double rw_geom_get_real(void *object, int attribute);
+// The pixel attribute a screen drawn for a window system stores, read whether or not a window
+// system runs here; -1 when absent.
+int rw_geom_stored_int(void *object, int attribute);
 
 // Results of rw_merge_include.
 enum : int {

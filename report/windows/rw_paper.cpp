@@ -4,6 +4,7 @@
 // rounding of millimetres to twips), and the first entry of a size wins (Letter before Note).
 #include "report/windows/rw_windows.h"
 
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 
@@ -58,14 +59,44 @@ namespace {
 
 constexpr int kMatchTwips = 5;
 
+// A length of the table in thousandths of its unit, read with "." as its point: the table is
+// ours, and must match in every locale (a user's paper text goes through the locale's reading).
+const char *thousandths(const char *text, long *value)
+{
+    while (*text == ' ')
+        text++;
+    double number = 0;
+    const auto [end, error] = std::from_chars(text, text + std::strlen(text), number);
+    if (error != std::errc())
+        return nullptr;
+    *value = static_cast<long>(number * 1000);
+    return end;
+}
+
+// The size a table name gives ("8.5 x 11in (Letter)"), converted as a layout's paper text is.
 bool paper_twips(const char *name, int *width, int *height)
 {
-    RwLayout layout = rw_layout_unset();
-    if (rw_layout_parse(&layout, 0, name, nullptr, nullptr, nullptr, nullptr) != 0)
+    long across = 0, down = 0;
+    const char *at = thousandths(name, &across);
+    while (at && *at == ' ')
+        at++;
+    if (!at || (*at != 'x' && *at != 'X'))
         return false;
-    rw_layout_resolve(&layout, 0, 0);
-    *width = layout.paper_width;
-    *height = layout.paper_height;
+    at = thousandths(at + 1, &down);
+    if (!at)
+        return false;
+    while (*at == ' ')
+        at++;
+    long per_thousand = 0; // twips per 1000 of the unit, over the divisor below
+    long divisor = 1000;
+    if (std::strncmp(at, "in", 2) == 0)
+        per_thousand = 1440;
+    else if (std::strncmp(at, "mm", 2) == 0)
+        per_thousand = 1440, divisor = 25400;
+    else
+        return false;
+    *width = static_cast<int>(across * per_thousand / divisor);
+    *height = static_cast<int>(down * per_thousand / divisor);
     return true;
 }
 

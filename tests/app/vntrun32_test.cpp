@@ -435,7 +435,34 @@ TEST(Vntrun32, TheSamplesPatientsListRunsAsAReportOverTheClinicDatabase)
     EXPECT_LT(text.find("\nB\n"), text.find("Baker"));
     EXPECT_NE(text.find("Page    2"), std::string::npos) << text;
     EXPECT_NE(text.find("Patients listed:"), std::string::npos) << text;
+    // Every letter's heading stands on the page of its first patient, a blank line before it and
+    // after its group: headings never end a page, and every group is spaced alike.
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    for (std::size_t end = text.find('\n'); end != std::string::npos; end = text.find('\n', start)) {
+        lines.push_back(text.substr(start, end - start));
+        start = end + 1;
+    }
+    int headings = 0;
+    for (std::size_t i = 1; i + 1 < lines.size(); i++) {
+        if (lines[i].size() != 1 || lines[i][0] < 'A' || lines[i][0] > 'Z')
+            continue;
+        headings++;
+        EXPECT_EQ(lines[i + 1].rfind("10", 0), 0u) << "heading " << lines[i] << " then its first patient";
+        EXPECT_EQ(lines[i - 1], "") << "a blank line before heading " << lines[i];
+    }
+    EXPECT_EQ(headings, 26);
     const std::string html = test_support::read_file(dir.file("patients.html"));
+    // In the HTML too, no page ends with a heading: the last cell of each page is a patient's.
+    for (std::size_t page = html.find("<A NAME=\"ROPAGE"); page != std::string::npos;) {
+        const std::size_t next = html.find("<A NAME=\"ROPAGE", page + 1);
+        const std::string body = html.substr(page, next == std::string::npos ? std::string::npos : next - page);
+        const std::size_t last = body.rfind("VALIGN=baseline>");
+        ASSERT_NE(last, std::string::npos);
+        const std::string cell = body.substr(last + 16, body.find('<', last + 16) - last - 16);
+        EXPECT_FALSE(cell.size() == 1 && cell[0] >= 'A' && cell[0] <= 'Z') << "a page ends with heading " << cell;
+        page = next;
+    }
     EXPECT_NE(html.find("VALIGN=baseline>Adams</TD>"), std::string::npos) << html;
     EXPECT_NE(html.find("<A HREF=\"#ROINDEX\">"), std::string::npos);
     for (const char *button : {"rwwebpui.gif", "rwwebpgd.gif", "rwwebtpi.gif", "rwwebind.gif"})

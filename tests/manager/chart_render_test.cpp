@@ -306,7 +306,10 @@ TEST_F(ChartDrawing, ChartFilesAreSavedOpenedAndAttached)
     std::string picture = out.file("chart.ppm");
     EXPECT_EQ(sm_chart_draw_file(saved.c_str(), "daveveraR", picture.c_str(), "ppm"), 0);
     EXPECT_EQ(read_file(picture).rfind("P6\n320 240\n255\n", 0), 0u);
-    EXPECT_EQ(sm_chart_render_to(area, out.file("x").c_str(), "gif"), -3) << "no such device";
+    std::string eps = out.file("chart.eps");
+    EXPECT_EQ(sm_chart_draw_file(saved.c_str(), "daveveraR", eps.c_str(), "eps"), 0);
+    EXPECT_EQ(read_file(eps).rfind("%!PS-Adobe-3.0 EPSF-3.0\n", 0), 0u) << "as the report writer's PostScript embeds it";
+    EXPECT_EQ(sm_chart_render_to(area, out.file("x").c_str(), "bmp"), -3) << "no such device";
 
     // An attached file is shown instead of the chart's own settings.
     pi_set_control_hook(record_control);

@@ -13,7 +13,10 @@
 #include "platform/chartlib/chartlib.h"
 #include "platform/chartlib/chartlib_canvas.h"
 #include "platform/chartlib/chartlib_model.h"
+#include "report/geometry/rw_geometry.h"
+#include "report/pictures/rw_pictures.h"
 #include "tests/support/env_guard.h"
+#include "vnt/sm_memory.h"
 
 namespace {
 
@@ -152,6 +155,77 @@ TEST(ChartCanvas, WindowDeviceRecordsAreCheckedFirst)
     file.text = target.c_str();
     EXPECT_EQ(call(166, "ExportToMetafile", {file, one, huge, size}), -1);
     chartlib_unload();
+}
+
+// The GIF and EPS devices draw what the PPM device draws: the GIF holds the same pixels as the
+// PPM of its size (read back by the report writer's GIF reader, stored in order or interlaced,
+// transparent where the chart's ground is when asked), and the EPS is the same drawing in
+// PostScript within the box the report writer places it by, its texts in hexadecimal strings.
+TEST(ChartCanvas, GifAndEpsDrawWhatThePpmDraws)
+{
+    test_support::TempDir dir;
+    ChartModel bars;
+    bars.lists = {"10 20 40", "40 20 10"};
+    bars.colours = {{1, kRed}, {2, kBlue}};
+    bars.series = {ChartModelSeries{1, 1, 1, 0, 0, 0, 0}, ChartModelSeries{1, 1, 2, 0, 0, 0, 0}};
+    bars.title = "Visits (per \\ month) showpage";
+    const Ppm ppm = draw(bars, dir.file("bars.ppm"), 200, 150);
+    for (bool interlaced : {false, true}) {
+        ChartGifSettings settings;
+        settings.width = 200;
+        settings.height = 150;
+        settings.interlaced = interlaced;
+        settings.transparent = interlaced;
+        settings.transparent_rgb = {255, 255, 255};
+        const std::string file = dir.file(interlaced ? "interlaced.gif" : "bars.gif");
+        ASSERT_EQ(chartlib_gif(bars, file, settings), 0);
+        std::ifstream in(file, std::ios::binary);
+        std::stringstream bytes;
+        bytes << in.rdbuf();
+        const std::string gif = bytes.str();
+        EXPECT_EQ(gif.substr(0, 6), "GIF89a");
+        EXPECT_EQ(gif.find("\x21\xF9\x04\x01") != std::string::npos, interlaced) << "a transparent colour when asked";
+        char **text = rw_gif_read(file.c_str());
+        ASSERT_NE(text, nullptr);
+        RwImage image{};
+        ASSERT_EQ(rw_picture_to_rgb(text, &image), 0);
+        rw_picture_text_free(text);
+        ASSERT_EQ(image.width, 200);
+        ASSERT_EQ(image.rows, 150);
+        int differing = 0;
+        for (int y = 0; y < 150; y++)
+            for (int x = 0; x < 200; x++) {
+                unsigned char rgb[3];
+                rw_image_pixel(&image, x, y, rgb);
+                if (ChartRgb{rgb[0], rgb[1], rgb[2]} != ppm.at(x, y))
+                    differing++;
+            }
+        EXPECT_EQ(differing, 0) << (interlaced ? "interlaced" : "in order");
+        sm_ffree(image.pixels);
+    }
+    ChartGifSettings none;
+    none.width = 0;
+    EXPECT_EQ(chartlib_gif(bars, dir.file("none.gif"), none), -1) << "no picture of no size";
+
+    ASSERT_EQ(chartlib_eps(bars, dir.file("bars.eps")), 0);
+    std::ifstream in(dir.file("bars.eps"), std::ios::binary);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    ASSERT_GT(lines.size(), 8u);
+    EXPECT_EQ(lines[0], "%!PS-Adobe-3.0 EPSF-3.0");
+    EXPECT_EQ(lines[1], "%%BoundingBox: 150 862 2400 2438");
+    EXPECT_EQ(lines[5], "%%EndComments") << "six lines of comments before the drawing";
+    EXPECT_EQ(lines[lines.size() - 2], "showpage");
+    EXPECT_EQ(lines.back(), "%%EOF");
+    int showpages = 0, fills = 0;
+    for (const std::string &line : lines) {
+        showpages += line.find("showpage") != std::string::npos;
+        fills += line.find("rectfill") != std::string::npos;
+        EXPECT_LT(line.size(), 80u) << "lines a PostScript reader takes in pieces: " << line;
+    }
+    EXPECT_EQ(showpages, 1) << "the title's word stays inside its hexadecimal string";
+    EXPECT_GE(fills, 7) << "the ground and six bars";
 }
 
 } // namespace

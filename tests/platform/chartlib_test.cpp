@@ -53,10 +53,10 @@ TEST_F(ChartLibrary, CallsAreLoggedAndNeedTheGraphFiles)
     EXPECT_EQ(call(11, "ChartType", {I(1), I(2), I(1), I(0)}), 0);
     EXPECT_EQ(call(43, "TextLine/title", {I(1), Tx("say \"hi\""), I(500), I(900)}), 0);
     EXPECT_EQ(call(11, "ChartType", {I(1)}), -1) << "too few arguments";
-    EXPECT_EQ(call(18, "Device", {Tx("gif"), Tx("x")}), -1) << "devices are txt and ppm";
+    EXPECT_EQ(call(18, "Device", {Tx("bmp"), Tx("x")}), -1) << "devices are txt, ppm, gif and eps";
     EXPECT_EQ(chartlib_log_text(), "New 99\nBegin 8\nBegin 8\nChartType 11 1 2 1 0\n"
                                    "TextLine/title 43 1 \"say \\\"hi\\\"\" 500 900\nChartType 11 1\n"
-                                   "Device 18 \"gif\" \"x\"\n");
+                                   "Device 18 \"bmp\" \"x\"\n");
     EXPECT_EQ(chartlib_model().title, "say \"hi\"");
     EXPECT_EQ(lib->procs[1], nullptr) << "ordinals the library lacks stay empty";
 }
@@ -122,6 +122,47 @@ TEST_F(ChartLibrary, LinesAndPointsDrawAsText)
                     "  |#\n"
                     " 0|\n"
                     "  +-----------------\n");
+}
+
+// The image export the web output uses: a saved chart opened, its picture's size, interlacing
+// and transparent colour set, and the GIF written; its ground (the background ChartAppear set,
+// which rChartAppear reads back) shows through.
+TEST_F(ChartLibrary, ImageExportWritesTheChartAsAGif)
+{
+    ASSERT_EQ(call(8, "Begin"), 0);
+    call(99, "New");
+    call(12, "Data", {I(1), Tx("3 5 8")});
+    const int ground = call(143, "Color/bg", {I(240), I(240), I(200), I(0)});
+    ASSERT_GT(ground, 0);
+    call(10, "ChartAppear", {I(ground), I(ground), I(0), I(0), I(0), I(1000), I(1000)});
+    ASSERT_EQ(call(36, "Save/Dump", {Tx(dir.file("bars.v").c_str())}), 0);
+    call(99, "New");
+    ASSERT_EQ(call(31, "Open", {Tx(dir.file("bars.v").c_str()), I(0)}), 0);
+    EXPECT_EQ(call(179, "ImageConfigureSize", {I(0), I(10)}), -1) << "no picture of no width";
+    ASSERT_EQ(call(179, "ImageConfigureSize", {I(120), I(90)}), 0);
+    ASSERT_EQ(call(176, "ImageConfigureInterlace", {I(1)}), 0);
+    int background = -1, spare = -1;
+    ChartArg out_background{CHART_ARG_OUT_INT, 0, 0, nullptr, &background};
+    ChartArg out_spare{CHART_ARG_OUT_INT, 0, 0, nullptr, &spare};
+    ASSERT_EQ(call(62, "rChartAppear", {out_background, out_spare}), 0);
+    EXPECT_EQ(background, ground);
+    ASSERT_EQ(call(180, "ImageConfigureTransparency", {I(background)}), 0);
+    EXPECT_EQ(call(175, "ExportGIFImageMap", {I(1), Tx("")}), -1) << "no file named";
+    ASSERT_EQ(call(175, "ExportGIFImageMap", {I(1), Tx(dir.file("bars.gif").c_str())}), 0);
+    const std::string gif = read("bars.gif");
+    ASSERT_GT(gif.size(), 13u);
+    EXPECT_EQ(gif.substr(0, 6), "GIF89a");
+    EXPECT_EQ(static_cast<unsigned char>(gif[6]) | static_cast<unsigned char>(gif[7]) << 8, 120);
+    EXPECT_EQ(static_cast<unsigned char>(gif[8]) | static_cast<unsigned char>(gif[9]) << 8, 90);
+    // The colour table's first colour is the ground (the picture starts with it), and it is the
+    // transparent one; the image is stored interlaced.
+    EXPECT_EQ(gif.substr(13, 3), "\xF0\xF0\xC8");
+    const std::size_t control = gif.find("\x21\xF9\x04\x01");
+    ASSERT_NE(control, std::string::npos);
+    EXPECT_EQ(gif[control + 6], '\0') << "transparent index 0";
+    const std::size_t image = gif.find(',', control + 8);
+    ASSERT_NE(image, std::string::npos);
+    EXPECT_EQ(static_cast<unsigned char>(gif[image + 9]) & 0x40, 0x40);
 }
 
 } // namespace

@@ -350,7 +350,9 @@ TEST_F(RwDevices, ExistingOutputFilesAreWrittenOverOnlyWhenAllowed)
     Line line({text_item(layout, 0, 5, "more")});
     put_lines(device, layout, {&line});
     rw_device_release(device);
-    EXPECT_EQ(shown_text(read_bytes(existing)), "kept\nmore\n") << "appended, no question";
+    // Appended without a question, on a page of its own: the page the file left open is ended
+    // first (its bottom margin, a form feed).
+    EXPECT_EQ(shown_text(read_bytes(existing)), "kept\n\n\n\n\n\n\n\\fmore\n") << "appended, no question";
 
     // No flag: the user is asked, and No leaves the file as it was.
     character_display();

@@ -4,6 +4,12 @@
 // file, a folder that cannot be written, a file whose writes stop part way.
 #include "tests/report/html_support.h"
 
+#include <cstdio>
+#include <filesystem>
+
+#include "platform/chartlib/chartlib_model.h"
+#include "tests/report/chart_support.h"
+
 #include "report/drivers/rw_html_state.h"
 #include "screen/objects/pi_flags.h"
 #include "tests/mswin/picture_writers.h"
@@ -21,13 +27,13 @@ TEST_F(RwHtml, AOnePageReportLinksOnlyForwardAndToItsIndex)
     EXPECT_EQ(text.rfind("<HEAD><TITLE>Vantorell Web Report Output</TITLE>  </HEAD>\n<BODY >\n", 0), 0u) << text;
     const std::string bar = "<H3><A NAME=\"ROPAGE1\"><HR><TABLE WIDTH=100%><TR><TD>\n"
                             "<IMG ALT=\"Previous\" SRC=\"rwwebpui.gif\" BORDER=0>"
-                            "<A HREF=\"#ROPAGE2\"><IMG ALT=\"Next\" SRC=\"rwwebpgd.gif\" BORDER=0></A>\n"
+                            "<A HREF=\"#ROINDEX\"><IMG ALT=\"Next\" SRC=\"rwwebpgd.gif\" BORDER=0></A>\n"
                             "<IMG ALT=\"Top\" SRC=\"rwwebtpi.gif\" BORDER=0>"
                             "<A HREF=\"#ROINDEX\"><IMG ALT=\"Index\" SRC=\"rwwebind.gif\" BORDER=0></A></TD>\n"
                             "</TR></TABLE><HR></A></H3>\n";
-    EXPECT_NE(text.find(bar), std::string::npos) << text;
-    EXPECT_NE(text.find("<A NAME=\"ROPAGE2\"></A><A NAME=\"ROINDEX\"></A>"), std::string::npos)
-        << "the last page's next link lands at the index";
+    EXPECT_NE(text.find(bar), std::string::npos) << "the last page's next link leads to the index\n" << text;
+    EXPECT_EQ(text.find("ROPAGE2"), std::string::npos) << "no page 2 to link to or to land on";
+    EXPECT_NE(text.find("</TR></TABLE>\n<A NAME=\"ROINDEX\"></A><HR><P>\n"), std::string::npos) << "the index follows the page";
     EXPECT_NE(text.find("<TD CENTER><A HREF=\"#ROPAGE1\">1</A></TD>\n"), std::string::npos);
     EXPECT_EQ(text.substr(text.size() - 8), "</BODY>\n");
     // The images used are copied beside the document from the report writer's library; the
@@ -160,9 +166,6 @@ TEST_F(RwHtml, AnImageTagLeavesOutWhatTheItemsAttributesSet)
 // A picture printed on three rows is written once, as a JPEG beside the document.
 TEST_F(RwHtml, APictureIsWrittenOnceAndReferencedWhereverItPrints)
 {
-#ifdef _WIN32
-    GTEST_SKIP() << "the Windows build has no JPEG writer";
-#endif
     picture_test::Gif gif;
     gif.width = 4;
     gif.height = 2;
@@ -205,7 +208,80 @@ TEST_F(RwHtml, APictureIsWrittenOnceAndReferencedWhereverItPrints)
     EXPECT_EQ(check_again.status, 0) << check_again.out;
 }
 
-// A chart needs the chart library's image output, which this build does not have: the chart's
+// A chart of a report becomes a GIF picture beside the document, the size its web data gives
+// (ten pixels a column, fifteen a line of the chart box), which the runtime's own GIF reader
+// reads back: the chart's white ground and its bars.
+TEST_F(RwHtml, AChartBecomesAGifPictureBesideTheDocument)
+{
+    ChartLibraryOn charts;
+    register_source("charted", charted_report());
+    ASSERT_EQ(sm_rw_runreport(("charted driver=html overwrite nocancel output=" + output_).c_str()), 0)
+        << (shown().empty() ? "" : shown().back().text);
+    const std::string text = html_text(output_);
+    const std::size_t tag = text.find("<IMG SRC=\"wzkTMP");
+    ASSERT_NE(tag, std::string::npos) << text;
+    const std::size_t name_end = text.find('"', tag + 10);
+    const std::string name = text.substr(tag + 10, name_end - tag - 10);
+    EXPECT_EQ(name.substr(name.size() - 4), ".gif");
+    EXPECT_EQ(text.substr(name_end, 37), "\" HEIGHT=120 WIDTH=410 BORDER=0></TD>");
+    char **picture = rw_gif_read(dir_.file(name).c_str());
+    ASSERT_NE(picture, nullptr) << name << " is a GIF the runtime reads";
+    int width = 0, height = 0, colours = 0;
+    ASSERT_EQ(std::sscanf(picture[0], "%d %d %d", &width, &height, &colours), 3);
+    EXPECT_EQ(width, 410);
+    EXPECT_EQ(height, 120);
+    RwImage image{};
+    ASSERT_EQ(rw_picture_to_rgb(picture, &image), 0);
+    rw_picture_text_free(picture);
+    int white = 0, ink = 0;
+    for (int y = 0; y < image.rows; y++)
+        for (int x = 0; x < image.width; x++) {
+            unsigned char rgb[3];
+            rw_image_pixel(&image, x, y, rgb);
+            if (rgb[0] == 255 && rgb[1] == 255 && rgb[2] == 255)
+                white++;
+            else if (rgb[0] + rgb[1] + rgb[2] < 3 * 128)
+                ink++;
+        }
+    sm_ffree(image.pixels);
+    EXPECT_GT(white, width * height / 10) << "the chart's ground";
+    EXPECT_GT(ink, width * height / 10) << "its bars";
+    const CheckRun check = html_check(dir_, output_);
+    EXPECT_EQ(check.status, 0) << check.out;
+}
+
+// The chart image export: a saved chart becomes a GIF of the size asked for, transparent where
+// its ground shows when asked, into the file named, also in a folder whose name holds a dot
+// (the export then runs from that folder, and the process's folder is put back); a chart file
+// that cannot be opened answers -3.
+TEST_F(RwHtml, ChartImagesAreWrittenWhereTheyAreNamed)
+{
+    ChartLibraryOn charts;
+    ASSERT_EQ(sm_ChartWarning(1), 1);
+    ChartModel model;
+    model.lists = {"3 5 8"};
+    const std::string chart = dir_.file("bars.v");
+    ASSERT_EQ(chartlib_save(model, chart), 0);
+    const std::string dotted = dir_.file("web.pages");
+    std::filesystem::create_directories(dotted);
+    const std::string before = std::filesystem::current_path().string();
+    struct Case {
+        std::string image;
+        int transparent;
+    } cases[] = {{dir_.file("plain.gif"), 0}, {dotted + "/chart.gif", 1}};
+    for (const Case &c : cases) {
+        EXPECT_EQ(sm_chart_to_gif(chart.c_str(), c.image.c_str(), 80, 60, c.transparent), 0) << c.image;
+        EXPECT_EQ(std::filesystem::current_path().string(), before) << c.image;
+        const std::string gif = read_bytes(c.image);
+        ASSERT_GT(gif.size(), 10u) << c.image;
+        EXPECT_EQ(gif.substr(0, 10), std::string("GIF89aP\0<\0", 10)) << "80 by 60";
+        EXPECT_EQ(gif.find("\x21\xF9\x04\x01") != std::string::npos, c.transparent == 1) << c.image;
+    }
+    EXPECT_EQ(sm_chart_to_gif(dir_.file("nosuch.v").c_str(), dir_.file("none.gif").c_str(), 80, 60, 0), -3);
+    EXPECT_FALSE(sm_file_exists(dir_.file("none.gif").c_str()));
+}
+
+// Without the chart library (its graph files missing) a chart makes no picture: the chart's
 // file is removed and the page goes on without it.
 TEST_F(RwHtml, AChartWithoutTheChartLibrarysImagesLeavesNoImage)
 {
@@ -288,25 +364,38 @@ KFILE *open_short_file(const char *, int)
     return &file->head;
 }
 
+// A page goes out when the next one begins (or the document ends): a write that fails stops the
+// run at the next page, or tells the file when the document ends.
 TEST_F(RwHtml, AFailedWriteEndsTheDocumentWithoutImages)
 {
-    short_file_bytes().clear();
-    rw_html_set_opener(open_short_file);
-    const RwHandle device = html_device();
-    RwLayout layout = session_layout(device);
-    int failed = 0;
-    for (int i = 0; i < 40; i++) {
-        Line row({text_item(layout, 0, 20, "row " + std::to_string(i))});
-        failed |= put_lines(device, layout, {&row});
+    struct Case {
+        const char *name;
+        int eject_after; // rows of the first page, 0 for one page
+        bool run_fails;
+    } cases[] = {{"two pages", 15, true}, {"one page", 0, false}};
+    for (const Case &c : cases) {
+        short_file_bytes().clear();
+        shown().clear();
+        rw_error_reset();
+        rw_html_set_opener(open_short_file);
+        const RwHandle device = html_device();
+        RwLayout layout = session_layout(device);
+        int failed = 0;
+        for (int i = 0; i < 20; i++) {
+            if (c.eject_after && i == c.eject_after)
+                rw_device_eject(device);
+            Line row({text_item(layout, 0, 20, "row " + std::to_string(i))});
+            failed |= put_lines(device, layout, {&row});
+        }
+        rw_device_release(device);
+        EXPECT_EQ(failed != 0, c.run_fails) << c.name;
+        EXPECT_EQ(short_file_bytes().size(), 2000u) << c.name;
+        EXPECT_EQ(short_file_bytes().find("row 19"), std::string::npos) << c.name;
+        ASSERT_FALSE(shown().empty()) << c.name;
+        EXPECT_NE(shown().back().text.find(output_), std::string::npos) << c.name << ": " << shown().back().text;
+        for (int index = 0; index < RW_HTML_IMAGES; index++)
+            EXPECT_FALSE(sm_file_exists(dir_.file(rw_html_image_file(index)).c_str())) << c.name << " " << index;
     }
-    rw_device_release(device);
-    EXPECT_NE(failed, 0) << "the run fails";
-    EXPECT_EQ(short_file_bytes().size(), 2000u);
-    EXPECT_EQ(short_file_bytes().find("row 39"), std::string::npos);
-    ASSERT_FALSE(shown().empty());
-    EXPECT_NE(shown().back().text.find(output_), std::string::npos) << shown().back().text;
-    for (int index = 0; index < RW_HTML_IMAGES; index++)
-        EXPECT_FALSE(sm_file_exists(dir_.file(rw_html_image_file(index)).c_str())) << index;
 }
 
 } // namespace

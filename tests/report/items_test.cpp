@@ -1,6 +1,7 @@
 // The item table of a format screen: lines and boxes in pieces, arrays one record an
 // occurrence, clipping at layout areas, continuation records of pixel screens, and the
 // printable items records become.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,55 @@ TEST_F(ItemsTest, TallRecordsOfPixelScreensGetContinuationLines)
     // The same screen in character mode: one record, on its line.
     pi_set_control_hook(nullptr);
     EXPECT_EQ(pieces(source), (std::vector<Piece>{{1, 100, 300, 500, 100, false}}));
+}
+
+// A screen drawn for a window system keeps its pixel geometry when it prints in characters. Built
+// with the snap flag (layout mode 1, the text and HTML drivers), each record is also clipped as
+// the drawing places it: what the drawing puts on a layout area's line (a field, each occurrence
+// of an array at its own place, a label, a chart box) is dropped, what crosses it stays. Without
+// the flag, or without pixel geometry, the character places alone decide.
+TEST_F(ItemsTest, RecordsOfADrawingForAWindowSystemAreClippedWhereTheDrawingPutsThem)
+{
+    auto place = [](int left, int top, int width, int height, int gap = -1) {
+        std::string edits = "  edit pi_flags:41 \"" + std::to_string(left) + "\"\n  edit pi_flags:42 \"" + std::to_string(top) +
+                            "\"\n  edit pi_flags:39 \"" + std::to_string(width) + "\"\n  edit pi_flags:40 \"" +
+                            std::to_string(height) + "\"\n";
+        if (gap >= 0)
+            edits += "  edit pi_flags:43 \"" + std::to_string(gap) + "\"\n";
+        return edits;
+    };
+    // Cells of 10 by 20 pixels; the layout area on line 5, its top at 100 pixels. Every object
+    // lies above line 5 in characters.
+    const std::string source =
+        std::string(kPixelScreen) +
+        "field 1 start_row=3 start_column=0 length=5\n" + place(0, 100, 50, 20) +          // on the area's line
+        "field 2 start_row=3 start_column=6 length=5\n" + place(60, 90, 50, 20) +          // crossing it
+        "field 3 start_row=2 start_column=12 length=5\n" + place(120, 40, 50, 20) +        // above it
+        "field 4 start_row=1 start_column=18 length=3 array_size=2 row_step=1\n" + place(180, 60, 30, 20, 20) +
+        "label start_row=0 start_column=24 text=\"dropped\"\n" + place(240, 100, 70, 20) +
+        "box start_row=1 start_column=32 end_row=3 end_column=38 attrib=0x0007 flags=0x0080\n" +
+        "  edit pi_flags:41 \"320\"\n  edit pi_flags:42 \"100\"\n  edit pi_flags:47 \"380\"\n  edit pi_flags:46 \"118\"\n" +
+        "box start_row=5 start_column=0 end_row=5 end_column=39 flags=0x0020\n"
+        "  edit pi_flags:42 \"100\"\n";
+    auto columns = [](const std::vector<Piece> &made) {
+        std::vector<std::pair<int, int>> out; // (column, line) of each record
+        for (const Piece &p : made)
+            out.push_back({p.x / 100, p.y / 100});
+        return out;
+    };
+    const std::vector<std::pair<int, int>> all = {{18, 1}, {32, 1}, {24, 0}, {12, 2}, {18, 2}, {0, 3}, {6, 3}};
+    std::vector<std::pair<int, int>> without_test = columns(pieces(source));
+    std::sort(without_test.begin(), without_test.end());
+    std::vector<std::pair<int, int>> expected_all = all;
+    std::sort(expected_all.begin(), expected_all.end());
+    EXPECT_EQ(without_test, expected_all) << "without the snap flag every object prints";
+    std::vector<std::pair<int, int>> tested = columns(pieces(source, false, 1));
+    std::sort(tested.begin(), tested.end());
+    // Field 1, the array's second occurrence (at 60 + 20 + 20 = 100 pixels), the label and the
+    // chart lie on the area's line in the drawing.
+    EXPECT_EQ(tested, (std::vector<std::pair<int, int>>{{6, 3}, {12, 2}, {18, 1}}));
+    // The records that stay keep their character places.
+    EXPECT_EQ(pieces(source, false, 1)[0], (Piece{1, 1800, 100, 300, 100, false}));
 }
 
 TEST_F(ItemsTest, TextItemsKeepTheirTextAndAlignment)

@@ -34,6 +34,57 @@ TEST_F(RwPostScript, ThreePagesAnnounceTheirCountAtTheEnd)
     test_support::expect_golden("report", "ps_three_pages", text);
 }
 
+// The document says the paper it is laid out for, so that a printer or viewer places the page on
+// that paper: in its comments and as the page device size, Letter when the run names none; a
+// page on other paper than the one before it sets its own.
+TEST_F(RwPostScript, TheDocumentNamesItsPaper)
+{
+    struct Case {
+        const char *paper; // the request's paper_size, or null
+        const char *media;
+        const char *size;
+    } cases[] = {
+        {nullptr, "Letter 612 792", "[612 792]"},
+        {"210 x 297 mm", "A4 595 842", "[595 842]"},
+        {"8.5 x 14 in", "Legal 612 1008", "[612 1008]"},
+        {"100 x 150 mm", "Custom 283 425", "[283 425]"},
+    };
+    for (const Case &c : cases) {
+        RwLayout request = rw_layout_unset();
+        if (c.paper) {
+            ASSERT_EQ(rw_layout_parse(&request, 0, c.paper, nullptr, nullptr, nullptr, nullptr), 0) << c.paper;
+        }
+        const RwHandle device = ps_device(&request);
+        RwLayout layout = session_layout(device);
+        Line row({text_item(layout, 0, 5, "x")});
+        set_fonts(device, row);
+        put_lines(device, layout, {&row});
+        // The second page is laid out on Letter.
+        rw_device_eject(device);
+        RwLayout letter = layout;
+        letter.paper_width = 12240;
+        letter.paper_height = 15840;
+        Line second({text_item(letter, 0, 5, "y")});
+        set_fonts(device, second);
+        put_lines(device, letter, {&second});
+        rw_device_release(device);
+        const std::string text = document();
+        const std::string media = c.media;
+        EXPECT_NE(text.find("%%Pages: (atend)\n%%DocumentMedia: " + media + " 0 () ()\n%%EndComments\n"), std::string::npos)
+            << media << "\n" << text.substr(0, 300);
+        EXPECT_NE(text.find("%%EndProlog\n%%BeginSetup\n<< /PageSize " + std::string(c.size) +
+                            " >> setpagedevice\n%%EndSetup\n%%Page: 1 1\n"),
+                  std::string::npos)
+            << media;
+        const bool letter_first = media.rfind("Letter", 0) == 0;
+        EXPECT_EQ(text.find("%%Page: 2 2\n%%BeginPageSetup\n<< /PageSize [612 792] >> setpagedevice\n%%EndPageSetup\n") !=
+                      std::string::npos,
+                  !letter_first)
+            << media;
+        EXPECT_EQ(text.find("BeginPageSetup") == std::string::npos, letter_first) << media;
+    }
+}
+
 TEST_F(RwPostScript, NoPagesWriteNothing)
 {
     rw_device_release(ps_device());

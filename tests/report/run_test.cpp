@@ -191,6 +191,68 @@ TEST_F(RwRuns, PagesBreakWithTheirHeadersAndFootersAtTheirFoot)
                                                 "draw H @0", "draw b1 @240", "draw b2 @480"}));
 }
 
+// Runs appending to one text file on a 6-line page, in this process and as from a new one (the
+// position carried between runs forgotten): every run starts a page of its own, so every page
+// keeps its length; without a form feed between pages, blank lines fill the open one.
+TEST_F(RwRuns, AppendingRunsKeepEveryPageItsLength)
+{
+    register_source("paged", kPaged);
+    register_source("letter", kLetter);
+    const std::string out = dir_.file("appended.txt");
+    struct Case {
+        const char *name;
+        const char *request;
+        std::string expected; // the second run's output follows the first's
+    } cases[] = {
+        {"footer at the foot", "paged lines=6", "\\f"},
+        {"open last page", "letter (\"Lee\") lines=6", "\\f"},
+        {"open last page, feed lines", "letter (\"Lee\") lines=6 feedlines=0", "\n\n\n\n"},
+    };
+    for (const Case &c : cases) {
+        for (bool new_process : {false, true}) {
+            const std::string base = std::string(c.request) + " driver=text output=" + out;
+            ASSERT_EQ(sm_rw_runreport((base + " overwrite").c_str()), 0) << c.name;
+            const std::string first = shown_text(read_bytes(out));
+            if (new_process)
+                rw_carry_reset();
+            ASSERT_EQ(sm_rw_runreport((base + " append").c_str()), 0) << c.name;
+            EXPECT_EQ(shown_text(read_bytes(out)), first + c.expected + first) << c.name << (new_process ? " (new process)" : "");
+        }
+    }
+}
+
+// A report screen drawn for a window system (its cells and places in pixels kept with it) printed
+// in characters: the text driver lays the report out in character cells, and what the drawing
+// puts on a layout area's line stays out of the area, as it does under the window system; the
+// PostScript driver places items as the screen's characters say.
+const char kDrawn[] = "screen height=4 width=40\n"
+                      "  edit pi_flags:44 \"10\"\n"
+                      "  edit pi_flags:45 \"20\"\n"
+                      "  report \"drawn\"\n"
+                      "    format\n"
+                      "      instance\n"
+                      "        print area=\"body\"\n"
+                      "label start_row=0 start_column=0 text=\"kept\"\n"
+                      "  edit pi_flags:41 \"0\"\n  edit pi_flags:42 \"0\"\n  edit pi_flags:39 \"40\"\n  edit pi_flags:40 \"20\"\n"
+                      "label start_row=1 start_column=0 text=\"online\"\n"
+                      "  edit pi_flags:41 \"0\"\n  edit pi_flags:42 \"60\"\n  edit pi_flags:39 \"60\"\n  edit pi_flags:40 \"20\"\n"
+                      "box start_row=2 start_column=0 end_row=2 end_column=39 flags=0x0020\n"
+                      "  edit name \"body\"\n"
+                      "  edit pi_flags:42 \"60\"\n";
+
+TEST_F(RwRuns, ADrawingForAWindowSystemPrintedAsTextLeavesOutWhatItsAreasClip)
+{
+    register_source("drawn", kDrawn);
+    auto [result, text] = run_text("drawn");
+    EXPECT_EQ(result, 0) << (shown().empty() ? "" : shown().back().text);
+    EXPECT_EQ(text, "kept\n\n") << "the area's second line stays, empty";
+    const std::string ps = dir_.file("drawn.ps");
+    ASSERT_EQ(sm_rw_runreport(("drawn driver=postscript overwrite output=" + ps).c_str()), 0);
+    const std::string document = read_bytes(ps);
+    EXPECT_NE(document.find("(kept)"), std::string::npos);
+    EXPECT_NE(document.find("(online)"), std::string::npos) << "laid out in the screen's characters";
+}
+
 TEST_F(RwRuns, MarkersNameTheAreasOfOlderScreens)
 {
     register_source("marked", "screen height=4 width=40\n"

@@ -135,6 +135,49 @@ TEST_F(RwTextDriver, FeedLinesPadPagesAndFixedLengthPadsLines)
     EXPECT_EQ(text, "   padded" + std::string(21, ' ') + "\n\\f" + "next" + std::string(26, ' ') + "\n");
 }
 
+// An appending device on a file a run before it left: where the report writer carries the
+// position over, the lines go on right below those already there; otherwise the page the file
+// left open is ended first, with a form feed or with the blank lines up to the page's length.
+TEST_F(RwTextDriver, AnAppendingDeviceKeepsThePagesOfTheFileItContinues)
+{
+    struct Case {
+        const char *name;
+        const char *before;
+        int carried; // twips
+        int feed_lines;
+        const char *after;
+    } cases[] = {
+        {"carried over", "a\nb\n", 480, -1, "a\nb\nmore\n"},
+        {"page left open", "a\nb\n", 0, -1, "a\nb\n\\fmore\n"},
+        {"page ended", "a\nb\n\f", 0, -1, "a\nb\n\\fmore\n"},
+        {"open page padded", "a\nb\n", 0, 0, "a\nb\n\n\n\n\nmore\n"},
+        {"whole pages of feed lines", "1\n2\n3\n4\n5\n6\n", 0, 0, "1\n2\n3\n4\n5\n6\nmore\n"},
+        {"empty file", "", 0, -1, "more\n"},
+    };
+    for (const Case &c : cases) {
+        test_support::write_file(output_, c.before);
+        rw_carry_set(RW_CARRY_POSITION, &c.carried);
+        RwLayout request_layout = rw_layout_unset();
+        rw_layout_parse(&request_layout, 0, "30 x 6", nullptr, nullptr, nullptr, nullptr);
+        request_layout.settings = rw_drv_settings_new("text");
+        rw_drv_settings_set(request_layout.settings, RW_TEXT_FEED_LINES, c.feed_lines);
+        RwDeviceRequest request{};
+        request.driver = "text";
+        request.output = output_.c_str();
+        request.append = 1;
+        request.nocancel = 1;
+        request.layout = &request_layout;
+        const RwHandle device = rw_device_open(0, &request);
+        rw_drv_settings_free(request_layout.settings);
+        ASSERT_NE(device, 0u) << c.name;
+        RwLayout layout = session_layout(device);
+        Line line({text_item(layout, 0, 5, "more")});
+        put_lines(device, layout, {&line});
+        rw_device_release(device);
+        EXPECT_EQ(written(), c.after) << c.name;
+    }
+}
+
 TEST_F(RwTextDriver, EscapeSequencesOfADescriptionFileSurroundStyledText)
 {
     const std::string source = read_bytes(std::string(VNT_SOURCE_DIR) + "/data/report/devices/escp.txt");

@@ -34,6 +34,7 @@
 #include <utility>
 #include <vector>
 
+#include "foundation/files/gif_write.h"
 #include "vnt/sm_kfile.h"
 #include "vnt/sm_library.h"
 
@@ -218,125 +219,26 @@ std::string ico_of(const Picture &picture, int bits)
 
 // GIF --------------------------------------------------------------------------------------------
 
-// LZW codes packed least-significant bit first into data sub-blocks of at most 255 bytes.
-class GifCodes {
-public:
-    void emit(int code, int width)
-    {
-        buffer_ |= static_cast<unsigned long>(code) << bits_;
-        bits_ += width;
-        while (bits_ >= 8) {
-            bytes_ += static_cast<char>(buffer_ & 0xFF);
-            buffer_ >>= 8;
-            bits_ -= 8;
-        }
-    }
-    std::string blocks()
-    {
-        if (bits_ > 0)
-            bytes_ += static_cast<char>(buffer_ & 0xFF);
-        std::string out;
-        for (std::size_t at = 0; at < bytes_.size(); at += 255) {
-            const std::size_t n = std::min<std::size_t>(255, bytes_.size() - at);
-            out += static_cast<char>(n);
-            out += bytes_.substr(at, n);
-        }
-        return out + '\0';
-    }
-
-private:
-    unsigned long buffer_ = 0;
-    int bits_ = 0;
-    std::string bytes_;
-};
-
-// The image data: the minimum code size, then the pixels coded with a table that grows its code
-// width as a decoder does and starts again with a clear code when it is full.
-std::string gif_lzw(int code_size, const std::vector<unsigned char> &pixels)
-{
-    const int clear = 1 << code_size, end = clear + 1;
-    int width = code_size + 1, next = clear + 2;
-    std::map<std::pair<int, int>, int> table;
-    GifCodes codes;
-    codes.emit(clear, width);
-    int current = pixels[0];
-    for (std::size_t i = 1; i < pixels.size(); i++) {
-        const auto found = table.find({current, pixels[i]});
-        if (found != table.end()) {
-            current = found->second;
-            continue;
-        }
-        codes.emit(current, width);
-        table[{current, pixels[i]}] = next++;
-        // The decoder makes this entry one code later, so it widens when next passes the limit.
-        if (next > (1 << width) && width < 12)
-            width++;
-        if (next >= 4096) {
-            codes.emit(clear, width);
-            table.clear();
-            width = code_size + 1;
-            next = clear + 2;
-        }
-        current = pixels[i];
-    }
-    codes.emit(current, width);
-    // Reading that last code the decoder adds one more entry, which may widen its codes.
-    if (next >= (1 << width) && width < 12 && !table.empty())
-        width++;
-    codes.emit(end, width);
-    return std::string(1, static_cast<char>(code_size)) + codes.blocks();
-}
-
 std::string gif_of(const Picture &picture)
 {
-    const std::size_t width = picture.rows[0].size(), height = picture.rows.size();
-    int table_bits = 1;
-    while ((std::size_t(1) << table_bits) < picture.named.size())
-        table_bits++;
-    std::string bytes = "GIF89a";
-    const auto put16_end = [&bytes](std::size_t value) {
-        bytes += static_cast<char>(value & 0xFF);
-        bytes += static_cast<char>((value >> 8) & 0xFF);
-    };
-    put16_end(width);
-    put16_end(height);
-    bytes += static_cast<char>(0x80 | ((table_bits - 1) << 4) | (table_bits - 1));
-    bytes += '\0';
-    bytes += '\0';
-    int transparent = -1;
-    for (std::size_t i = 0; i < (std::size_t(1) << table_bits); i++) {
-        unsigned long rgb = 0;
-        if (i < picture.named.size()) {
-            rgb = picture.colours.at(picture.named[i]);
-            if (rgb == kTransparent) {
-                if (transparent < 0)
-                    transparent = static_cast<int>(i);
-                rgb = 0;
-            }
+    GifPicture gif;
+    gif.width = static_cast<int>(picture.rows[0].size());
+    gif.height = static_cast<int>(picture.rows.size());
+    for (std::size_t i = 0; i < picture.named.size(); i++) {
+        unsigned long rgb = picture.colours.at(picture.named[i]);
+        if (rgb == kTransparent) {
+            if (gif.transparent < 0)
+                gif.transparent = static_cast<int>(i);
+            rgb = 0;
         }
-        bytes += static_cast<char>((rgb >> 16) & 0xFF);
-        bytes += static_cast<char>((rgb >> 8) & 0xFF);
-        bytes += static_cast<char>(rgb & 0xFF);
+        gif.colours.push_back({static_cast<unsigned char>((rgb >> 16) & 0xFF), static_cast<unsigned char>((rgb >> 8) & 0xFF),
+                               static_cast<unsigned char>(rgb & 0xFF)});
     }
-    if (transparent >= 0) {
-        bytes += "\x21\xF9\x04\x01";
-        put16_end(0);
-        bytes += static_cast<char>(transparent);
-        bytes += '\0';
-    }
-    bytes += ',';
-    put16_end(0);
-    put16_end(0);
-    put16_end(width);
-    put16_end(height);
-    bytes += '\0';
-    std::vector<unsigned char> pixels;
-    pixels.reserve(width * height);
+    gif.pixels.reserve(static_cast<std::size_t>(gif.width) * static_cast<std::size_t>(gif.height));
     for (const std::string &row : picture.rows)
         for (char c : row)
-            pixels.push_back(static_cast<unsigned char>(picture.named.find(c)));
-    bytes += gif_lzw(table_bits < 2 ? 2 : table_bits, pixels);
-    return bytes + ';';
+            gif.pixels.push_back(static_cast<unsigned char>(picture.named.find(c)));
+    return gif_encode(gif);
 }
 
 bool ends_with(const std::string &text, const char *end)

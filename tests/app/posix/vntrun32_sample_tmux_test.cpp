@@ -919,7 +919,7 @@ TEST_F(SampleTmux, ThePatientsListReportOpensInTheViewer)
     const std::string first_page = lines(3, 21);
     play({
         {{"F6"}, 23, "Page 2 of 2"},
-        {{}, -1, "1027  Young"},
+        {{}, -1, "1020  Smith"},
     });
     const std::string second_page = lines(3, 21);
     play({
@@ -975,7 +975,7 @@ TEST_F(SampleTmux, ThePatientsListReportOpensInTheViewer)
     EXPECT_EQ(lines(3, 21), first_page) << "the saved output";
     play({
         {{"F6"}, 23, "Page 2 of 2"},
-        {{}, -1, "1027  Young"},
+        {{}, -1, "1020  Smith"},
     });
     EXPECT_EQ(lines(3, 21), second_page) << "the saved output";
     play({{{"Escape"}, -1, "Name:       Smith"}});

@@ -4,6 +4,7 @@
 // lineto at the positions the placement arithmetic gives, both pages rendered by the same run.
 #include "tests/report/postscript_support.h"
 
+#include <cctype>
 #include <clocale>
 #include <cstdint>
 #include <cstdlib>
@@ -15,6 +16,40 @@
 
 namespace rw_test {
 namespace {
+
+// A rendered page of ghostscript's "pgmraw" device: its size and grey levels, a row after row.
+struct GreyPage {
+    int width = 0, height = 0;
+    std::string pixels;
+    unsigned char at(int x, int y) const
+    {
+        return static_cast<unsigned char>(pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)]);
+    }
+};
+
+// The header's numbers (comments between them skipped), then the pixels.
+bool read_grey_page(const std::string &pgm, GreyPage &page)
+{
+    std::size_t at = 2;
+    if (pgm.rfind("P5", 0) != 0)
+        return false;
+    int numbers[3] = {};
+    for (int &number : numbers) {
+        while (at < pgm.size() && (std::isspace(static_cast<unsigned char>(pgm[at])) || pgm[at] == '#')) {
+            if (pgm[at] == '#')
+                at = pgm.find('\n', at);
+            else
+                at++;
+        }
+        std::size_t used = 0;
+        number = std::stoi(pgm.substr(at, 8), &used);
+        at += used;
+    }
+    page.width = numbers[0];
+    page.height = numbers[1];
+    page.pixels = pgm.substr(at + 1);
+    return page.pixels.size() == static_cast<std::size_t>(page.width) * static_cast<std::size_t>(page.height);
+}
 
 class RwPostScriptGhostscript : public PostScriptTest {
 protected:
@@ -268,6 +303,44 @@ void numbers_page(RwHandle device, RwImageContent *picture)
     Line line({line_item(layout, 3, 7, 6), ps_picture_item(layout, 12, 3, 1, picture)});
     EXPECT_EQ(put_lines(device, layout, {&line}), 0);
     rw_device_release(device);
+}
+
+// A page laid out for A4 comes out on A4 with its first line a quarter inch from the top, on a
+// viewer set for Letter; a Letter page on one set for A4 likewise.
+TEST_F(RwPostScriptGhostscript, APageComesOutOnThePaperItIsLaidOutFor)
+{
+    struct Case {
+        const char *paper;
+        const char *viewer_paper;
+        int width, height; // points, pixels at 72 dots an inch
+    } cases[] = {{"210 x 297 mm", "letter", 595, 842}, {nullptr, "a4", 612, 792}};
+    for (const Case &c : cases) {
+        RwLayout request = rw_layout_unset();
+        if (c.paper)
+            rw_layout_parse(&request, 0, c.paper, nullptr, nullptr, nullptr, nullptr);
+        const RwHandle device = ps_device(&request);
+        RwLayout layout = session_layout(device);
+        Line row({text_item(layout, 0, 20, "HHHHHHHHHHHHHHHHHHHH")});
+        set_fonts(device, row);
+        put_lines(device, layout, {&row});
+        rw_device_release(device);
+        const GhostscriptRun run = run_ghostscript(
+            dir_, {"-sDEVICE=pgmraw", "-r72", "-sPAPERSIZE=" + std::string(c.viewer_paper), "-sOutputFile=" + dir_.file("page1.pgm"), output_});
+        ASSERT_EQ(run.status, 0) << run.err;
+        GreyPage grey;
+        ASSERT_TRUE(read_grey_page(page(1), grey)) << c.viewer_paper;
+        EXPECT_EQ(grey.width, c.width) << c.viewer_paper;
+        EXPECT_EQ(grey.height, c.height) << c.viewer_paper;
+        int first_dark = -1;
+        for (int y = 0; y < grey.height && first_dark < 0; y++)
+            for (int x = 0; x < grey.width; x++)
+                if (grey.at(x, y) < 128) {
+                    first_dark = y;
+                    break;
+                }
+        EXPECT_GE(first_dark, 18) << c.viewer_paper << ": the quarter-inch margin";
+        EXPECT_LE(first_dark, 30) << c.viewer_paper << ": the first line at the top, not lower";
+    }
 }
 
 TEST_F(RwPostScriptGhostscript, ADecimalCommaLocaleKeepsThePoint)

@@ -1,7 +1,9 @@
 // Whole reports run to PostScript: ghostscript reads what a run writes and finds in it the words
 // the text driver prints for the same request, in the same order, page after page.
 #include <algorithm>
+#include <cctype>
 
+#include "tests/report/chart_support.h"
 #include "tests/report/postscript_support.h"
 #include "tests/report/report_sources.h"
 #include "vnt/sm_rw.h"
@@ -114,6 +116,64 @@ TEST_F(RwPostScriptRuns, ASubreportContinuesTheCallersDocument)
             trailers++;
         EXPECT_EQ(trailers, 1u) << "only the device that opened the stream ends it";
     }
+}
+
+// A chart prints in a PostScript report: the chart library's drawing fills the chart's rectangle
+// (dark pixels across and down it, rendered at 72 dots an inch) and nothing lies in a band around
+// it. The rectangle, in points from the page's top left: the quarter-inch margins, then the box's
+// lines through the middle of its cells (columns of 144 twips, lines of 240).
+TEST_F(RwPostScriptRuns, AChartFillsItsRectangleAndNothingAroundIt)
+{
+    ChartLibraryOn charts;
+    register_source("charted", charted_report());
+    const std::string ps = dir_.file("chart.ps");
+    ASSERT_EQ(sm_rw_runreport(("charted driver=postscript overwrite nocancel output=" + ps).c_str()), 0)
+        << (shown().empty() ? "" : shown().back().text);
+    const std::string document = read_bytes(ps);
+    EXPECT_NE(document.find("150 neg 862 neg translate"), std::string::npos);
+    EXPECT_NE(document.find(" rectfill\n"), std::string::npos) << "the chart's own drawing is in the document";
+    expect_ghostscript_reads(dir_, ps);
+    const double left = 18 + 10.5 * 144 / 20, right = 18 + 50.5 * 144 / 20;
+    const double top = 18 + 2.5 * 240 / 20, bottom = 18 + 9.5 * 240 / 20;
+
+    const GhostscriptRun run = run_ghostscript(dir_, {"-sDEVICE=pgmraw", "-r72", "-sOutputFile=" + dir_.file("chart.pgm"), ps});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string pgm = read_bytes(dir_.file("chart.pgm"));
+    int width = 0, height = 0;
+    std::size_t at = 2;
+    for (int *number : {&width, &height}) {
+        while (at < pgm.size() && (pgm[at] == '#' || std::isspace(static_cast<unsigned char>(pgm[at]))))
+            at = pgm[at] == '#' ? pgm.find('\n', at) : at + 1;
+        std::size_t used = 0;
+        *number = std::stoi(pgm.substr(at, 8), &used);
+        at += used;
+    }
+    at = pgm.find('\n', pgm.find_first_not_of(" \t\r\n", at)) + 1; // past the maximum grey
+    ASSERT_EQ(pgm.size() - at, static_cast<std::size_t>(width) * static_cast<std::size_t>(height));
+    auto dark = [&](int x, int y) {
+        return x >= 0 && y >= 0 && x < width && y < height &&
+               static_cast<unsigned char>(pgm[at + static_cast<std::size_t>(y) * static_cast<std::size_t>(width) +
+                                               static_cast<std::size_t>(x)]) < 128;
+    };
+    int low_x = width, high_x = -1, low_y = height, high_y = -1;
+    for (int y = int(top) + 1; y < int(bottom); y++)
+        for (int x = int(left) + 1; x < int(right); x++)
+            if (dark(x, y)) {
+                low_x = std::min(low_x, x), high_x = std::max(high_x, x);
+                low_y = std::min(low_y, y), high_y = std::max(high_y, y);
+            }
+    ASSERT_GE(high_x, 0) << "nothing dark inside the chart's rectangle";
+    EXPECT_GE(high_x - low_x, (right - left) / 2) << "the drawing spans the chart across";
+    EXPECT_GE(high_y - low_y, (bottom - top) / 3) << "and down";
+    const int band = 20;
+    for (int y = int(top) - band; y <= int(bottom) + band; y++)
+        for (int x = int(left) - band; x <= int(right) + band; x++) {
+            const bool outside = x < left - 2 || x > right + 2 || y < top - 2 || y > bottom + 2;
+            if (outside && dark(x, y)) {
+                ADD_FAILURE() << "dark at " << x << "," << y << " outside the chart's rectangle";
+                return;
+            }
+        }
 }
 
 } // namespace

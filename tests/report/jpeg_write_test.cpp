@@ -1,12 +1,17 @@
-// The JPEG writer on libjpeg: a picture written and decoded again by libjpeg comes back close to
-// its source; what cannot be written answers -1 and leaves nothing allocated (the sanitizer
-// build's leak check watches the forced error).
+// The JPEG writer (libjpeg's compressor natively, the Windows Imaging Component's encoder on
+// Windows): a picture written and decoded again comes back close to its source (decoded here by
+// libjpeg; on Windows read back by the host's djpeg, tests/report/jpeg_check.py, from the copy
+// left where VNT_JPEG_OUTPUT names); what cannot be written answers -1 and leaves nothing
+// allocated (the sanitizer build's leak check watches the forced error).
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <jpeglib.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <vector>
 
 #include "foundation/test_support.h"
@@ -15,6 +20,7 @@
 namespace rw_test {
 namespace {
 
+#ifndef _WIN32
 std::vector<unsigned char> decode(const std::string &path, int *width, int *height)
 {
     std::vector<unsigned char> out;
@@ -41,6 +47,31 @@ std::vector<unsigned char> decode(const std::string &path, int *width, int *heig
     std::fclose(file);
     return out;
 }
+#else
+// The picture's size as its baseline frame header (SOF0) gives it; the file must start with its
+// start-of-image marker and end with its end-of-image marker.
+std::vector<unsigned char> decode(const std::string &path, int *width, int *height)
+{
+    const std::string bytes = test_support::read_file(path);
+    *width = *height = 0;
+    if (bytes.size() < 4 || bytes.compare(0, 2, "\xff\xd8") != 0 || bytes.compare(bytes.size() - 2, 2, "\xff\xd9") != 0)
+        return {};
+    const std::size_t frame = bytes.find("\xff\xc0");
+    if (frame == std::string::npos || frame + 9 > bytes.size())
+        return {};
+    auto byte = [&](std::size_t at) { return static_cast<unsigned char>(bytes[at]); };
+    *height = byte(frame + 5) << 8 | byte(frame + 6);
+    *width = byte(frame + 7) << 8 | byte(frame + 8);
+    if (byte(frame + 9) != 3)
+        return {};
+    // The pixels are the host's to decode: the copy for its djpeg.
+    if (const char *copy = std::getenv("VNT_JPEG_OUTPUT"); copy && *copy) {
+        std::filesystem::create_directories(std::filesystem::path(copy).parent_path());
+        test_support::write_file(copy, bytes);
+    }
+    return std::vector<unsigned char>(static_cast<std::size_t>(*width) * static_cast<std::size_t>(*height) * 3);
+}
+#endif
 
 TEST(RwJpegWrite, APictureComesBackCloseToItsSource)
 {
@@ -64,6 +95,9 @@ TEST(RwJpegWrite, APictureComesBackCloseToItsSource)
     const std::vector<unsigned char> back = decode(path, &w, &h);
     ASSERT_EQ(w, width);
     ASSERT_EQ(h, height);
+#ifdef _WIN32
+    return; // the pixels are compared on the host
+#endif
     for (int y : {3, 12, 18, 27})
         for (int x : {4, 15, 24, 35})
             for (int c = 0; c < 3; c++) {
@@ -85,8 +119,8 @@ TEST(RwJpegWrite, WhatCannotBeWrittenAnswersMinusOne)
     EXPECT_EQ(rw_jpeg_write(&one, nullptr), -1);
     std::fclose(out);
 
-    // A stream that takes no bytes: libjpeg's write fails inside the compressor, which must
-    // come back to the writer and be released.
+    // A stream that takes no bytes: the write fails (inside libjpeg's compressor, which must come
+    // back to the writer and be released; on Windows when the encoded picture is copied out).
     test_support::write_file(dir.file("read-only.jpg"), "");
     std::FILE *read_only = std::fopen(dir.file("read-only.jpg").c_str(), "rb");
     ASSERT_NE(read_only, nullptr);
