@@ -611,7 +611,7 @@ TEST_F(SampleTmux, EnterRunsTheSystemCommandAndABlankOneRunsNothing)
     start(status, "80", "24");
     ASSERT_TRUE(wait_for("Name:       Smith")) << pane();
     play({
-        {{"F4"}, -1, "Enter or Ctrl-X runs it"},
+        {{"F4"}, -1, "Enter runs it, Esc cancels"},
         {{"-l", "echo ran > $HOME/ran; printf 'enter ran'"}, -1, "printf 'enter ran'"},
         {{"Enter"}, -1, "Press any key to go on."},
     });
@@ -621,7 +621,7 @@ TEST_F(SampleTmux, EnterRunsTheSystemCommandAndABlankOneRunsNothing)
     // Blank, by Enter and by Ctrl-X: the window closes and the form takes keys at once (a shell
     // run would wait for a key after it).
     for (const char *key : {"Enter", "C-x"}) {
-        play({{{"F4"}, -1, "Enter or Ctrl-X runs it"}});
+        play({{{"F4"}, -1, "Enter runs it, Esc cancels"}});
         keys({"-l", "   "});
         keys({key});
         EXPECT_TRUE(wait_for("System command", false)) << key << pane();
