@@ -6,7 +6,7 @@
 // elements: its range is the occurrences in use (at least the elements), its page the elements,
 // its thumb the first occurrence shown. Arrays scrolled together (a synchronised ring) share the
 // bar of the one furthest right. A list box, a multi-line text and a grid have bars of their
-// own and get none; an array of one element (a shifting field, a circular value) gets none.
+// own and get none; an array of one element or laid out across a row gets none.
 //
 // The bars follow the arrays before every wait for input (wc_array_bars_update, from the event
 // loop): made when an array first shows, moved and set again as the array scrolls, removed when
@@ -75,10 +75,11 @@ bool array_rect(SmWidget *widget, HWND form, RECT *rect)
     return any;
 }
 
+// A vertical array (its second element below its first) holding more than it shows.
 bool wants_bar(const SmWidget *widget)
 {
-    return widget && widget->scroll && widget->element_count > 1 &&
-           widget->scroll->store.maximum > widget->element_count;
+    return widget && widget->scroll && widget->element_count > 1 && widget->first &&
+           widget->first[1].row > widget->first[0].row && widget->scroll->store.maximum > widget->element_count;
 }
 
 // Arrays scrolled together share one bar: the one furthest right of those that ask for it.
