@@ -64,6 +64,38 @@ bool current_cursor(WrapCursor *cursor)
     return true;
 }
 
+// The blank after a word that fills its line has no cell of its own: its offset shows at the
+// start of the next line, which is also the offset of the character there. Right after a key put
+// the cursor on such a blank (a typed character completed the line), the next key acts at the
+// blank, so that typing goes on after the character typed; anywhere else the cursor stands on
+// what it shows.
+struct HangingCursor {
+    const SmScreen *screen = nullptr;
+    const SmElement *element = nullptr;
+    int row = -1, column = -1;
+    int offset = -1;
+};
+HangingCursor hanging;
+
+int cursor_text_offset(const WrapCursor &cursor)
+{
+    const HangingCursor was = hanging;
+    hanging = HangingCursor{};
+    if (was.screen == cursor.screen && was.element == cursor.element && was.row == cursor.screen->cursor_row &&
+        was.column == cursor.screen->cursor_col)
+        return was.offset;
+    return ww_text_offset(cursor.core, cursor.line, cursor.column);
+}
+
+// Puts the cursor at a text offset and notes when it stands for a blank without a cell.
+void place_after_key(SmElement *element, ScrollStoreRecord *core, int offset)
+{
+    ww_place_cursor(element, offset);
+    WrapCursor cursor;
+    if (current_cursor(&cursor) && ww_text_offset(core, cursor.line, cursor.column) != offset)
+        hanging = HangingCursor{cursor.screen, cursor.element, cursor.screen->cursor_row, cursor.screen->cursor_col, offset};
+}
+
 int used_lines(const WrapRecord *wrap)
 {
     int count = static_cast<int>(wrap->lines.size());
@@ -91,7 +123,7 @@ int delete_at(SmElement *element, ScrollStoreRecord *core, int offset, int count
     if (ww_delete_text(core, offset, count) < 0)
         return -1;
     mark_modified(element->widget->first);
-    ww_place_cursor(element, offset);
+    place_after_key(element, core, offset);
     return 1;
 }
 
@@ -158,7 +190,7 @@ int ww_type_char(int c, int first_key)
     ScrollStoreRecord *core = cursor.core;
     SmElement *element = cursor.element;
     SmWidget *widget = element->widget;
-    int offset = ww_text_offset(core, cursor.line, cursor.column);
+    int offset = cursor_text_offset(cursor);
     if (offset < 0)
         return -1;
     sm_screen_event(SM_EVENT_FIELD_CHANGING, 0, 0, 0, element->data);
@@ -190,7 +222,7 @@ int ww_type_char(int c, int first_key)
     ww_rewrap(wrap, line);
     if (core->maximum <= 0 || used_lines(wrap) <= core->maximum) {
         announce(core, offset, insert ? offset : offset + 1, 1);
-        ww_place_cursor(element, offset + 1);
+        place_after_key(element, core, offset + 1);
         return 1;
     }
     // More lines than the array may hold: the character is taken back.
@@ -210,6 +242,8 @@ int ww_key(int key, int flags)
     WrapCursor cursor;
     if (!current_cursor(&cursor))
         return 0;
+    if (key != BKSP && key != WTAB && key != WNL)
+        hanging = HangingCursor{}; // any other key: the cursor stands on what it shows
     const bool deleting = key == BKSP || key == DELE || key == FERA;
     if (deleting && (flags & kNoChanges))
         return -1;
@@ -228,14 +262,17 @@ int ww_key(int key, int flags)
         return answer;
     switch (key) {
     case BKSP: {
-        int offset = ww_text_offset(core, cursor.line, cursor.column);
+        int offset = cursor_text_offset(cursor);
         if (offset < 0)
             return 0;
         if (offset == 0)
             return -1;
-        if (ww_place_cursor(cursor.element, offset - 1) < 0 || !current_cursor(&cursor))
-            return -1;
-        return ww_key(DELE, flags);
+        // The character before the cursor goes by its offset: the blank that ends a full line
+        // has no column the cursor could take first.
+        int done = delete_at(cursor.element, core, offset - 1, 1);
+        if (done > 0 && ww_text_length(core) == 0)
+            clear_emptied(cursor.element->widget);
+        return done;
     }
     case DELE:
     case FERA: {

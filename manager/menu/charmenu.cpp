@@ -817,11 +817,19 @@ int run_bar()
 int run_popup()
 {
     MenuInstall *install = nullptr;
-    if (!sm_cur_screen || sm_menu_popup_install(&install) != MNERR_OK || !install || !install->menu || level() != -1)
+    if (!sm_cur_screen || level() != -1)
         return 0;
+    // Installing a field's popup refreshes the bar. The popup's level is held while it is asked
+    // for, so that a bar made again then is made when the popup ends: dropped now, the bar held
+    // aside would leave its line blank while the popup runs.
+    sm_menu_state_set(1);
+    if (sm_menu_popup_install(&install) != MNERR_OK || !install || !install->menu) {
+        sm_menu_state_set(-1);
+        rebuild_if_pending();
+        return 0;
+    }
     DriverState &state = driver_state();
     save_input_state();
-    sm_menu_state_set(1);
     state.cache[1].clear();
     state.level_install[1] = install;
     build_window_list();

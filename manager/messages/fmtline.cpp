@@ -346,15 +346,23 @@ int sm_format_line(SmLineRequest *request)
     }
 
     // Word wrap: a line that filled up on a character inside a word is cut back to its last
-    // break point, so that the word starts the next line. The message line never wraps.
-    if (!ended && last_was_char && break_col >= 0 && state->level != 1) {
+    // break point, so that the word starts the next line. A word that ends exactly at the width
+    // keeps its place, and the blank after it is taken onto this line (it needs no cell): the next
+    // line starts with the next word, not with that blank. The message line never wraps.
+    if (!ended && last_was_char && state->level != 1) {
         unsigned int attr = request->attr;
+        const bool was_at_end = state->at_end;
         state->peeking = true;
         int next = sm_fmtline_next(state);
         state->peeking = false;
-        give_back(state, state->taken);
         request->attr = attr;
-        if (next == SM_FMT_ACT_CHAR && can_return_to(state, break_position)) {
+        if (next != SM_FMT_ACT_BLANK)
+            give_back(state, state->taken);
+        // A line without a break point has not read the end of its text yet: the next call
+        // meets it, as it does after a line that only fills up.
+        if (next == SM_FMT_ACT_END && break_col < 0)
+            state->at_end = was_at_end;
+        if (next == SM_FMT_ACT_CHAR && break_col >= 0 && can_return_to(state, break_position)) {
             for (int cell = break_col; cell < col; cell++) {
                 if (request->counts)
                     request->counts[cell] = 0;

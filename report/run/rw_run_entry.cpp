@@ -7,6 +7,8 @@
 #include "report/metafile/rw_metafile.h"
 #include "manager/display/sm_display.h"
 #include "report/run/rw_run.h"
+#include "report/services/rw_services.h"
+#include "screen/objects/open_screens.h"
 #include "report/viewer/rw_viewer.h"
 #include "vnt/sm_chart.h"
 #include "vnt/rw_hooks.h"
@@ -66,6 +68,9 @@ int rw_run_text(int mode, const char *text, int select_open)
 int rw_run_parsed(RwRunRequest *request, int mode, int select_open)
 {
     const int cursor = sm_delay_cursor(1);
+    // The screen the run came from (the outermost run's, for a report that a report runs).
+    SmScreen *outer_caller = rw_calling_screen_set(nullptr);
+    rw_calling_screen_set(outer_caller ? outer_caller : sm_cur_screen);
     // A graph in the report may start the chart library; it is put back as it was found.
     int charts_started = 0;
     sm_chart_hook(3, 0, &charts_started);
@@ -94,6 +99,7 @@ int rw_run_parsed(RwRunRequest *request, int mode, int select_open)
     }
     const int result = rw_error_run_outcome() == 0 ? 0 : 2;
     sm_chart_hook(charts_started ? 1 : 0, 0, nullptr);
+    rw_calling_screen_set(outer_caller);
     sm_delay_cursor(cursor);
     return result;
 }

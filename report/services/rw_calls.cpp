@@ -10,6 +10,9 @@
 #include "ksl/calc/colon_expand.h"
 #include "ksl/calls/ksl_call.h"
 #include "ksl/calls/ksl_invoke.h"
+#include "ksl/modules/ksl_module.h"
+#include "manager/windows/window_stack.h"
+#include "screen/objects/obj_model.h"
 #include "report/errors/rw_errors.h"
 #include "vnt/sm_calc.h"
 #include "vnt/sm_fname.h"
@@ -19,6 +22,7 @@
 namespace {
 
 int library_number = -1;
+SmScreen *calling_screen = nullptr;
 // A script value's type of a flag read as an integer.
 constexpr int kKslBooleanType = 4;
 
@@ -134,12 +138,50 @@ int rw_library_number() { return library_number; }
 
 void rw_library_number_set(int number) { library_number = number; }
 
+SmScreen *rw_calling_screen_set(SmScreen *screen)
+{
+    SmScreen *previous = calling_screen;
+    calling_screen = screen;
+    return previous;
+}
+
+namespace {
+
+bool on_window_stack(const SmScreen *screen)
+{
+    for (SmScreen *window = sm_top_window; window; window = window->below)
+        if (window == screen)
+            return true;
+    return false;
+}
+
+// A procedure of the calling screen's module, run where the call stands (the report screen stays
+// current, so that the procedure's field names are the report's, as in a run from that screen's
+// own script). -1 when the calling screen has none of that name.
+int call_in_calling_screen(const char *call, KslResult *result)
+{
+    if (!calling_screen || calling_screen == sm_cur_screen || !on_window_stack(calling_screen))
+        return -1;
+    KslLookup lookup;
+    SmScreen *previous = screen_set_current(calling_screen);
+    KslModuleScope *scope = ksl_current_screen_scope();
+    const int found = scope ? ksl_find_proc(call, true, false, &lookup) : -1;
+    screen_set_current(previous);
+    // Only the screen's own procedures: the lookup would also load a module of that name.
+    if (found != 0 || lookup.module_scope != scope)
+        return -1;
+    return ksl_call(call, result, KSL_CALL_QUIET_MISSING, 0, 0, KSL_NO_FLAGS, &lookup);
+}
+
+} // namespace
+
 int rw_call_ksl(const char *call)
 {
     if (empty(call))
         return 0;
     KslResult result;
-    if (ksl_call_by_name(call, &result) < 0) {
+    if (ksl_call_by_name(call, &result) < 0 &&
+        (!ksl_last_call_missing() || call_in_calling_screen(call, &result) < 0)) {
         rw_error(RW_ERR_CALL_FAILED);
         return -1;
     }

@@ -1,7 +1,8 @@
 // The interaction loop: while a report is produced, or its progress window is up, the user's
 // keys still act. The loop runs the runtime's own input loop re-entrantly for as long as keys
-// are waiting; a timer of its own pushes back a key without a control string as soon as the
-// input goes quiet, which ends the loop. For the loop's duration the runtime's timers are
+// are waiting and returns as soon as none is left, so that the report goes on at once; a timer
+// of its own pushes back a key without a control string when the input goes quiet inside a
+// key's work (a key that waits for more), which ends the loop too. For the loop's duration the runtime's timers are
 // replaced by that one, the screen-editor flag is off and EXIT and CLWIN are not remapped, so
 // that they close the window they are pressed in; everything is put back afterwards.
 #include "report/services/rw_services.h"
@@ -98,10 +99,15 @@ int rw_interaction_loop(int interval)
             }
             if (sm_wcount() < start)
                 break;
+            // Waiting for the tick here would hold the report for it after every page.
+            if (!sm_keyhit(0))
+                break;
         }
     }
     looping = outer_looping;
     windows_at_start = outer_start;
+    if (!pi_control_installed())
+        sm_flush();
     return key;
 }
 

@@ -33,6 +33,10 @@ void rw_library_number_set(int number);
 // script procedure: its integer result (0 for a result of another type or an empty text), or
 // -1 when the call failed ("Error occurred in function call.").
 int rw_call_ksl(const char *call);
+// The screen a run was started from: a script procedure that neither the running script nor the
+// report screen has is looked for among its procedures (a report run from the browser, whose
+// rows come from the calling form). The previous one is answered.
+SmScreen *rw_calling_screen_set(SmScreen *screen);
 // Calls an installed control function with its own prototype, else runs the text through
 // rw_call_ksl; 0 for an empty text.
 int rw_call_function(const char *call);

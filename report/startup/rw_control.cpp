@@ -141,9 +141,10 @@ int rw_ctrl_callback(int request, long argument, void *data)
 
 void rw_shutdown()
 {
-    rw_browse_shutdown();
     rw_view_shutdown();
     rw_print_shutdown();
+    // Last of the three: it closes the library the viewer's screens came from.
+    rw_browse_shutdown();
     rw_errors_forget();
     rw_carry_reset();
     rw_wizard_reset();

@@ -8,19 +8,23 @@
 #include <cstring>
 #include <string>
 
+#include "foundation/hooks/pi_hooks.h"
 #include "ksl/exec/ksl_exec.h"
 #include "manager/control/qel_mode.h"
 #include "manager/messages/sm_msgline.h"
 #include "manager/windows/window_open.h"
 #include "manager/windows/window_stack.h"
 #include "report/nodes/rw_node.h"
+#include "report/run/rw_run.h"
 #include "report/services/rw_services.h"
 #include "report/tree/rw_tree.h"
+#include "vnt/pi_driver.h"
 #include "vnt/rw_hooks.h"
 #include "vnt/sm_field.h"
 #include "vnt/sm_filebox.h"
 #include "vnt/sm_input.h"
 #include "vnt/sm_keys.h"
+#include "vnt/sm_libs.h"
 #include "vnt/sm_menu.h"
 #include "vnt/sm_motion.h"
 #include "vnt/sm_os.h"
@@ -33,6 +37,14 @@
 namespace {
 
 constexpr const char *kMain = "(main)";
+// A window system that answers this to the system query sets its printer up itself: the
+// browser offers no printer set-up of its own there.
+constexpr int kSystemOwnPrinterSetup = 5;
+
+bool system_sets_up_printer()
+{
+    return pi_control_installed() && pi_control(PI_CTL_SYSTEM_ID, 0, nullptr) == kSystemOwnPrinterSetup;
+}
 
 const char *control_string(int key)
 {
@@ -185,7 +197,11 @@ extern "C" int sm_rw_browse_menu(const char *name)
     return key == CLAPP ? key : 0;
 }
 
-extern "C" int sm_rw_browse_dropdown(void)
+namespace {
+
+// Refills the list of reports from the file named in "smrwfile"; with go_to_run, a file named
+// moves the cursor to "smrwrun" (the file box chose the file: the report is ready to run).
+int fill_report_list(bool go_to_run)
 {
     const int id = sm_prop_id("smrwrpt");
     if (id <= 0)
@@ -202,10 +218,18 @@ extern "C" int sm_rw_browse_dropdown(void)
         const int run = sm_prop_id("smrwrun");
         if (run > 0)
             sm_prop_set_int(run, PR_ACTIVE, 1);
-        sm_n_gofield("smrwrun");
+        if (go_to_run)
+            sm_n_gofield("smrwrun");
     }
     return 0;
 }
+
+} // namespace
+
+extern "C" int sm_rw_browse_dropdown(void) { return fill_report_list(true); }
+
+// Leaving the file field: its reports are listed, and the cursor goes where the key sent it.
+extern "C" int sm_rw_browse_list(void) { return fill_report_list(false); }
 
 extern "C" int sm_rw_browse_filebox(const char *pattern, const char *title)
 {
@@ -227,11 +251,13 @@ extern "C" int sm_rw_brwbin_entry(const char *, int flags)
     RwBrowser &browser = rw_browser();
     if (flags & K_EXPOSE)
         return 0;
+    const int setup = sm_prop_id("printer_setup");
+    if (setup > 0 && system_sets_up_printer())
+        sm_prop_set_int(setup, PR_HIDDEN, 1);
     rw_group_select("nowarnings", 1, browser.no_warnings);
     rw_group_select("sendgrp", browser.destination >= 1 && browser.destination <= 3 ? browser.destination : 1, 1);
     if (!browser.file.empty())
         sm_n_putfield("smrwfile", browser.file.c_str());
-    const int setup = sm_prop_id("printer_setup");
     if (setup > 0)
         sm_prop_set_int(setup, PR_ACTIVE, browser.destination != 1);
     sm_rw_browse_dropdown();
@@ -259,9 +285,26 @@ extern "C" int sm_rw_browse_run(void)
     return sm_rw_browse_start(0);
 }
 
-extern "C" int sm_rw_browse_start(int)
+namespace {
+
+bool viewer_on_top() { return sm_cur_screen && sm_cur_screen->name && std::strcmp(sm_cur_screen->name, "rwview") == 0; }
+
+} // namespace
+
+// Flag 1 runs the current screen itself as the report file: the screen is hidden while its
+// report is viewed (the viewer's nested loop holds the user until the viewer closes), and CLAPP
+// then ends the session that showed it. A screen caches no fonts while a report runs, so none
+// are left to free.
+extern "C" int sm_rw_browse_start(int flag)
 {
     RwBrowser &browser = rw_browser();
+    if (flag == 1) {
+        if (!sm_cur_screen || !sm_cur_screen->name)
+            return -1;
+        sm_putqctrl(AUTO_KEY, "", 0);
+        sm_prop_set_int(PR_CURSCREEN, PR_HIDDEN, 1);
+        browser.file = sm_cur_screen->name;
+    }
     const std::string text = rw_browse_request(&browser);
     if (text.empty())
         return -1;
@@ -269,10 +312,17 @@ extern "C" int sm_rw_browse_start(int)
     if (ksl_stop_state(0) > 0)
         return 0;
     sm_d_msg_line("Generating report, please wait...", 7);
-    const int result = sm_rw_runreport(text.c_str());
+    int result;
+    if (flag == 1) {
+        result = rw_run_text(RW_MODE_BROWSER, text.c_str(), 0);
+        if (ksl_stop_state(0) <= 0 && viewer_on_top())
+            nested_loop();
+        sm_ungetkey(CLAPP);
+    } else {
+        result = sm_rw_runreport(text.c_str());
+    }
     // A run into the viewer leaves it on top: its page status stays on the message line.
-    const bool viewing = sm_cur_screen && sm_cur_screen->name && std::strcmp(sm_cur_screen->name, "rwview") == 0;
-    sm_d_msg_line(viewing ? rw_view_status_text().c_str() : "", 7);
+    sm_d_msg_line(viewer_on_top() ? rw_view_status_text().c_str() : "", 7);
     return result;
 }
 
@@ -302,6 +352,9 @@ extern "C" int sm_rw_browse_args_restore(void)
 void rw_browse_startup()
 {
     sm_mnscript_load(MNL_APPLIC, kRwBrowserMenus);
+    if (system_sets_up_printer())
+        for (const char *menu : {"smrwedit", "smrwapp"})
+            sm_n_mnitem_delete(MNL_APPLIC, kRwBrowserMenus, menu, "printer_setup");
     const int position = sm_menu_get_int(MNL_APPLIC, "smsysmen", "sm_main_menu", MN_NUM_ITEMS) - 1;
     if (position >= 0 &&
         sm_mnitem_create(MNL_APPLIC, "smsysmen", "sm_main_menu", position, MI_SUBMENU, "rwmenu") == MNERR_OK) {
@@ -316,4 +369,9 @@ void rw_browse_shutdown()
 {
     sm_mnscript_unload(MNL_APPLIC, kRwBrowserMenus);
     rw_browser() = RwBrowser{};
+    // The writer's own library goes last: its screens and menu scripts are no longer needed.
+    if (const int library = rw_library_number(); library >= 0) {
+        sm_l_close(library);
+        rw_library_number_set(-1);
+    }
 }

@@ -2,9 +2,13 @@
 // scrolling within a page, opening and saving ".rwm" files, copying a page to the clipboard and
 // the about box. Page and zoom commands only store what is to be shown and push APP3: the
 // viewer screen's binding for it runs sm_rw_view_update, which draws. The viewport of the viewer
-// window is kept between openings, so that the viewer comes back where the user left it.
+// window is kept between openings, so that the viewer comes back where the user left it; what
+// it shows of a page does not carry over: a page another page's key or a scroll past its edge
+// brings shows from its top (from its bottom when the scroll went up past the top), and a view
+// newly opened starts at the top of its first page.
 #include "report/viewer/rw_viewer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -35,6 +39,7 @@
 namespace {
 
 constexpr int kApp3 = SM_APP(3);
+constexpr int kCellWidthFlag = 44;  // the form's stored cell width
 constexpr int kLineHeightFlag = 45; // the form's stored cell height
 
 struct Command {
@@ -46,6 +51,8 @@ const Command kCommands[] = {
     {"view_prevpage", 4},   {"view_nextpage", 5},    {"view_page", 6},         {"view_scrolldown", 7},
     {"view_scrollup", 8},   {"view_zoomin", 9},      {"view_zoomout", 10},     {"view_actsize", 11},
     {"view_zoomfull", 12},  {"view_zoomfit", 13},    {"view_help_about", 14},
+    // Sideways in a page wider than the window.
+    {"view_scrollleft", 16}, {"view_scrollright", 17},
 };
 
 int code_of(const char *name)
@@ -58,16 +65,32 @@ int code_of(const char *name)
     return -1;
 }
 
-void go_to(int page)
+// The same page drawn again from another place.
+void redraw()
+{
+    RwViewer &viewer = rw_viewer();
+    viewer.shown = -1;
+    sm_ungetkey(kApp3);
+}
+
+// A page asked for by its number shows from its top, also when it is the page shown already;
+// the next and previous page keys at the end of the file leave the page as it is.
+void go_to(int page, bool by_number)
 {
     RwViewer &viewer = rw_viewer();
     if (page < viewer.first)
         page = viewer.first;
     if (page > viewer.count)
         page = viewer.count;
-    if (page != viewer.current && page >= 1) {
+    if (page < 1)
+        return;
+    if (page != viewer.current) {
         viewer.current = page;
+        rw_view_show_top();
         sm_ungetkey(kApp3);
+    } else if (by_number && (viewer.top_line != 0 || viewer.viewport.pixel[6] != 0)) {
+        rw_view_show_top();
+        redraw();
     }
 }
 
@@ -106,32 +129,44 @@ void page_key(int key)
         sm_ungetkey(key);
 }
 
-// Character mode: the first visible line (from 1) moves by a window's height; past the bottom
-// the next page is asked for (SPGU), above the top the previous one (SPGD).
+// In a terminal the page moves under the window by the window's height: past the bottom of a
+// page the next one is asked for (SPGU), above its top the previous one (SPGD), where there is
+// one; at the first page's top and the last page's bottom the page stays.
 void scroll_lines(bool down)
 {
-    RwViewport &saved = rw_viewer().viewport;
-    const int lines = saved.lines > 0 ? saved.lines : 1;
-    const int total = sm_inquire(SC_NLINE);
-    int first = saved.line_offset;
+    RwViewer &viewer = rw_viewer();
+    RwCharExtent extent{};
+    if (!rw_view_char_extent(&extent))
+        return;
+    const int step = std::max(extent.shown_rows, 1);
     if (down) {
-        if (first + lines < total) {
-            first += lines;
-        } else {
-            first = 1;
+        if (viewer.top_line + extent.shown_rows < extent.page_rows) {
+            viewer.top_line = std::min(viewer.top_line + step, extent.page_rows - extent.shown_rows);
+            redraw();
+        } else if (viewer.current < viewer.count) {
             page_key(SPGU);
         }
-    } else if (first > 1) {
-        first -= lines - 1;
-    } else {
-        first = total - lines + 1;
+    } else if (viewer.top_line > 0) {
+        viewer.top_line = std::max(viewer.top_line - step, 0);
+        redraw();
+    } else if (viewer.current > viewer.first) {
         page_key(SPGD);
+        viewer.top_line = kRwViewPageBottom;
     }
-    if (first < 1)
-        first = 1;
-    if (first != saved.line_offset) {
-        saved.line_offset = first;
-        rw_view_viewport_restore();
+}
+
+// Sideways by the window's width, within the page.
+void scroll_columns(bool right)
+{
+    RwViewer &viewer = rw_viewer();
+    RwCharExtent extent{};
+    if (!rw_view_char_extent(&extent))
+        return;
+    const int widest = std::max(extent.page_columns - extent.shown_columns, 0);
+    const int left = std::clamp(viewer.left_column + (right ? extent.shown_columns : -extent.shown_columns), 0, widest);
+    if (left != viewer.left_column) {
+        viewer.left_column = left;
+        redraw();
     }
 }
 
@@ -143,37 +178,60 @@ int form_line_height()
     return height > 0 ? height : 10;
 }
 
+// The form's cell width in pixels, 8 when it has none.
+int form_cell_width()
+{
+    const char *text = sm_cur_screen ? pi_flag_get(sm_cur_screen->head.ext, kCellWidthFlag, nullptr) : nullptr;
+    const int width = text ? std::atoi(text) : 0;
+    return width > 0 ? width : 8;
+}
+
 // Window system: the page's pixels move under the window by its client height; past the bottom
-// the next page is asked for, above the top the previous one. The screen is first fitted to the
-// page's grid size, so that its rows hold the whole page.
+// the next page is asked for, above the top the previous one. The page's height is the one it
+// was drawn with (its border and the margin around it); the screen is first made as tall as
+// that, so that the window can show all of it.
 void scroll_pixels(bool down)
 {
     RwViewport &saved = rw_viewer().viewport;
-    const double rows = sm_prop_get_dbl(PR_CURSCREEN, PR_GUI_HEIGHT);
-    const double columns = sm_prop_get_dbl(PR_CURSCREEN, PR_GUI_WIDTH);
-    if (sm_cur_screen && rows >= 1 && columns >= 1)
-        sm_screen_resize(sm_cur_screen, static_cast<int>(std::lround(rows)), static_cast<int>(std::lround(columns)));
-    const int page = static_cast<int>(rows * form_line_height() + 0.5);
+    int page_width = 0, page = 0;
+    if (!rw_view_gui_page_extent(rw_viewer().drawing, rw_viewer().view, &page_width, &page)) {
+        page = static_cast<int>(sm_prop_get_dbl(PR_CURSCREEN, PR_GUI_HEIGHT) * form_line_height() + 0.5);
+        page_width = 0;
+    }
+    // A screen resized is laid out afresh, its window scrolled back to the top: the offset is
+    // given again below.
+    bool resized = false;
+    if (sm_cur_screen && page > 0) {
+        const int line = form_line_height(), cell = form_cell_width();
+        const int rows = std::clamp((page + line - 1) / line, 1, 254);
+        const int columns = std::clamp((page_width + cell - 1) / cell, 1, 254);
+        if (rows > sm_cur_screen->rows || columns > sm_cur_screen->cols) {
+            sm_screen_resize(sm_cur_screen, std::max(rows, static_cast<int>(sm_cur_screen->rows)),
+                             std::max(columns, static_cast<int>(sm_cur_screen->cols)));
+            resized = true;
+        }
+    }
     const int client = static_cast<int>(saved.pixel[4]);
     int offset = static_cast<int>(saved.pixel[6]);
+    const RwViewer &viewer = rw_viewer();
     if (down) {
         if (client - offset < page) {
             offset -= client;
-        } else {
+        } else if (viewer.current < viewer.count) {
             offset = 0;
             page_key(SPGU);
         }
-    } else if (offset == 0) {
-        offset = client - page - 1;
-        page_key(SPGD);
-    } else {
+    } else if (offset < 0) {
         offset += client;
+    } else if (viewer.current > viewer.first) {
+        page_key(SPGD);
+        offset = client - page - 1;
     }
     if (offset > 0)
         offset = 0;
     if (offset < client - page - 1)
         offset = client - page - 1;
-    if (offset != saved.pixel[6]) {
+    if (offset != saved.pixel[6] || resized) {
         saved.pixel[6] = offset;
         rw_view_viewport_restore();
     }
@@ -186,6 +244,13 @@ void scroll(bool down)
         scroll_pixels(down);
     else
         scroll_lines(down);
+}
+
+// Sideways: a terminal draws the page from another column; a window has scroll bars of its own.
+void scroll_sideways(bool right)
+{
+    if (!pi_control_installed())
+        scroll_columns(right);
 }
 
 void file_open()
@@ -229,7 +294,6 @@ void file_save()
         sm_d_msg_line("The file could not be saved", 7);
         return;
     }
-    sm_d_msg_line("File saved", 7);
     if (!viewer.temp.empty()) {
         const int current = viewer.current;
         if (rw_view_open(target.c_str(), 2, nullptr) == 0) {
@@ -238,6 +302,8 @@ void file_save()
             sm_rw_view_update();
         }
     }
+    // Last, so that the page status does not take its place at once.
+    sm_d_msg_line(("File saved: " + target).c_str(), 7);
 }
 
 void copy_page()
@@ -276,6 +342,48 @@ void rw_view_viewport_save()
     saved.pixel[0] = reinterpret_cast<std::intptr_t>(sm_cur_screen);
     saved.pixel_known = pi_control_installed() && pi_control(PI_CTL_VIEW_GET, 0, saved.pixel) == 0;
     saved.saved = 1;
+}
+
+void rw_view_show_top()
+{
+    RwViewer &viewer = rw_viewer();
+    viewer.top_line = 0;
+    viewer.viewport.pixel[6] = 0;
+}
+
+void rw_view_show_origin()
+{
+    RwViewer &viewer = rw_viewer();
+    rw_view_show_top();
+    viewer.left_column = 0;
+    viewer.viewport.pixel[5] = 0;
+    viewer.viewport.line_offset = viewer.viewport.line_offset > 0 ? 1 : 0;
+    viewer.viewport.column_offset = viewer.viewport.column_offset > 0 ? 1 : 0;
+}
+
+void rw_view_scroll_apply()
+{
+    RwViewport &saved = rw_viewer().viewport;
+    SmScreen *screen = sm_cur_screen;
+    if (!saved.saved || !saved.pixel_known || !screen || !pi_control_installed())
+        return;
+    saved.pixel[0] = reinterpret_cast<std::intptr_t>(screen);
+    // Only the scroll offsets: the window keeps its place and size (a size of 0 leaves it).
+    std::intptr_t view[7] = {saved.pixel[0], saved.pixel[1], saved.pixel[2], 0, 0, saved.pixel[5], saved.pixel[6]};
+    if (pi_control(PI_CTL_VIEW_GET, 0, view) == 0) {
+        view[0] = saved.pixel[0];
+        view[3] = view[4] = 0;
+        view[5] = saved.pixel[5];
+        view[6] = saved.pixel[6];
+    }
+    pi_control(PI_CTL_VIEW_SET, 0, view);
+    // The window takes a pixel viewport when it is placed next: a page drawn anew changes no
+    // viewport of the screen's, so the placement is asked for here, as a viewport change asks.
+    struct {
+        SmScreen *window;
+        int first_row, first_col, last_row, last_col;
+    } placement{screen, screen->view_first_row, screen->view_first_col, screen->view_last_row, screen->view_last_col};
+    pi_control(PI_CTL_FORM_PLACEMENT, 0, &placement);
 }
 
 void rw_view_viewport_restore()
@@ -317,11 +425,11 @@ extern "C" int sm_rw_view_menu(const char *command)
     case 1: file_open(); break;
     case 2: file_save(); break;
     case 15: copy_page(); break;
-    case 4: go_to(viewer.current - 1); break;
-    case 5: go_to(viewer.current + 1); break;
+    case 4: go_to(viewer.current - 1, false); break;
+    case 5: go_to(viewer.current + 1, false); break;
     case 6: {
         const char *typed = sm_n_fptr("viewpage");
-        go_to(typed ? std::atoi(typed) : 0);
+        go_to(typed ? std::atoi(typed) : 0, true);
         // A go-to-page window closes; the viewer itself, which may hold the field, stays.
         if (!sm_cur_screen || !sm_cur_screen->name || std::strcmp(sm_cur_screen->name, "rwview") != 0)
             sm_ungetkey(CLWIN);
@@ -329,6 +437,8 @@ extern "C" int sm_rw_view_menu(const char *command)
     }
     case 7: scroll(true); break;
     case 8: scroll(false); break;
+    case 16: scroll_sideways(false); break;
+    case 17: scroll_sideways(true); break;
     case 9: case 10: case 11: case 12: case 13: zoom(code); break;
     case 14:
         sm_message_box("Vellumcast report viewer%NShows, prints and saves report output.", "About the viewer",

@@ -17,6 +17,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <new>
+#include <tuple>
 
 #include "foundation/hooks/pi_hooks.h"
 #include "manager/display/font_objects.h"
@@ -26,6 +27,7 @@
 #include "report/geometry/rw_geometry.h"
 #include "report/pictures/rw_pictures.h"
 #include "report/services/rw_services.h"
+#include "screen/objects/edit_list.h"
 #include "screen/objects/obj_ids.h"
 #include "screen/objects/sm_screen.h"
 #include "vnt/pi_driver.h"
@@ -48,6 +50,15 @@ constexpr int kDefaultCellHeight = 16;
 // The viewport's margin around the page, in pixels.
 constexpr int kViewportMargin = 20;
 constexpr unsigned kPieceAttribute = 0x700;
+// The colours of what is printed on a page, by the report writer's colour roles: the basic
+// colours of the attribute would show it grey on grey.
+constexpr const char *kPageText = "rw_page_text";
+constexpr const char *kPageBackground = "inherit";
+// The colour edits of a screen object.
+constexpr int kForegroundEdit = 83;
+constexpr int kBackgroundEdit = 84;
+// The viewer screen's own rows above the page: its key line and page field.
+constexpr int kOwnRows = 2;
 // The window-system answer of the system-id request for MS-Windows.
 constexpr int kSystemWindows = 3;
 // A text of no size takes its font's (tenths of a point) twice; 10 points when that has none.
@@ -223,6 +234,22 @@ int runtime_font(const GuiState &state, const char *face, int size, std::uint32_
     return font;
 }
 
+// A display text made here takes its colours by name, as the library's own objects do: its colour
+// edits are first marked as holding names (an object made with an attribute holds none), then
+// the names are set, which has the screen recoloured.
+void page_colours(void *object)
+{
+    const int id = pr_obj_id(0, object);
+    if (id <= 0)
+        return;
+    const unsigned char by_name[2] = {1, 0};
+    for (const auto &[edit, property, name] : {std::tuple{kForegroundEdit, PR_FG_COLOR_NAME, kPageText},
+                                               std::tuple{kBackgroundEdit, PR_BG_COLOR_NAME, kPageBackground}}) {
+        edit_put(object, edit, -1, 0, by_name, sizeof by_name);
+        sm_prop_set_str(id, property, name);
+    }
+}
+
 // A text piece placed by the text-run queue (twips, the zoom already in them).
 int draw_piece(void *context, int x, int y, const char *text, const char *face, int size, std::uint32_t style)
 {
@@ -236,6 +263,7 @@ int draw_piece(void *context, int x, int y, const char *text, const char *face, 
     SmLabel *label = sm_label_new(page.screen, grid_cell(row), grid_cell(column), length, kPieceAttribute, text);
     if (!label)
         return 0;
+    page_colours(label);
     set_measure(label, PR_GUI_START_COLUMN, column);
     set_measure(label, PR_GUI_START_ROW, row);
     if (const int font = runtime_font(state, face, size, style)) {
@@ -377,11 +405,16 @@ int play_record(int type, void *block, void *context)
     return 0;
 }
 
-// Takes the page drawn before away: every display text and box of the viewer screen.
+// Takes the page drawn before away: its display texts and every box of the viewer screen. The
+// rows above the page are the viewer's own (its key line) and stay.
 void clear_screen(SmScreen *screen)
 {
-    while (screen->labels)
-        sm_label_free(screen->labels);
+    for (SmLabel *label = screen->labels; label;) {
+        SmLabel *next = label->next;
+        if (label->row >= kOwnRows)
+            sm_label_free(label);
+        label = next;
+    }
     while (screen->areas)
         sm_area_free(screen->areas);
 }
@@ -403,7 +436,10 @@ void draw_page(RwmView *view, GuiState *state, bool whole_page)
             return;
         int view_width = 0, view_height = 0;
         const bool full = zoom_state != RW_DRAW_ACTUAL && viewport_size(&view_width, &view_height);
-        rw_view_scale_compute(&scale, width, height, full, view_width, view_height);
+        // The page lies below the viewer's own rows, so that its page field never covers it.
+        const int own = kOwnRows * scale.cell_height;
+        rw_view_scale_compute(&scale, width, height, full, view_width, view_height - own);
+        scale.y0 += own;
         const double across = width * scale.x, down = height * scale.y;
         place(page, scale.x0, scale.y0, across, 0, false);
         place(page, scale.x0, scale.y0 + down, across, 0, false);
@@ -505,4 +541,17 @@ const RwViewScale *rw_view_gui_scale(const void *state)
 {
     using namespace gui_drawing;
     return state ? &static_cast<const GuiState *>(state)->scale : nullptr;
+}
+
+bool rw_view_gui_page_extent(const void *state, RwmView *view, int *width, int *height)
+{
+    if (!state || !view || rw_view_gui_hook != rw_view_gui_callback)
+        return false;
+    const RwViewScale &scale = static_cast<const gui_drawing::GuiState *>(state)->scale;
+    const int page_width = rw_mtf_page_info(view, 3), page_height = rw_mtf_page_info(view, 4);
+    if (page_width <= 0 || page_height <= 0 || scale.x <= 0 || scale.y <= 0)
+        return false;
+    *width = static_cast<int>(std::ceil(2 * scale.x0 + page_width * scale.x));
+    *height = static_cast<int>(std::ceil(2 * scale.y0 + page_height * scale.y));
+    return true;
 }

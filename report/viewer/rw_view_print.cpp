@@ -164,6 +164,10 @@ extern "C" int sm_rw_view_print(void)
     if (!settings.print_to_file)
         rw_view_print_finish();
     rw_error_flush();
+    if (settings.print_to_file && !failed && !settings.output_file.empty())
+        sm_d_msg_line(("Printed to " + settings.output_file).c_str(), 7);
+    // A print to a file is asked for each time: the next print goes to the printer again.
+    settings.print_to_file = 0;
     return failed ? -1 : 0;
 }
 
@@ -304,6 +308,23 @@ extern "C" int sm_rw_view_page_setup(void)
     return 0;
 }
 
+namespace {
+
+// What the page set-up shows for a setting that is not set: what is used without it, the
+// layout's Letter paper and no margins. Taken back unchanged it stays unset, so that a page
+// set-up closed with F10 changes nothing.
+constexpr const char *kPaperInForce = "Letter";
+constexpr const char *kMarginInForce = "0 in";
+
+std::string shown_or(const std::string &value, const char *in_force) { return value.empty() ? in_force : value; }
+
+std::string taken_back(const std::string &before, const std::string &typed, const char *in_force)
+{
+    return before.empty() && typed == in_force ? std::string() : typed;
+}
+
+} // namespace
+
 extern "C" int sm_rw_view_page_setup_entry(const char *, int flags)
 {
     RwPrintSettings &settings = rw_print_settings();
@@ -311,15 +332,17 @@ extern "C" int sm_rw_view_page_setup_entry(const char *, int flags)
         return 0;
     if (!settings.paper.empty())
         sm_n_putfield("paper_sizes", settings.paper.c_str());
+    else if (const std::string typed = rw_field_text("paper_sizes"); !typed.empty())
+        settings.paper = typed;
     else
-        settings.paper = rw_field_text("paper_sizes");
+        sm_n_putfield("paper_sizes", kPaperInForce);
     if (!settings.custom_size.empty() || !settings.paper.empty())
         sm_n_putfield("custom_size", settings.custom_size.empty() ? settings.paper.c_str() : settings.custom_size.c_str());
     rw_group_select("GOrient", settings.orientation == 1 ? 2 : 1, 1);
-    sm_n_putfield("lm", settings.left.c_str());
-    sm_n_putfield("rm", settings.right.c_str());
-    sm_n_putfield("tm", settings.top.c_str());
-    sm_n_putfield("bm", settings.bottom.c_str());
+    sm_n_putfield("lm", shown_or(settings.left, kMarginInForce).c_str());
+    sm_n_putfield("rm", shown_or(settings.right, kMarginInForce).c_str());
+    sm_n_putfield("tm", shown_or(settings.top, kMarginInForce).c_str());
+    sm_n_putfield("bm", shown_or(settings.bottom, kMarginInForce).c_str());
     sm_s_val();
     return 0;
 }
@@ -329,13 +352,13 @@ extern "C" int sm_rw_view_page_setup_ok(void)
     RwPrintSettings &settings = rw_print_settings();
     if (sm_s_val() != 0)
         return -2;
-    settings.paper = rw_field_text("paper_sizes");
+    settings.paper = taken_back(settings.paper, rw_field_text("paper_sizes"), kPaperInForce);
     if (settings.paper == "Custom")
         settings.custom_size = rw_field_text("custom_size");
-    settings.left = rw_field_text("lm");
-    settings.right = rw_field_text("rm");
-    settings.top = rw_field_text("tm");
-    settings.bottom = rw_field_text("bm");
+    settings.left = taken_back(settings.left, rw_field_text("lm"), kMarginInForce);
+    settings.right = taken_back(settings.right, rw_field_text("rm"), kMarginInForce);
+    settings.top = taken_back(settings.top, rw_field_text("tm"), kMarginInForce);
+    settings.bottom = taken_back(settings.bottom, rw_field_text("bm"), kMarginInForce);
     settings.orientation = rw_group_selected("GOrient", 1) ? 0 : 1;
     rw_print_layout_update(&settings);
     sm_ungetkey(CLWIN);

@@ -7,18 +7,22 @@
 #include "report/viewer/rw_viewer.h"
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "foundation/hooks/pi_hooks.h"
 #include "manager/display/sm_display.h"
+#include "manager/input/input_loop.h"
 #include "manager/messages/sm_msgline.h"
 #include "manager/windows/window_stack.h"
 #include "report/errors/rw_errors.h"
 #include "report/run/rw_run.h"
 #include "report/services/rw_services.h"
 #include "vnt/rw_hooks.h"
+#include "vnt/sm_field.h"
 #include "vnt/sm_keys.h"
 #include "vnt/sm_menu.h"
+#include "vnt/sm_motion.h"
 #include "vnt/sm_msgbox.h"
 #include "vnt/sm_prop.h"
 #include "vnt/sm_rules.h"
@@ -85,6 +89,20 @@ void detach()
         rw_report_pop();
 }
 
+// The page field shows the page shown, ready to be typed over: the number typed replaces it.
+void show_page_number(const RwViewer &viewer)
+{
+    if (!sm_cur_screen || !sm_cur_screen->name || std::strcmp(sm_cur_screen->name, kViewerScreen) != 0)
+        return;
+    const std::string number = viewer.current >= 1 && has_pages(viewer) ? std::to_string(viewer.current) : "";
+    const char *shown = sm_n_fptr("viewpage");
+    if (shown && number == shown)
+        return;
+    sm_n_putfield("viewpage", number.c_str());
+    if (sm_n_gofield("viewpage") == 0)
+        sm_input_set_entered();
+}
+
 } // namespace
 
 RwViewer &rw_viewer()
@@ -127,6 +145,8 @@ int open_file(const char *file)
     viewer.count = rw_mtf_page_info(view, 0);
     viewer.shown = -1;
     viewer.file = file;
+    // A new view starts at the top of its first page, wherever the last one was left.
+    rw_view_show_origin();
     return 0;
 }
 
@@ -146,6 +166,7 @@ int rw_view_open(const char *file, int mode, const RwRunRequest *request)
         if (request->frompage > viewer.first && request->frompage <= viewer.count) {
             viewer.first = request->frompage;
             viewer.current = request->frompage;
+            rw_view_show_top();
         }
         if (request->topage >= viewer.first && request->topage <= viewer.count)
             viewer.count = request->topage;
@@ -179,12 +200,18 @@ extern "C" int sm_rw_view_update(void)
     const bool pages = has_pages(viewer);
     set_view_item("meta_view", "view_prevpage", MNI_ACTIVE, viewer.current > viewer.first);
     set_view_item("meta_view", "view_nextpage", MNI_ACTIVE, viewer.current < viewer.count);
+    set_view_item("meta_view", "view_firstpage", MNI_ACTIVE, viewer.current > viewer.first);
+    set_view_item("meta_view", "view_lastpage", MNI_ACTIVE, viewer.current < viewer.count);
     set_view_item("meta_view", "view_gotopage", MNI_ACTIVE,
                   viewer.current > viewer.first || viewer.current < viewer.count);
     set_view_item("meta_view", "view_actsize", MNI_ACTIVE, pages);
     set_view_item("meta_view", "view_zoomfull", MNI_ACTIVE, pages);
     set_view_item("meta_view", "view_scrollup", MNI_ACTIVE, pages && viewer.zoom == RW_ZOOM_ACTUAL);
     set_view_item("meta_view", "view_scrolldown", MNI_ACTIVE, pages && viewer.zoom == RW_ZOOM_ACTUAL);
+    // Sideways only a terminal scrolls the page itself; a window does it with its scroll bars.
+    const bool sideways = pages && !pi_control_installed();
+    set_view_item("meta_view", "view_scrollleft", MNI_ACTIVE, sideways);
+    set_view_item("meta_view", "view_scrollright", MNI_ACTIVE, sideways);
     set_view_item("meta_file", "file_save", MNI_ACTIVE, pages);
     set_view_item("meta_file", "file_print", MNI_ACTIVE, pages);
     set_view_item("meta_file", "file_printtofile", MNI_ACTIVE, pages);
@@ -195,8 +222,11 @@ extern "C" int sm_rw_view_update(void)
         rw_mtf_goto_page(viewer.view, 0, viewer.current);
         draw(RW_DRAW_PAGE);
         viewer.shown = pages ? viewer.current : -1;
+        // Drawing lays the window out afresh: the place on the page is put back after it.
+        rw_view_scroll_apply();
         sm_delay_cursor(cursor);
     }
+    show_page_number(viewer);
     return 0;
 }
 
@@ -291,6 +321,9 @@ void rw_view_startup()
         sm_rw_view_menu("view_zoomfull");
     } else {
         rw_view_gui_hook = rw_view_char_callback;
+        // A terminal shows a page at its own size, a character a column: the scroll commands
+        // are the way through it.
+        viewer.zoom = RW_ZOOM_ACTUAL;
         sm_n_mnitem_delete(MNL_APPLIC, kRwViewerMenus, "meta_view", "view_zoomfull");
         sm_n_mnitem_delete(MNL_APPLIC, kRwViewerMenus, "meta_view", "view_actsize");
     }

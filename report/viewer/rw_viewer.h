@@ -73,7 +73,13 @@ struct RwViewer {
     SmScreen *detached = nullptr;
     int stop = 0;
     RwViewport viewport{};
+    // In a terminal the window stays still and the page moves under the key line: the page's
+    // first row and column shown (from 0). kRwViewPageBottom stands for "the page's last rows",
+    // which only its drawing knows.
+    int top_line = 0;
+    int left_column = 0;
 };
+constexpr int kRwViewPageBottom = 1 << 20;
 
 // The viewer's and the browser's menu scripts.
 constexpr const char *kRwViewerMenus = "rwviewmn";
@@ -104,6 +110,11 @@ std::string rw_view_status_text();
 // The viewer window's viewport kept between openings.
 void rw_view_viewport_save();
 void rw_view_viewport_restore();
+// The page shown from its top (and, for a new view, from its left edge).
+void rw_view_show_top();
+void rw_view_show_origin();
+// Puts the window's scroll offsets kept in the viewport back after a page was drawn.
+void rw_view_scroll_apply();
 // The open view, or null.
 RwmView *rw_view_current();
 // A check box's or radio button's selection on the current screen, by its group's name and its
@@ -120,6 +131,13 @@ struct RwCharState {
     int columns;
     int rows;
 };
+// In a terminal: the page's size in characters and how much of it the viewer window shows, with
+// the viewer screen current; false when no page was drawn in characters.
+struct RwCharExtent {
+    int page_rows, page_columns;
+    int shown_rows, shown_columns;
+};
+bool rw_view_char_extent(RwCharExtent *extent);
 
 // The window-system drawing callback, and the scale of a page of width x height twips: actual
 // size keeps the display's pixels per twip; full page fits the page into the viewport less a
@@ -136,6 +154,9 @@ void rw_view_scale_compute(RwViewScale *scale, int width, int height, bool full_
                            int view_height);
 // The scale of the page last drawn with a drawing state of the window-system callback.
 const RwViewScale *rw_view_gui_scale(const void *state);
+// The pixels the view's current page takes as that state drew it: the page and the margin
+// around it. False when the state drew no page (or is none of the window-system drawing's).
+bool rw_view_gui_page_extent(const void *state, RwmView *view, int *width, int *height);
 
 extern "C" {
 int sm_rw_view_menu(const char *command);
@@ -238,6 +259,7 @@ int sm_rw_browse_filebox(const char *pattern, const char *title);
 int sm_rw_browse_run(void);
 int sm_rw_browse_start(int flag);
 int sm_rw_browse_dropdown(void);
+int sm_rw_browse_list(void);
 int sm_rw_browse_args_restore(void);
 int sm_rw_browse_args_save(void);
 int sm_rw_brwbin_entry(const char *screen, int flags);

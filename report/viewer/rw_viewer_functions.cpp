@@ -25,6 +25,7 @@ const FuncEntry kScriptFunctions[] = {
     {"sm_rw_browse_run()", SM_FUNC(sm_rw_browse_run), SM_LANG_C, kInteger, 0, 0},
     {"sm_rw_browse_start(i)", SM_FUNC(sm_rw_browse_start), SM_LANG_C, kInteger, 0, 0},
     {"sm_rw_browse_dropdown()", SM_FUNC(sm_rw_browse_dropdown), SM_LANG_C, kInteger, 0, 0},
+    {"sm_rw_browse_list()", SM_FUNC(sm_rw_browse_list), SM_LANG_C, kInteger, 0, 0},
     {"sm_rw_browse_args_restore()", SM_FUNC(sm_rw_browse_args_restore), SM_LANG_C, kInteger, 0, 0},
     {"sm_rw_browse_args_save()", SM_FUNC(sm_rw_browse_args_save), SM_LANG_C, kInteger, 0, 0},
 };

@@ -366,8 +366,16 @@ int ww_offset_to_line(ScrollStoreRecord *record, int offset, int *line_out)
         }
         col++;
     }
-    if (col >= width)
-        col = width - 1;
+    if (col >= width) {
+        // Past the last cell of a full line: the blank that the line took after its last word.
+        // It has no cell; its place is where the next line starts.
+        if (consumed == within && within < laid.taken && line < static_cast<int>(wrap->lines.size())) {
+            line++;
+            col = 0;
+        } else {
+            col = width - 1;
+        }
+    }
     if (line_out)
         *line_out = line;
     return col;

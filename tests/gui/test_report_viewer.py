@@ -1,9 +1,11 @@
 """The report viewer on Windows: the sample's patients list (F7, then F9 on the list) run into the
 viewer, whose page is made of label windows and line windows of the viewer's form (the window
 log's "label.N" and "graph.N" lines). At full page the page border fills the window's height
-less the margin and stands centred across; at actual size (View, Actual size) the border is the
-Letter page at the display's pixels per twip, and the texts stand as far apart as their columns
-are in twips.
+less the margin and the viewer's own rows (its key line and page field, which the page never
+covers) and stands centred across, dark text on white paper; at actual size (View, Actual size)
+the border is the Letter page at the display's pixels per twip, and the texts stand as far apart
+as their columns are in twips. A window made larger draws its page again to fit it; scrolled
+down past the end of page 1 at actual size, page 2 shows from its top.
 
     test_report_viewer.py TEST BUILD_DIR SOURCE_DIR OUT_DIR   (under xvfb-run, see gui_harness)
 """
@@ -51,31 +53,60 @@ def label(log, text):
     return found[0]
 
 
-def patients_list_viewed(run):
-    """F9 on the patients list shows page 1 of 2 at full page, then at actual size. On a copy of
-    the clinic database: other tests open the build's at the same time."""
+def open_viewer(run):
+    """The patients list (F7), then F9 on it: the viewer on page 1 of 2 at full page. On a copy of
+    the clinic database: other tests open the build's at the same time. The window log."""
     shutil.copy(run.build / "vnclinic", run.out / "vnclinic")
-    run.start(run.ini({}), env={"QDBDIR": windows_path(run.out) + "\\"})
+    # The sample's own setup, as make run-win has it: its colour map on the window system, in
+    # which its colour roles and the report writer's end in the system colours.
+    run.start(run.ini({}), env={"QDBDIR": windows_path(run.out) + "\\",
+                                "SMSETUP": windows_path(run.build / "data" / "sample" / "vnsetup.bin")})
     wait_for(run, lambda b: b.get("form", {}).get("text") == "Patient", "the patient form")
     run.wait_quiet()
     run.keys("F7")
     wait_for(run, lambda b: any(v.get("text", "").startswith("1001") for v in b.values()), "the patients list")
     run.wait_quiet()
     run.keys("F9")
-    log = wait_for(run, lambda b: b.get("statusline", {}).get("text") == "Page 1 of 2" and viewer_form(b)
-                   and len([k for k in b if k.startswith("graph.")]) >= 4, "the viewer on page 1 of 2")
+    wait_for(run, lambda b: b.get("statusline", {}).get("text") == "Page 1 of 2" and viewer_form(b)
+             and len([k for k in b if k.startswith("graph.")]) >= 4, "the viewer on page 1 of 2")
     run.wait_quiet()
-    log = run.wait_log()
-    run.screenshot("full-page")
+    return run.wait_log()
+
+
+def key_line(log):
+    """The viewer's key line label, which stays above the page."""
+    return label(log, "F5/F6 page  F7/F8 first/last  F9-F12 scroll  F2 print  F3 save  Esc")
+
+
+def fits_window(log):
+    """The page's height at full page: the window's less the margin and the viewer's own rows."""
+    _, _, _, client_h = viewer_form(log)["client"]
+    _, top, _, height = border(log)
+    # The page's top is one cell in from the viewer's own rows; its height is what is left (the
+    # window may have lost a scroll bar's height since the page was drawn).
+    return client_h - MARGIN - 32 <= top + height <= client_h - MARGIN + 16
+
+
+def patients_list_viewed(run):
+    """F9 on the patients list shows page 1 of 2 at full page, then at actual size."""
+    log = open_viewer(run)
+    screen = run.screenshot("full-page")
     expect("disabled" not in log["frame"]["flags"], f"the viewer is a form, not a dialog over the frame: {log['frame']}")
     _, _, client_w, client_h = viewer_form(log)["client"]
     left, top, width, height = border(log)
-    # Full page: the height fills the window less the margin, the width follows the page's shape,
-    # and the page stands in the middle across.
+    # Full page: the height fills the window less the margin and the viewer's own rows above the
+    # page, the width follows the page's shape, and the page stands in the middle across.
     expect(abs(width - height * PAGE_W / PAGE_H) <= 2, f"the page's shape: {width} x {height}")
-    expect(client_h - MARGIN - 30 <= height <= client_h - MARGIN, f"the page's height in {client_h}: {height}")
+    keys = key_line(log)
+    expect(keys["layout"][1] + keys["layout"][3] <= top, f"the key line above the page: {keys['layout']} {top}")
+    expect(fits_window(log), f"the page's height in {client_h} below the key line at {keys['layout']}: {top} {height}")
+    expect(client_h - MARGIN - 80 <= height, f"the page's height in {client_h}: {height}")
     expect(abs(left - (client_w - MARGIN - left - width)) <= 10,
            f"centred across {client_w}: {left} left of the page, {width} wide")
+    # The page is paper: white inside its border, whatever the basic colours.
+    form_client = viewer_form(log)["client"]
+    paper = screen.pixel(form_client[0] + left + 3, form_client[1] + top + height // 2)
+    expect(min(paper) >= 240, f"white paper inside the page's border: {paper}")
 
     # Actual size from the View menu, opened by a click on the frame's bar.
     menubar = log["menubar"]["text"].split("|")
@@ -98,4 +129,48 @@ def patients_list_viewed(run):
     expect(number["layout"][0] > left, f"the text inside the page's margin: {number['layout']} {left}")
 
 
-sys.exit(main({"patients_list_viewed": patients_list_viewed}))
+def viewer_resized(run):
+    """The viewer's window made larger by its lower right corner: the page is drawn again to fit
+    the window's new height."""
+    log = open_viewer(run)
+    _, _, _, before = border(log)
+    x, y, w, h = viewer_form(log)["screen"]
+    # The corner of the form's frame, dragged down and to the right.
+    run.xdotool("mousemove", x + w - 3, y + h - 3, "mousedown", 1)
+    run.xdotool("mousemove", "--sync", x + w + 40, y + h + 30)
+    run.xdotool("mousemove", "--sync", x + w + 80, y + h + 60)
+    run.xdotool("mouseup", 1)
+    log = wait_for(run, lambda b: viewer_form(b) and viewer_form(b)["client"][3] >= viewer_form(log)["client"][3] + 40
+                   and border(b)[3] >= before + 40 and fits_window(b), "the page drawn again for the larger window")
+    run.wait_quiet()
+    run.screenshot("resized")
+
+
+def next_page_from_top(run):
+    """At actual size F9 scrolls down the page by the window's height; past the end of page 1,
+    page 2 shows from its top: its title in the window, not the old offset's blank."""
+    log = open_viewer(run)
+    run.click(92, 33)
+    time.sleep(1.5)
+    run.keys("a")
+    log = wait_for(run, lambda b: border(b)[2] > border(log)[2] * 2, "the page at actual size")
+    run.wait_quiet()
+    for _ in range(6):
+        run.keys("F9")
+        run.wait_quiet()
+        log = run.wait_log()
+        if log.get("statusline", {}).get("text") == "Page 2 of 2":
+            break
+    log = wait_for(run, lambda b: b.get("statusline", {}).get("text") == "Page 2 of 2", "page 2")
+    run.wait_quiet()
+    log = run.wait_log()
+    run.screenshot("page-2")
+    _, _, _, client_h = viewer_form(log)["client"]
+    title = label(log, "Patients of the clinic")
+    expect(0 <= title["layout"][1] < client_h // 2, f"page 2's title near the window's top: {title['layout']} in {client_h}")
+    _, top, _, _ = border(log)
+    expect(top >= 0, f"the page's top border in view: {top}")
+
+
+sys.exit(main({"patients_list_viewed": patients_list_viewed, "viewer_resized": viewer_resized,
+               "next_page_from_top": next_page_from_top}))

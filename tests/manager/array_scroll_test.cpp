@@ -421,8 +421,8 @@ TEST_F(ArrayScroll, AWordWrappedArrayShowsTheLinesOfItsText)
     EXPECT_EQ(shown(widget), (std::vector<std::string>{"the quick", "brown fox", "jumps over"}));
     EXPECT_EQ(scroll->store.count, 5);
     EXPECT_EQ(sm_array_scroll(1, 3, -1), 0);
-    // "jumps over" fills its line: the blank after it starts the next one.
-    EXPECT_EQ(shown(widget), (std::vector<std::string>{"jumps over", " the lazy", "dog"}));
+    // "jumps over" fills its line: the blank after it stays there, the next line starts with "the".
+    EXPECT_EQ(shown(widget), (std::vector<std::string>{"jumps over", "the lazy", "dog"}));
 }
 
 TEST_F(ArrayScroll, AWrappedTextIsLaidOutAgainByItsFirstElementAndKeepsItsFlags)

@@ -164,6 +164,32 @@ TEST_F(LineFormatter, CutWordStartsTheNextLine)
     EXPECT_EQ(second.result, SM_FMT_DONE);
 }
 
+// A word that ends exactly at the width keeps its place, and the blank after it is taken onto its
+// line: the next line starts with the next word. A line break or the end of the text after it
+// is left to the next call; the message line, which never wraps, leaves the blank too.
+TEST_F(LineFormatter, TheBlankAfterAWordEndingAtTheWidthStaysOnItsLine)
+{
+    struct {
+        const char *what;
+        const char *text;
+        int flags;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"a blank follows", "abc def ghi", 0, {"abc def", "ghi    "}},
+        {"only one blank", "abc def  ghi", 0, {"abc def", " ghi   "}},
+        {"a word as long as the line", "abcdefg hij", 0, {"abcdefg", "hij    "}},
+        {"a status text", "abc def ghi", kEsc2, {"abc def", "ghi    "}},
+        {"a line break follows", "abc def\nghi", SM_FMT_NL_ENDS, {"abc def", "       ", "ghi    "}},
+        {"the message line", "abc def ghi", kEsc1, {"abc def", " ghi   "}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        Layout layout(c.text, 7);
+        for (const std::string &expected : c.lines)
+            EXPECT_EQ(layout.line(c.flags).chars, expected);
+    }
+}
+
 TEST_F(LineFormatter, TextEndingAtTheWidthNeedsOneMoreCall)
 {
     Layout layout("abcde", 5);

@@ -145,6 +145,50 @@ TEST_F(WrapKeys, DeletingKeysAtTheEndsOfTheText)
     EXPECT_EQ(ww_key(XMIT, 0), 0) << "other keys are not the word wrap's";
 }
 
+// A word that ends exactly at the line's end: the next line starts with the next word, not with
+// the blank between them; the blank's place is the start of that line, and Backspace there takes
+// the blank. Typed where the word ends, the characters go on after it.
+TEST_F(WrapKeys, AWordEndingAtTheLinesEndLeavesNoBlankToStartTheNext)
+{
+    wrapped(3, 10, 7);
+    write("abc def ghi");
+    EXPECT_EQ(shown(), (std::vector<std::string>{"abc def", "ghi", ""}));
+    cursor_at(7);
+    EXPECT_EQ(screen->current_element, &widget->first[1]);
+    EXPECT_EQ(screen->cursor_col, widget->first[1].col);
+    cursor_at(8);
+    EXPECT_EQ(ww_key(BKSP, 0), 1);
+    EXPECT_EQ(text(), "abc defghi");
+    EXPECT_EQ(shown(), (std::vector<std::string>{"abc", "defghi", ""}));
+
+    // Typing "de", then "f": the word fills the line before the blank; "." and "x" follow it.
+    ww_clear(core);
+    write("abc de ghi");
+    sm_toggle_insert();
+    cursor_at(6);
+    EXPECT_EQ(ww_type_char('f', 0), 1);
+    EXPECT_EQ(shown(), (std::vector<std::string>{"abc def", "ghi", ""}));
+    EXPECT_EQ(ww_type_char('.', 0), 1);
+    EXPECT_EQ(text(), "abc def. ghi");
+    EXPECT_EQ(ww_key(BKSP, 0), 1);
+    EXPECT_EQ(text(), "abc def ghi");
+    EXPECT_EQ(ww_type_char('x', 0), 1);
+    EXPECT_EQ(text(), "abc defx ghi");
+    // Moved there, the cursor stands on the next word.
+    cursor_at(4);
+    cursor_at(9);
+    EXPECT_EQ(ww_type_char('y', 0), 1);
+    EXPECT_EQ(text(), "abc defx yghi");
+
+    // A blank typed after a full last line starts the next line at once.
+    ww_clear(core);
+    write("abc def");
+    cursor_at(7);
+    EXPECT_EQ(ww_type_char(' ', 0), 1);
+    EXPECT_EQ(ww_type_char('g', 0), 1);
+    EXPECT_EQ(shown(), (std::vector<std::string>{"abc def", "g", ""}));
+}
+
 TEST_F(WrapKeys, VisibleModeShowsBreaksAndTabsAndKeepsTheCursor)
 {
     wrapped(3, 10, 12);

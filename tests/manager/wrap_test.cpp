@@ -189,7 +189,12 @@ void expect_well_wrapped(WrapField &field, const std::string &text, int width)
     int offset = 0;
     for (size_t k = 0; k < lines.size(); k++) {
         const std::string &line = lines[k];
-        EXPECT_LE(static_cast<int>(line.size()), width);
+        // A line takes at most its width, and one character more only when that is the blank after
+        // a word that fills it (it needs no column).
+        EXPECT_LE(static_cast<int>(line.size()), width + 1);
+        if (static_cast<int>(line.size()) == width + 1) {
+            EXPECT_EQ(line.back(), ' ') << "line " << k + 1 << " \"" << line << "\"";
+        }
         if (k + 1 < lines.size()) {
             EXPECT_GT(line.size(), 0u) << "only the last line may be empty";
             size_t end = static_cast<size_t>(offset) + line.size();
@@ -401,8 +406,13 @@ TEST_F(WordWrap, EveryTextOffsetMapsToAPositionAndBack)
             int line = 0;
             int column = ww_offset_to_line(field.record(), offset, &line);
             ASSERT_GE(column, 0);
-            EXPECT_EQ(ww_text_offset(field.record(), line, column), offset)
-                << "offset " << offset << " line " << line << " column " << column << " in \"" << text << "\"";
+            // The blank after a word that fills its line has no column: its place is the start of
+            // the next line, where the text after it begins.
+            const int back = ww_text_offset(field.record(), line, column);
+            const bool hanging = column == 0 && back == offset + 1 && offset < static_cast<int>(text.size()) &&
+                                 text[static_cast<size_t>(offset)] == ' ';
+            EXPECT_TRUE(back == offset || hanging)
+                << "offset " << offset << " gives " << back << " line " << line << " column " << column << " in \"" << text << "\"";
             EXPECT_TRUE(ww_col_enterable(field.record(), line, column));
         }
     }
@@ -507,7 +517,7 @@ TEST_F(WordWrap, PuttingLinesReplacesThemAndKeepsParagraphs)
         {"an empty put past the end changes nothing", "ab", 5, "", {"ab"}},
         {"a full-width line", "aa bb cc dd ee", 1, "0123456789", {"0123456789", "dd ee"}},
         {"a line that would go back onto the line before", "hello wonderful", 2, "ab", {"hello", "ab"}},
-        {"a full line of words", "aaaa bbbb cc", 1, "x yyyy zzzz", {"x yyyy zzz", " cc"}},
+        {"a full line of words", "aaaa bbbb cc", 1, "x yyyy zzzz", {"x yyyy zzz", "cc"}},
         {"text flowing onto the next line is cut", "aaaa bbbb cc", 1, "abcdefg\tXY", {"abcdefg", "cc"}},
     };
     for (const Case &c : cases) {

@@ -127,6 +127,8 @@ protected:
     test_support::Settings settings_;
 };
 
+// Start-up opens the writer's library "vntrw4.lib" (and says once when it cannot), shut-down
+// closes it.
 TEST_F(RwHook, StartUpOpensTheLibraryAndInstallsTheWriter)
 {
     kw_lib_install();
@@ -150,6 +152,13 @@ TEST_F(RwHook, StartUpOpensTheLibraryAndInstallsTheWriter)
     EXPECT_GT(sm_n_fldno("output"), 0);
     EXPECT_GT(sm_n_fldno("page"), 0);
     EXPECT_EQ(shown().size(), 1u);
+    sm_close_screen();
+
+    // Shut-down closes the library again.
+    const int library = rw_library_number();
+    rw_ctrl_callback(RW_OP_SHUTDOWN, 0, nullptr);
+    EXPECT_EQ(rw_library_number(), -1);
+    EXPECT_EQ(sm_l_close(library), -2) << "no library of that number is open";
 }
 
 TEST_F(RwHook, TheHooksAnswers)

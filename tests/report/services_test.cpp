@@ -89,6 +89,12 @@ int tick_inside(const char *)
 
 int timer(int) { return 0; }
 
+int key_ran(const char *)
+{
+    calls().push_back("ran");
+    return 0;
+}
+
 class RwServices : public ReportTest {
 protected:
     void SetUp() override
@@ -319,8 +325,19 @@ TEST_F(RwServices, TheInteractionLoopPutsTheRuntimeBack)
     EXPECT_EQ(sm_key_remap(CLWIN), CLWIN);
     EXPECT_EQ(sm_inquire(I_INXFORM), 0);
 
-    // A key with a control string runs it; the loop's timer then pushes back a key of no
-    // control string, which ends the loop. Outside a loop the timer does nothing.
+    // A key with a control string runs it, and with no key left the loop ends at once: it does
+    // not wait for its timer (an interval of five seconds here), so that a report goes on.
+    install({"rw_key_ran", SM_FUNC(key_ran), SM_LANG_C, 0, 0, 0}, SM_LIST_CONTROL);
+    ASSERT_EQ(sm_putqctrl(SM_PF(6), "^rw_key_ran", 1), 0);
+    sm_ungetkey(SM_PF(6));
+    sm_ungetkey(SM_PF(6));
+    EXPECT_EQ(rw_interaction_loop(50), SM_PF(6)) << "the last key the loop ran, not its timer's";
+    EXPECT_EQ(calls(), (std::vector<std::string>{"ran", "ran"}));
+    EXPECT_FALSE(sm_keyhit(0));
+    calls().clear();
+
+    // The loop's timer, when it fires inside a key's work, pushes back a key of no control
+    // string, which ends the loop. Outside a loop the timer does nothing.
     install({"rw_tick_inside", SM_FUNC(tick_inside), SM_LANG_C, 0, 0, 0}, SM_LIST_CONTROL);
     ASSERT_EQ(sm_putqctrl(SM_PF(5), "^rw_tick_inside", 1), 0);
     sm_ungetkey(SM_PF(5));

@@ -6,7 +6,16 @@
 #include <string>
 #include <vector>
 
+#include "foundation/hooks/pi_hooks.h"
 #include "ksl/exec/ksl_exec.h"
+#include "present/core/pi_setup.h"
+#include "present/record/pi_record.h"
+#include "report/source/rw_source.h"
+#include "tests/report/report_sources.h"
+#include "vnt/pi_driver.h"
+#include "vnt/sm_formlist.h"
+#include "vnt/sm_prop.h"
+#include "vnt/sm_qel.h"
 #include "manager/windows/window_open.h"
 #include "report/core/rw_core.h"
 #include "report/services/rw_services.h"
@@ -226,25 +235,56 @@ TEST_F(RwViewerTest, PrintToFileTicksTheDialogsBox)
     EXPECT_EQ(sm_wcount(), -1) << "the dialog is closed";
 }
 
-// Scrolling down past the end of a page goes on at the top of the next one, and scrolling up
-// past the top of the page goes back to the end of the one before.
+// In a terminal the page moves under the window: scrolling down past the end of a page goes on
+// at the top of the next one, scrolling up past its top goes back to the end of the one before;
+// at the top of the first page and the end of the last the page stays. A page reached by its
+// number shows from its top, and a file opened anew starts at the top of its first page.
 TEST_F(RwViewerTest, ScrollingPastAPagesEndTurnsThePage)
 {
     const std::string file = write_pages("two.rwm", 2);
     ASSERT_EQ(rw_view_open(file.c_str(), 0, nullptr), 0);
     sm_rw_view_update();
     RwViewer &viewer = rw_viewer();
+    // A command as its key runs it: the viewer's binding of APP3 draws what it asked for.
+    auto command = [](const char *name) {
+        EXPECT_EQ(sm_rw_view_menu(name), 0);
+        sm_rw_view_update();
+    };
+    command("view_scrollup");
+    EXPECT_EQ(viewer.current, 1);
+    EXPECT_EQ(viewer.top_line, 0) << "nothing above the first page";
     int presses = 0;
     while (viewer.current == 1 && presses < 20) {
-        EXPECT_EQ(sm_rw_view_menu("view_scrolldown"), 0);
+        command("view_scrolldown");
         presses++;
     }
     EXPECT_EQ(viewer.current, 2);
     EXPECT_GT(presses, 1) << "a page is longer than the window";
-    EXPECT_EQ(viewer.viewport.line_offset, 1) << "the next page from its top";
-    EXPECT_EQ(sm_rw_view_menu("view_scrollup"), 0);
+    EXPECT_EQ(viewer.top_line, 0) << "the next page from its top";
+    command("view_scrollup");
     EXPECT_EQ(viewer.current, 1);
-    EXPECT_GT(viewer.viewport.line_offset, 1) << "the page before from its end";
+    EXPECT_GT(viewer.top_line, 0) << "the page before from its end";
+    const int end = viewer.top_line;
+    command("view_scrolldown");
+    EXPECT_EQ(viewer.current, 2);
+    for (int i = 0; i < 20; i++)
+        command("view_scrolldown");
+    EXPECT_EQ(viewer.current, 2);
+    EXPECT_EQ(viewer.top_line, end) << "the end of the last page stays";
+    // The page field: the page typed, from its top, also the page shown.
+    sm_n_putfield("viewpage", "2");
+    command("view_page");
+    EXPECT_EQ(viewer.top_line, 0);
+    // The key line stays on the screen's first row inside the border, whatever is shown.
+    bool keys = false;
+    for (SmLabel *label = sm_cur_screen->labels; label; label = label->next)
+        keys = keys || (label->row == 1 && std::string(label->text, label->length).rfind("F5/F6", 0) == 0);
+    EXPECT_TRUE(keys);
+    command("view_scrolldown");
+    EXPECT_GT(viewer.top_line, 0);
+    ASSERT_EQ(rw_view_open(file.c_str(), 2, nullptr), 0);
+    EXPECT_EQ(viewer.current, 1);
+    EXPECT_EQ(viewer.top_line, 0) << "a file opened anew from the top of its first page";
     while (sm_keyhit(0))
         EXPECT_EQ(sm_getkey(), SM_APP(3)) << "only the updates are left to read";
 }
@@ -274,6 +314,95 @@ TEST_F(RwViewerTest, AStoppingScriptStartsNoReport)
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     ksl_stop_state(-1);
     EXPECT_NE(sm_rw_browse_start(0), 0) << "the missing file fails the run";
+}
+
+// Started with 1, the browser runs the screen shown as the report file: the screen is hidden
+// and loses its binding of AUTO_KEY, its report is viewed in the viewer (the nested loop holds
+// the user there; Esc closes it), and CLAPP then ends the session that showed the screen.
+TEST_F(RwViewerTest, StartedWith1TheScreenShownIsTheReport)
+{
+    rw_source_install();
+    const std::string image = compiled("screen height=3 width=40\n"
+                                       "  report \"selfrep\"\n"
+                                       "    format\n"
+                                       "      instance\n"
+                                       "        print area=\"a\"\n"
+                                       "label start_row=0 start_column=0 text=\"The screen as its report\"\n"
+                                       "box start_row=1 start_column=0 end_row=1 end_column=39 flags=0x0020\n"
+                                       "  edit name \"a\"\n"
+                                       "control_string key=32767 text=\"^nothing_to_run\"\n");
+    ASSERT_EQ(sm_formlist_add("selfrep", image.data(), static_cast<long>(image.size())), 0);
+    ASSERT_EQ(sm_r_window("selfrep", 0, 0), 0);
+    SmScreen *report_screen = sm_cur_screen;
+    ASSERT_NE(sm_getqctrl(AUTO_KEY, 0), nullptr);
+    RwBrowser &browser = rw_browser();
+    browser.file = "another.lib";
+    browser.destination = 1;
+    // Esc closes the viewer once its page is up.
+    sm_ungetkey(EXIT);
+    EXPECT_EQ(sm_rw_browse_start(1), 0) << (shown().empty() ? "" : shown().back().text);
+    EXPECT_EQ(browser.file, "selfrep");
+    EXPECT_EQ(sm_cur_screen, report_screen) << "the viewer closed over it";
+    EXPECT_EQ(sm_prop_get_int(PR_CURSCREEN, PR_HIDDEN), 1);
+    EXPECT_EQ(sm_getqctrl(AUTO_KEY, 0), nullptr);
+    EXPECT_EQ(rw_viewer().view, nullptr);
+    ASSERT_TRUE(sm_keyhit(0));
+    EXPECT_EQ(sm_getkey(), CLAPP);
+}
+
+// A window system that answers 5 to the system query sets the printer up itself: the Report
+// menus lose their printer set-up, and the browser's screen hides its own; any other keeps them.
+TEST_F(RwViewerTest, AWindowSystemOfItsOwnPrinterSetUpHasNoneOfTheBrowsers)
+{
+    auto items = [](const char *menu) {
+        return sm_n_mnitem_get_int(MNL_APPLIC, kRwBrowserMenus, menu, "printer_setup", MNI_ACTIVE) >= 0;
+    };
+    for (const int system : {PI_SYSTEM_MSWINDOWS, 5}) {
+        SCOPED_TRACE(system);
+        ASSERT_TRUE(pi_record_install());
+        ASSERT_EQ(sm_pi_setup(nullptr, nullptr), 0);
+        static int answer = 0;
+        answer = system;
+        pi_record_on(PI_OP_SYSTEM_ID, [](intptr_t, void *) { return answer; });
+        rw_browse_shutdown();
+        rw_browse_startup();
+        EXPECT_EQ(items("smrwapp"), system != 5);
+        EXPECT_EQ(items("smrwedit"), system != 5);
+        ASSERT_EQ(sm_r_at_cur("smrwrun"), 0);
+        const int setup = sm_prop_id("printer_setup");
+        ASSERT_GT(setup, 0) << "the browser's printer set-up button";
+        EXPECT_EQ(sm_prop_get_int(setup, PR_HIDDEN), system == 5 ? 1 : 0);
+        sm_close_window();
+        pi_setup_reset();
+        pi_record_uninstall();
+        pi_set_control_hook(nullptr);
+        pi_set_io_hook(nullptr);
+    }
+    rw_browse_shutdown();
+}
+
+// Page set-up shows the paper and margins in force where none are set, and taken back as they
+// were shown they stay unset; a value typed is kept.
+TEST_F(RwViewerTest, PageSetUpShowsTheSettingsInForce)
+{
+    RwPrintSettings &settings = rw_print_settings();
+    ASSERT_EQ(sm_r_at_cur("rwviewpl"), 0);
+    EXPECT_STREQ(sm_n_fptr("paper_sizes"), "Letter");
+    for (const char *margin : {"lm", "rm", "tm", "bm"})
+        EXPECT_STREQ(sm_n_fptr(margin), "0 in") << margin;
+    sm_n_putfield("tm", "1 in");
+    EXPECT_EQ(sm_rw_view_page_setup_ok(), 0);
+    EXPECT_EQ(settings.paper, "");
+    EXPECT_EQ(settings.left, "");
+    EXPECT_EQ(settings.top, "1 in");
+    const RwLayout unset = rw_layout_unset();
+    EXPECT_EQ(settings.layout.left, unset.left) << "no margin set";
+    EXPECT_NE(settings.layout.top, unset.top);
+    sm_close_window();
+    ASSERT_EQ(sm_r_at_cur("rwviewpl"), 0);
+    EXPECT_STREQ(sm_n_fptr("tm"), "1 in");
+    EXPECT_STREQ(sm_n_fptr("bm"), "0 in");
+    sm_close_window();
 }
 
 } // namespace

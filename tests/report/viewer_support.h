@@ -39,6 +39,9 @@ protected:
     {
         while (sm_top_window)
             sm_close_screen();
+        // The updates and page keys the viewer pushed back are no later test's input.
+        while (sm_keyhit(0))
+            sm_getkey();
         rw_view_shutdown();
         rw_print_settings() = RwPrintSettings{};
         rw_browser() = RwBrowser{};

@@ -15,6 +15,7 @@
 #include "vnt/rw_hooks.h"
 #include "foundation/hooks/pi_hooks.h"
 #include "vnt/pi_hooks.h"
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -173,25 +174,39 @@ TEST_F(RwViewerTest, APageIsDrawnInCharacters)
     ASSERT_NE(viewer.drawing, nullptr);
     const auto *state = static_cast<const RwCharState *>(viewer.drawing);
     const int columns = state->columns;
-    std::map<int, std::string> by_column;
-    for (SmLabel *label = sm_cur_screen->labels; label; label = label->next)
-        if (label->attr == 0x701)
-            by_column[label->col] = std::string(label->text, label->length);
+    // The page's texts by the page column they start at (the window's border column comes first).
+    auto page_texts = [&viewer]() {
+        std::map<int, std::string> by_column;
+        for (SmLabel *label = sm_cur_screen->labels; label; label = label->next)
+            if (label->attr == 0x701)
+                by_column[label->col - 1 + viewer.left_column] = std::string(label->text, label->length);
+        return by_column;
+    };
+    std::map<int, std::string> by_column = page_texts();
     const char *set = sm_pinquire(21);
     auto character = [set](int n) { return std::string(1, set && std::strlen(set) > static_cast<std::size_t>(n) ? set[n] : '?'); };
     for (const auto &[column, text] : by_column)
-        EXPECT_LT(column, columns) << text;
-    // The cut text ends at the page's right edge; the one beyond it is not there.
+        EXPECT_LT(column + static_cast<int>(text.size()), viewer.left_column + sm_cur_screen->cols - 1)
+            << text << ": within the window";
+    // The cut text ends at the page's right edge, in view once the page is moved sideways as far
+    // as it goes; the one beyond the edge is never there.
+    sm_rw_view_menu("view_scrollright");
+    sm_rw_view_update();
+    EXPECT_GT(viewer.left_column, 0) << "a page wider than the window";
     bool cut = false, gone = false;
-    for (const auto &[column, text] : by_column) {
+    for (const auto &[column, text] : page_texts()) {
         cut = cut || (text.rfind("cut", 0) == 0 && column + static_cast<int>(text.size()) == columns);
         gone = gone || text == "gone";
     }
     EXPECT_TRUE(cut);
     EXPECT_FALSE(gone);
+    sm_rw_view_menu("view_scrollleft");
+    sm_rw_view_update();
+    EXPECT_EQ(viewer.left_column, 0);
+    EXPECT_EQ(page_texts(), by_column) << "back where it was";
     std::vector<std::string> line_texts;
     for (const auto &[column, text] : by_column)
-        if (text.rfind("cut", 0) != 0)
+        if (text.rfind("c", 0) != 0)
             line_texts.push_back(text);
     ASSERT_EQ(line_texts.size(), 7u);
     EXPECT_EQ(line_texts[0], character(9) + character(9) + character(9) + character(9));
@@ -455,11 +470,13 @@ TEST_F(RwViewerGui, FullPageReadsTheWindowAndActualSizeIgnoresIt)
     EXPECT_EQ(scale->cell_height, 20);
     const double ppt = 96.0 / 1440.0;
 
+    // The page lies below the viewer's own two rows (its key line and page field): 40 pixels
+    // less of the window's height for it, and its top 40 pixels further down.
     rw_view_gui_callback(RW_DRAW_FULL, 0, nullptr);
     rw_view_gui_callback(RW_DRAW_PAGE, 0, &record);
-    EXPECT_NEAR(scale->factor, 480.0 / 15840 / ppt, 1e-9);
-    EXPECT_NEAR(scale->x0, (580 - 480.0 / 15840 * 12240) / 2, 1e-9) << "centred across";
-    EXPECT_NEAR(scale->y0, 10, 1e-9);
+    EXPECT_NEAR(scale->factor, 440.0 / 15840 / ppt, 1e-9);
+    EXPECT_NEAR(scale->x0, (580 - 440.0 / 15840 * 12240) / 2, 1e-9) << "centred across";
+    EXPECT_NEAR(scale->y0, 10 + 40, 1e-9);
 
     rw_view_gui_callback(RW_DRAW_ACTUAL, 0, nullptr);
     rw_view_gui_callback(RW_DRAW_PAGE, 0, &record);
@@ -582,8 +599,9 @@ TEST_F(RwViewerGuiPage, APageBecomesObjectsAtRealGridPositions)
         const char *command;
         double factor, x0, y0;
     } cases[] = {
-        {"view_zoomfull", 480.0 / 15840 / ppt, (580 - 480.0 / 15840 * 12240) / 2, 8},
-        {"view_actsize", 1.0, 8, 8},
+        // Below the viewer's own two rows of 16 pixels.
+        {"view_zoomfull", 448.0 / 15840 / ppt, (580 - 448.0 / 15840 * 12240) / 2, 8 + 32},
+        {"view_actsize", 1.0, 8, 8 + 32},
     };
     std::string bitmap;
     for (const Case &c : cases) {
@@ -664,10 +682,10 @@ TEST_F(RwViewerGuiPage, APageBecomesObjectsAtRealGridPositions)
     EXPECT_FALSE(std::filesystem::exists(bitmap));
 }
 
-// Scrolling the page in actual size: the page is the screen's grid height times the form's line
-// height as the presentation layer keeps it (16 pixels for the recording driver's cells), not a
-// fixed 10. Down from the top moves by the window's height; up from the top shows the bottom of
-// the page before: the offset that puts the page's last pixel at the window's bottom.
+// Scrolling the page in actual size: the page is as tall as it was drawn (a Letter page at the
+// display's pixels per twip and the margin around it), and the screen grows to the rows of the
+// form's line height (16 pixels for the recording driver's cells) that hold it. Down from the top
+// moves by the window's height, and stops at the bottom of the last page; up moves back.
 TEST_F(RwViewerGuiPage, ScrollingMovesByTheWindowOverThePagesPixels)
 {
     const std::string path = write_gui_page(dir_);
@@ -676,15 +694,41 @@ TEST_F(RwViewerGuiPage, ScrollingMovesByTheWindowOverThePagesPixels)
     sm_rw_view_menu("view_actsize");
     rw_viewer().shown = -1;
     sm_rw_view_update();
-    ASSERT_EQ(sm_prop_set_str(PR_CURSCREEN, PR_GUI_HEIGHT, "132"), 0);
-    ASSERT_EQ(sm_prop_set_str(PR_CURSCREEN, PR_GUI_WIDTH, "80"), 0);
+    // The page as drawn: its border and the margin around it.
+    const RwViewScale *scale = rw_view_gui_scale(rw_viewer().drawing);
+    ASSERT_NE(scale, nullptr);
+    const int page = static_cast<int>(std::ceil(2 * scale->y0 + 15840 * scale->y));
+    ASSERT_GT(page, 1000);
     const RwViewport &viewport = rw_viewer().viewport;
-    ASSERT_EQ(sm_rw_view_menu("view_scrolldown"), 0);
+    // The window keeps the offset it was scrolled to and answers it when asked.
+    static int scrolled_x = 0, scrolled_y = 0;
+    scrolled_x = scrolled_y = 0;
+    pi_record_on(PI_OP_FORM_SCROLL_TO, [](intptr_t, void *data) {
+        const auto *to = static_cast<PiScrollTo *>(data);
+        scrolled_x = -to->x;
+        scrolled_y = -to->y;
+        return 0;
+    });
+    pi_record_on(PI_OP_FORM_SCROLL_OFFSET, [](intptr_t, void *data) {
+        auto *pair = static_cast<PiPairRecord *>(data);
+        pair->x = scrolled_x;
+        pair->y = scrolled_y;
+        return 0;
+    });
+    // Each scroll as a key does it: the window takes the offset before the next key.
+    auto scroll = [](const char *command) {
+        EXPECT_EQ(sm_rw_view_menu(command), 0);
+        pi_control(PI_CTL_SYNC, 0, nullptr);
+    };
+    scroll("view_scrolldown");
     ASSERT_EQ(viewport.pixel[4], 500);
     EXPECT_EQ(viewport.pixel[6], -500);
-    EXPECT_EQ(static_cast<int>(sm_cur_screen->rows), 132) << "the screen holds the page's rows";
-    ASSERT_EQ(sm_rw_view_menu("view_scrollup"), 0);
-    EXPECT_EQ(viewport.pixel[6], 500 - 132 * 16 - 1);
+    EXPECT_EQ(static_cast<int>(sm_cur_screen->rows), (page + 15) / 16) << "the screen holds the page's rows";
+    scroll("view_scrolldown");
+    scroll("view_scrolldown");
+    EXPECT_EQ(viewport.pixel[6], 500 - page - 1) << "the bottom of the last page: no page after it";
+    scroll("view_scrollup");
+    EXPECT_EQ(viewport.pixel[6], 500 - page - 1 + 500);
     rw_view_close();
 }
 

@@ -49,14 +49,16 @@ TEST_F(JavaSample, WithoutJavaTheWindowWorksAndTheGreetingStaysEmpty)
 {
     const std::string status = dir.file("status");
     greet(status, false);
-    // Nothing answered the Tab; the Reverse button says that no Java system is there.
+    // Nothing answered the Tab; the Reverse button says that the Java bridge is not running, in
+    // words and without a script error.
     keys({"Enter"});
-    ASSERT_TRUE(wait_for("out of range")) << pane();
-    keys({"Space"});
-    ASSERT_TRUE(wait_for("out of range", false)) << pane();
+    ASSERT_TRUE(wait_for("The Java bridge is not running")) << pane();
+    EXPECT_EQ(pane().find("out of range"), std::string::npos) << pane();
     EXPECT_EQ(pane().find("Hello"), std::string::npos) << pane();
     EXPECT_EQ(pane().find("letter(s)"), std::string::npos) << pane();
+    // Esc takes the message away and closes the window.
     keys({"Escape"});
+    ASSERT_TRUE(wait_for("Java is not running: no greeting", false)) << pane();
     ASSERT_TRUE(leave(status)) << pane();
     EXPECT_EQ(test_support::read_file(status), "0\n");
 }

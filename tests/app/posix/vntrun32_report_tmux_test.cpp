@@ -35,6 +35,9 @@ const char kForm[] = R"src(screen height=10 width=60 numflds=0 attrib=0x0007 bor
   edit ksl_text "    call sm_fio_close(h)"
   edit ksl_text "}"
   edit ksl_text "return 0"
+  edit ksl_text "proc run_wide"
+  edit ksl_text "runreport slowrep!wide view"
+  edit ksl_text "return 0"
   edit ksl_text "proc run_slow"
   edit ksl_text "vars st h"
   edit ksl_text "made = 0"
@@ -46,11 +49,13 @@ const char kForm[] = R"src(screen height=10 width=60 numflds=0 attrib=0x0007 bor
   edit ksl_text "return 0"
 label start_row=2 start_column=2 attrib=0x0007 text="F9 runs the slow report"
 control_string key=26881 text="^run_slow"
+control_string key=26625 text="^run_wide"
 )src";
 
-// Two reports in one report screen: "slowrep" (its main report), twelve lines a page, a heading
-// with the page number and then the function's rows; and "note", one line.
-const char kReports[] = R"src(screen height=7 width=40 numflds=1 attrib=0x0007 border_attrib=0x0007 border=0 border_style=0 dialog=0 resizeable=1 title_bar=1 ldb=0 ldb_read_only=0 pi_reset=0
+// Three reports in one report screen: "slowrep" (its main report), twelve lines a page, a heading
+// with the page number and then the function's rows; "note", one line; and "wide", one line of
+// a page 100 columns wide whose right end an 80-column terminal cannot show at once.
+const char kReports[] = R"src(screen height=8 width=100 numflds=1 attrib=0x0007 border_attrib=0x0007 border=0 border_style=0 dialog=0 resizeable=1 title_bar=1 ldb=0 ldb_read_only=0 pi_reset=0
   edit title "Slow report"
   report "slowrep"
     format page_size="80 x 12" layout_fixedlength=0 layout_orientation=0 floating_foooter=0
@@ -62,18 +67,26 @@ const char kReports[] = R"src(screen height=7 width=40 numflds=1 attrib=0x0007 b
     format page_size="80 x 12" layout_fixedlength=0 layout_orientation=0 floating_foooter=0
       instance "once" detail_type=0
         print area="note" area_justification=0 area_shrink=0 area_keep_on_page=0
+  report "wide"
+    format page_size="100 x 12" layout_fixedlength=0 layout_orientation=0 floating_foooter=0
+      instance "once" detail_type=0
+        print area="wide" area_justification=0 area_shrink=0 area_keep_on_page=0
 field 1 start_row=0 start_column=18 length=4 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00000f00 widget_type=1 hidden=0
   edit name "page"
   placement align=4 role=counter source="" reset="" second="" group=9999
 label start_row=0 start_column=0 attrib=0x0007 text="Slow report, page"
 label start_row=2 start_column=0 attrib=0x0007 text="A row of the slow report"
 label start_row=4 start_column=0 attrib=0x0007 text="A note of one line"
+label start_row=6 start_column=0 attrib=0x0007 text="The left edge"
+label start_row=6 start_column=80 attrib=0x0007 text="RIGHT EDGE"
 box start_row=1 start_column=0 end_row=1 end_column=39 attrib=0x0007 flags=0x0020
   edit name "head"
 box start_row=3 start_column=0 end_row=3 end_column=39 attrib=0x0007 flags=0x0020
   edit name "row"
 box start_row=5 start_column=0 end_row=5 end_column=39 attrib=0x0007 flags=0x0020
   edit name "note"
+box start_row=7 start_column=0 end_row=7 end_column=99 attrib=0x0007 flags=0x0020
+  edit name "wide"
 )src";
 
 class ReportTmux : public sample_tmux::SampleTmux {
@@ -176,6 +189,44 @@ TEST_F(ReportTmux, TheBrowserPicksAReportFileAndAReportAndRunsIt)
     EXPECT_FALSE(temporary_files_left());
     ASSERT_TRUE(leave(dir.file("status"))) << pane();
     EXPECT_EQ(test_support::read_file(dir.file("status")), "0\n");
+}
+
+// The browser runs a report whose rows come from a procedure of the form it was opened over (the
+// slow report; "go" is there, so that it runs through): the run finds the form's procedure as
+// a run from the form's own script does.
+TEST_F(ReportTmux, TheBrowserRunsAReportWhoseRowsComeFromTheCallingForm)
+{
+    test_support::write_file(dir.file("go"), "go");
+    play({
+        {{"C-n", "Right", "Right", "Right", "Right", "Right"}, -1, "Run a report..."},
+        {{"Enter"}, -1, "F2 file box  Ctrl-W reports  F10 runs  Esc closes"},
+        {{"-l", dir.file("reports"), "F10"}, 23, "Page 1 of 5"},
+        {{}, -1, "A row of the slow report"},
+    });
+    EXPECT_EQ(pane().find("Error occurred in function call"), std::string::npos) << pane();
+    play({{{"Escape"}, -1, "F9 runs the slow report"}});
+    ASSERT_TRUE(leave(dir.file("status"))) << pane();
+}
+
+// A page wider than an 80-column terminal moves sideways under the window: F12 brings its right
+// end into view, F11 takes it back; the key line stays where it is.
+TEST_F(ReportTmux, AWidePageScrollsSidewaysInAnEightyColumnTerminal)
+{
+    play({
+        {{"F8"}, 23, "Page 1 of 1"},
+        {{}, -1, "The left edge"},
+    });
+    EXPECT_EQ(pane().find("RIGHT EDGE"), std::string::npos) << "past the window's right side: " << pane();
+    play({
+        {{"F12"}, -1, "RIGHT EDGE"},
+        {{}, 2, "F5/F6 page  F7/F8 first/last  F9-F12 scroll"},
+    });
+    EXPECT_EQ(pane().find("The left edge"), std::string::npos) << pane();
+    play({
+        {{"F11"}, -1, "The left edge"},
+        {{"Escape"}, -1, "F9 runs the slow report"},
+    });
+    ASSERT_TRUE(leave(dir.file("status"))) << pane();
 }
 
 } // namespace

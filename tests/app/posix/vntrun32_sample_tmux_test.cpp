@@ -8,6 +8,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <regex>
 
 #include "vnt/qdb.h"
 
@@ -320,12 +321,12 @@ TEST_F(SampleTmux, EmptyFieldsGiveEmptyResultsAndEachCheckSaysWhatIsWrong)
     play({
         {{"BTab", "BTab", "BTab", "BTab"}, 23, "Phone number"},
         {{"-l", "1239", "Tab"}, 23, "The field must be filled."}, // a phone not typed whole
-        {{"Space", "C-k", "BSpace", "BSpace", "BSpace", "BSpace"}, 23, "Phone number"},
+        {{"C-k", "BSpace", "BSpace", "BSpace", "BSpace"}, 23, "Phone number"}, // the next key does its work
         {{"Tab"}, 23, "Date of birth"}, // an empty phone is fine
         // A refused value keeps the cursor where typing stopped: after the phone's "9" above
         // (the backspaces take the digits away), on the last place of the full date here.
         {{"-l", "2999-01-01"}, 23, "The date of birth is after today."},
-        {{"Space", "BTab", "C-k", "-l", "1961-04-23"}, 23, "Weight in kg"},
+        {{"BTab", "C-k", "-l", "1961-04-23"}, 23, "Weight in kg"},
         {{"-l", "300"}, 23, "Height in cm"},
         {{"-l", "50", "Tab"}, 14, "BMI:    1200.0"}, // the widest BMI the ranges allow, whole
         // A fee that is not a number is refused with words, not changed silently.
@@ -336,7 +337,7 @@ TEST_F(SampleTmux, EmptyFieldsGiveEmptyResultsAndEachCheckSaysWhatIsWrong)
         {{"C-k"}, 23, "The fees of the tests"},
         {{"-H", "2d"}, 13, "Tests:       -"}, // a minus sign, sent as its byte
         {{"-l", "45", "Tab"}, 23, "Value out of range."}, // no fee below 0
-        {{"Space"}, 23, "The fees of the tests"},
+        {{"C-k"}, 23, "The fees of the tests"},
     });
     EXPECT_TRUE(wait_for_line(15, "Total:       45.00")) << pane();
     keys({"Escape"});
@@ -420,12 +421,12 @@ TEST_F(SampleTmux, TheFindWindowAndThePatientsListShowTheSameClinicPatients)
         {{"Tab", "-l", "Adamson", "Tab"}, 23, "The given name"},
         // The date of birth is checked as a date, the phone takes digits only.
         {{"Tab", "-l", "19x0-01-01"}, 23, "The date of birth is year-month-day, e.g. 1961-04-23."},
-        {{"Space", "BTab", "-l", "1930-02-30"}, 23, "There is no such day: 1930-02-30."},
-        {{"Space", "BTab", "-l", "1930-01-02"}, 23, "The phone number, digits only"},
+        {{"BTab", "-l", "1930-02-30"}, 23, "There is no such day: 1930-02-30."},
+        {{"BTab", "-l", "1930-01-02"}, 23, "The phone number, digits only"},
         {{"-l", "x"}, 23, "Only digits may be typed here."},
-        {{"Space", "Tab", "-l", "x", "Tab"}, 23, "Type yes or no."}, // insured: "xno"
+        {{"Tab", "-l", "x", "Tab"}, 23, "Type yes or no."},
         // In any case: YES is kept as yes.
-        {{"Space", "BSpace", "C-k", "-l", "YES"}, 23, "The patient's number, digits only, unique"},
+        {{"BSpace", "C-k", "-l", "YES"}, 23, "The patient's number, digits only, unique"},
         {{"F10"}, 2, "Saved: 1 row(s) written."},
     });
     EXPECT_TRUE(wait_for_line(5, "1001    Adamson")) << pane();
@@ -488,7 +489,7 @@ TEST_F(SampleTmux, ADuplicateNumberIsShownOnItsRowAndTheRowsStay)
         // A row changed besides: it must not be lost when the save is refused.
         {{"Down", "Tab", "-l", "Anne"}, 6, "1001    Adams                 Anne"},
         {{"F10"}, -1, "Row 1: the key 1001 is already used. Nothing was saved."},
-        {{"Space"}, 23, "The patient's number, digits only, unique"},
+        {{"Home"}, 23, "The patient's number, digits only, unique"}, // the next key does its work
     });
     EXPECT_TRUE(wait_for_cursor("2,5")) << cursor();
     EXPECT_TRUE(wait_for_line(5, "1001    Dup")) << pane();
@@ -525,7 +526,7 @@ TEST_F(SampleTmux, AfterTransactionCloseThePatientsListTakesNoEditsUntilSelected
     EXPECT_EQ(line(5).find('1'), std::string::npos) << pane(); // the typing was refused
     EXPECT_EQ(pane().find("MODE"), std::string::npos) << pane();
     play({
-        {{"Space", "C-n", "Right", "Right", "Right"}, -1, "Continue"},
+        {{"C-n", "Right", "Right", "Right"}, -1, "Continue"},
         {{"Down", "Enter"}, 5, "1001    Adams"},
         {{"Tab", "-l", "Adamson"}, 5, "1001    Adamson"},
         {{"F10"}, 2, "Saved: 1 row(s) written."},
@@ -555,7 +556,7 @@ TEST_F(SampleTmux, WithoutTheClinicDatabaseThePatientsListSaysSoOnceAndStaysClos
                                         {}, dir.file("qdbload.out"), dir.file("qdbload.err")),
               0);
     play({
-        {{"Space"}, 23, "The patient's family name"}, // the message is acknowledged
+        {{"Home"}, 23, "The patient's family name"}, // the next key takes the message away
         {{"F7"}, 2, "Patients: 30. F10 saves the changes."},
         {{"Escape"}, 4, "Name:       Jones"},
     });
@@ -715,8 +716,8 @@ TEST_F(SampleTmux, ThePatientsListOpensRowsAtTheirStartAndKeepsItsTitles)
         {{"-l", "Newman", "Tab", "-l", "Ned", "Tab"}, 23, "The date of birth"},
         // A full date moves on by itself, and is checked as it leaves.
         {{"-l", day(1)}, 23, "The date of birth is after today."},
-        {{"Space", "BTab", "Tab", "-l", "2999-01-01"}, 23, "The date of birth is after today."},
-        {{"Space", "BTab", "Tab", "-l", day(0)}, 23, "The phone number"},
+        {{"BTab", "Tab", "-l", "2999-01-01"}, 23, "The date of birth is after today."},
+        {{"BTab", "Tab", "-l", day(0)}, 23, "The phone number"},
     });
     EXPECT_TRUE(wait_for_line(5, "1041    Newman                Ned             " + day(0))) << pane();
 }
@@ -912,7 +913,7 @@ TEST_F(SampleTmux, ThePatientsListReportOpensInTheViewer)
         {report_menu, -1, "Run a report..."},
         {{"Enter"}, 23, "Page 1 of 2"},
         {{}, -1, "1001  Adams               Anna"},
-        {{}, 2, "F5/F6 page  F7/F8 first/last  F9/F10 scroll  F2 print  F3 save  Esc  Page"},
+        {{}, 2, "F5/F6 page  F7/F8 first/last  F9-F12 scroll  F2 print  F3 save  Esc  Page 1"},
     });
     // The page: the lines between the key line and the bottom border.
     const std::string first_page = lines(3, 21);
@@ -924,12 +925,16 @@ TEST_F(SampleTmux, ThePatientsListReportOpensInTheViewer)
     play({
         {{"F5"}, 23, "Page 1 of 2"},
         {{}, -1, "1001  Adams"},
-        // File, Print to file: the print dialog with its box ticked, then the file's name.
+        // File, Print to file: the print dialog with its box ticked, then the file's name; the
+        // message line says where the report went, and the next print goes to the printer.
         {{"F2"}, -1, "Printer: Generic Printer"},
         {{"Tab", "Tab", "Tab", "Tab", "Space"}, -1, "[X] Print to file"},
         {{"F10"}, -1, "F10 writes the file"},
-        {{"-l", "patients.txt", "F10"}, 23, "Page 1 of 2"},
+        {{"-l", "patients.txt", "F10"}, 23, "Printed to patients.txt"},
+        {{"F2"}, -1, "[ ] Print to file"},
     });
+    keys({"Escape"});
+    ASSERT_TRUE(wait_for("Printer: Generic Printer", false)) << pane();
     std::string text;
     for (int tries = 0; tries < 200 && text.find("Patients listed:") == std::string::npos; tries++) {
         struct timespec pause {0, 25000000};
@@ -939,10 +944,12 @@ TEST_F(SampleTmux, ThePatientsListReportOpensInTheViewer)
     for (std::size_t at = text.find("Date: "); at != std::string::npos; at = text.find("Date: ", at + 1))
         text.replace(at, 16, "Date: YYYY-MM-DD");
     test_support::expect_golden("app", "patients_report", text);
-    // F3 saves the output as a ".rwm" through the file box.
-    play({{{"F3"}, -1, "Save output as"}});
-    send({"C-k", "-l", "patients.rwm", "Enter"});
+    // F3 saves the output as a ".rwm" through the file box: the name typed takes the place of the
+    // filter the box shows, and the message line says where the output went.
+    play({{{"F3"}, -1, "File name: *.rwm"}});
+    send({"-l", "patients.rwm", "Enter"});
     ASSERT_TRUE(wait_for("Save output as", false)) << pane();
+    EXPECT_TRUE(wait_for_line(23, "File saved: patients.rwm")) << pane();
     EXPECT_EQ(test_support::read_file(dir.file("patients.rwm")).rfind("RW\x06\x03", 0), 0u);
     play({
         {{"Escape"}, -1, "Name:       Smith"},
@@ -972,6 +979,261 @@ TEST_F(SampleTmux, ThePatientsListReportOpensInTheViewer)
     });
     EXPECT_EQ(lines(3, 21), second_page) << "the saved output";
     play({{{"Escape"}, -1, "Name:       Smith"}});
+    end_with_esc(status);
+}
+
+// What is typed on the notes form stays while the program runs: the notes, the visit type and
+// the fees come back when the form is opened again (the local data block carries them).
+TEST_F(SampleTmux, TheNotesFormKeepsWhatWasTypedWhenItIsOpenedAgain)
+{
+    const std::string status = dir.file("status");
+    start(status, "80", "24");
+    ASSERT_TRUE(wait_for("Name:       Smith")) << pane();
+    play({
+        {{"F3"}, 4, "First visit."},
+        {{"-l", "Allergic to penicillin. "}, 4, "Allergic to penicillin. First visit."},
+        {{"Tab", "Tab", "Down"}, 12, "Visit type:  Follow-up"},
+        {{"C-PgDn", "Tab", "-l", "30", "Tab"}, 15, "Total:       75.00"},
+        {{"Escape"}, 4, "Name:       Smith"},
+        {{"F3"}, 4, "Allergic to penicillin. First visit."},
+        {{}, 12, "Visit type:  Follow-up"},
+        {{"C-PgDn"}, 13, "Tests:       30"},
+        {{}, 15, "Total:       75.00"},
+        {{"Escape"}, 4, "Name:       Smith"},
+    });
+    end_with_esc(status);
+}
+
+// A word that ends exactly at the end of a line of the notes leaves the next line starting with
+// the next word, not with the blank between them.
+TEST_F(SampleTmux, AWordEndingAtTheEndOfANotesLineLeavesNoBlankBeforeTheNext)
+{
+    const std::string status = dir.file("status");
+    start(status, "80", "24");
+    ASSERT_TRUE(wait_for("Name:       Smith")) << pane();
+    play({
+        {{"F3"}, 4, "First visit."},
+        // "First visit." and what is typed after it fill the 60 columns of the first line.
+        {{"End", "-l", " Headaches for three weeks, worse since springs."},
+         4, "\u2502 First visit. Headaches for three weeks, worse since springs."},
+        {{"-l", " Advised a diary."}, 5, "\u2502 Advised a diary."},
+    });
+    EXPECT_TRUE(wait_for_line(6, "\u2502 Blood pressure normal.")) << pane();
+    play({{{"Escape"}, 4, "Name:       Smith"}});
+    end_with_esc(status);
+}
+
+// After a field's message the next key takes the message away and does its own work: no box
+// asks for the space bar and nothing typed is lost.
+TEST_F(SampleTmux, TheKeyAfterAFieldsMessageDoesItsOwnWork)
+{
+    const std::string status = dir.file("status");
+    start_with_clinic(status);
+    if (HasFatalFailure())
+        return;
+    play({
+        {{"F7"}, 2, "Patients: 30. F10 saves the changes."},
+        {{"Tab", "Tab", "Tab", "Tab", "Tab"}, 23, "yes when insured, no when not"},
+        {{"-l", "x", "Tab"}, 23, "Type yes or no."},
+        {{"BSpace"}, 23, "yes when insured, no when not"},
+        {{"C-k", "-l", "yes", "Tab"}, 23, "The family name"},
+    });
+    EXPECT_TRUE(wait_for_line(5, "0631415926    yes")) << pane();
+    EXPECT_EQ(pane().find("Press SPACE"), std::string::npos) << pane();
+    play({
+        {{"F10"}, 2, "Saved: 1 row(s) written."},
+        {{"Escape"}, 4, "Name:       Smith"},
+    });
+    end_with_esc(status);
+}
+
+// The viewer in an 80x24 terminal, over the patients list (Report, Patients list): the key line
+// and the page field stay in view while the page moves under them; a new view starts at the top
+// of page 1; a page reached by a page key or by scrolling past the bottom shows from its top,
+// past the top of a page the page before from its bottom, and at the top of page 1 the page
+// stays; the page field shows the page and goes to a page typed over it.
+TEST_F(SampleTmux, TheViewerShowsEachPageFromItsTopUnderItsKeyLine)
+{
+    const std::string status = dir.file("status");
+    start_with_clinic(status);
+    const std::vector<std::string> report_menu = {"C-n", "Right", "Right", "Right", "Right", "Right", "Enter"};
+    const std::string key_line = "F5/F6 page  F7/F8 first/last  F9-F12 scroll  F2 print  F3 save  Esc  Page ";
+    play({
+        {report_menu, 23, "Page 1 of 2"},
+        {{}, 2, key_line + "1"},
+        {{}, 4, "Patients of the clinic"},
+        {{"F9"}, 4, "1007  Fischer"},
+        {{}, 2, key_line + "1"},
+        {{"Escape"}, -1, "Name:       Smith"},
+        {report_menu, 23, "Page 1 of 2"},
+        {{}, 4, "Patients of the clinic"},
+        {{}, 2, key_line + "1"},
+        {{"F9"}, 4, "1007  Fischer"},
+        {{"F9"}, 3, "1013  Lewis"},
+    });
+    // Down the page to its bottom, then on: page 2 from its top.
+    for (int presses = 0; presses < 5 && line(23).find("Page 2 of 2") == std::string::npos; presses++) {
+        keys({"F9"});
+        wait_for_line(23, "Page 2 of 2", 40);
+    }
+    play({
+        {{}, 23, "Page 2 of 2"},
+        {{}, 4, "Patients of the clinic                Date:"},
+        {{}, 2, key_line + "2"},
+        // Up past its top: page 1 from its bottom; F7 its top, and up from there it stays.
+        {{"F10"}, 23, "Page 1 of 2"},
+        {{}, -1, "1022  Taylor"},
+        {{"F7"}, 4, "Patients of the clinic"},
+        {{"F10"}, 4, "Patients of the clinic"},
+        {{}, 23, "Page 1 of 2"},
+        // The last page reached by its key shows from its top, whatever was shown before.
+        {{"F9", "F8"}, 23, "Page 2 of 2"},
+        {{}, 4, "Patients of the clinic"},
+        {{}, 2, key_line + "2"},
+        // A page number typed over the page field and Enter.
+        {{"-l", "1", "Enter"}, 23, "Page 1 of 2"},
+        {{}, 2, key_line + "1"},
+        {{"Escape"}, -1, "Name:       Smith"},
+    });
+    end_with_esc(status);
+}
+
+// The terminal's own emphasis: the raised tab card and the button the cursor is on (the default
+// of a question box) are not sent blinking. A short confirmation stays until the next key, and
+// that key does its work.
+TEST_F(SampleTmux, NothingBlinksAndAConfirmationStaysUntilTheNextKey)
+{
+    const std::string status = dir.file("status");
+    start(status, "80", "24");
+    ASSERT_TRUE(wait_for("Name:       Smith")) << pane();
+    // Any SGR sequence that turns blinking on (parameter 5).
+    const std::regex blinking("\x1b\\[([0-9]*;)*5(;[0-9]*)*m");
+    auto shown_with_attributes = [&] {
+        return run({"capture-pane", "-e", "-p", "-t", "app"}) == 0 ? test_support::read_file(dir.file("tmux.out"))
+                                                                    : std::string();
+    };
+    play({
+        {{"C-u"}, -1, "Clear every field of the patient form?"},
+    });
+    EXPECT_FALSE(std::regex_search(shown_with_attributes(), blinking)) << "the question's buttons";
+    play({
+        {{"Escape"}, 23, "The patient's family name"},
+        {{"F3", "Tab"}, 23, "Cards:"},
+    });
+    EXPECT_FALSE(std::regex_search(shown_with_attributes(), blinking)) << "the raised card, the cursor on it";
+    play({{{"BTab"}, 23, "The patient's notes"}});
+    EXPECT_FALSE(std::regex_search(shown_with_attributes(), blinking)) << "the raised card";
+    play({
+        {{"Escape"}, 4, "Name:       Smith"},
+        {{"C-x"}, 23, "Every field checks."},
+    });
+    struct timespec pause {1, 500000000};
+    nanosleep(&pause, nullptr);
+    EXPECT_TRUE(wait_for_line(23, "Every field checks.", 1)) << "still shown after a second and a half";
+    play({{{"Tab"}, 23, "The address"}});
+    end_with_esc(status);
+}
+
+// The date of birth refuses a letter as it is typed (the digits after it still type); the Java
+// window's button says that the Java bridge is not running, without a script error.
+TEST_F(SampleTmux, TheBornFieldRefusesLettersAndJavaSaysItsBridgeIsNotRunning)
+{
+    const std::string status = dir.file("status");
+    start(status, "80", "24");
+    ASSERT_TRUE(wait_for("Name:       Smith")) << pane();
+    play({
+        {{"Tab", "Tab", "Tab", "Tab", "Tab"}, 23, "Date of birth"},
+        {{"-l", "19x"}, 23, "The character does not fit the field's pattern."},
+        {{"-l", "61-04-23"}, 23, "Weight in kg"},
+    });
+    EXPECT_TRUE(wait_for_line(10, "Born:       1961-04-23")) << pane();
+    play({
+        {{"F6"}, -1, "Java is not running: no greeting."},
+        {{"Tab", "Enter"}, 23, "The Java bridge is not running"},
+    });
+    EXPECT_EQ(pane().find("out of range"), std::string::npos) << pane();
+    // Esc takes the message away and closes the window.
+    keys({"Escape"});
+    ASSERT_TRUE(wait_for("Java is not running: no greeting.", false)) << pane();
+    end_with_esc(status);
+}
+
+// A popup menu opened at the cursor (sm_popup_at_cur, the field naming its menu, here one of the
+// bar's own submenus) leaves the menu bar drawn on its line while it runs and after it.
+TEST_F(SampleTmux, APopupAtTheCursorLeavesTheMenuBarDrawn)
+{
+    test_support::write_file(dir.file("tpopup.txt"),
+                             "screen height=12 width=60 numflds=2 attrib=0x0007 border_attrib=0x0007 border=1 border_style=0 dialog=0 resizeable=1 title_bar=1 ldb=0 ldb_read_only=0 pi_reset=0\n"
+                             "  edit title \"Popup\"\n"
+                             "  edit menu_script_file \"vnmenu\"\n"
+                             "  edit menu_name \"vn_main_menu\"\n"
+                             "field 1 start_row=2 start_column=10 length=20 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=0 hidden=0\n"
+                             "  edit name \"first\"\n"
+                             "  edit menu_name \"vn_report_menu\"\n"
+                             "  edit status_line_text \"F2 opens the popup here\"\n"
+                             "field 2 start_row=4 start_column=10 length=20 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=0 hidden=0\n"
+                             "  edit name \"second\"\n"
+                             "label start_row=2 start_column=2 attrib=0x0007 text=\"First:\"\n"
+                             "control_string key=25089 text=\"^sm_popup_at_cur\"\n");
+    ASSERT_EQ(test_support::run_program(kSampleBuild + "/tools/scrc", {dir.file("tpopup.txt"), dir.file("tpopup")}, {},
+                                        dir.file("scrc.out"), dir.file("scrc.err")),
+              0)
+        << test_support::read_file(dir.file("scrc.err"));
+    // The screen file is found in the program's folder; the sample's library brings the menus.
+    const std::string status = dir.file("status");
+    start(status, "80", "24", "tpopup", "cd '" + dir.path() + "' &&");
+    ASSERT_TRUE(wait_for_line(0, "Options  Windows")) << pane();
+    play({
+        {{}, 23, "F2 opens the popup here"},
+        {{"F2"}, -1, "Run a report..."},
+    });
+    EXPECT_TRUE(wait_for_line(0, "Options  Windows", 40)) << "while the popup runs\n" << pane();
+    keys({"Escape"});
+    ASSERT_TRUE(wait_for("Run a report...", false)) << pane();
+    EXPECT_TRUE(wait_for_line(0, "Options  Windows")) << "after it\n" << pane();
+    keys({"Escape"});
+    ASSERT_TRUE(wait_for_file(status)) << pane();
+}
+
+// The patients report opens the clinic database itself and closes what it opened: after F9 (the
+// list written to files), after Report, Patients list and after the same report run from the
+// browser (Report, Run a report...), the find window opens the database and finds Adams.
+TEST_F(SampleTmux, AfterThePatientsReportTheFindWindowStillOpensTheClinic)
+{
+    const std::string status = dir.file("status");
+    ASSERT_EQ(test_support::run_program(kSampleBuild + "/tools/qdbload",
+                                        {dir.path(), "vnclinic", std::string(VNT_SOURCE_DIR) + "/data/sample/vnclinic.sql"},
+                                        {}, dir.file("qdbload.out"), dir.file("qdbload.err")),
+              0);
+    start(status, "80", "24", "vnmain", "cd '" + dir.path() + "' && QDBDIR=" + dir.path() + "/");
+    ASSERT_TRUE(wait_for("Name:       Smith")) << pane();
+    const std::vector<std::string> report_menu = {"C-n", "Right", "Right", "Right", "Right", "Right"};
+    std::vector<std::string> patients_list = report_menu, browser = report_menu;
+    patients_list.push_back("Enter");
+    browser.insert(browser.end(), {"Down", "Enter"});
+    auto find_adams = [this](const char *after) {
+        SCOPED_TRACE(after);
+        play({
+            {{"F2"}, -1, "Find patient"},
+            {{"-l", "Ad", "Tab"}, -1, "Adams                 1001"},
+            {{"Escape"}, -1, "Name:       Smith"},
+        });
+        EXPECT_EQ(pane().find("cannot be opened"), std::string::npos) << pane();
+    };
+    play({{{"F9"}, 23, "The patients list is written to patients.txt and patients.html."}});
+    find_adams("F9");
+    play({
+        {patients_list, 23, "Page 1 of 2"},
+        {{"Escape"}, -1, "Name:       Smith"},
+    });
+    find_adams("Report, Patients list");
+    play({
+        {browser, -1, "Report file:"},
+        {{"-l", "vnpatlist", "F10"}, 23, "Page 1 of 2"},
+        {{}, -1, "1001  Adams"},
+        {{"Escape"}, -1, "Name:       Smith"},
+    });
+    find_adams("the browser");
     end_with_esc(status);
 }
 

@@ -116,17 +116,17 @@ TEST_F(Vntrun32Tmux, TheSampleShowsStatusTextsMasksRangesAndHelp)
         {{}, 23, "Date of birth: year-month-day"},             // and, full, it moves on
         // A full field moves on by itself, and is checked as it is left.
         {{"-l", "1961-13-40"}, 23, "Invalid date or time."},
-        {{"Space"}, 23, "Date of birth: year-month-day"}, // acknowledged: back in the field
+        // The next key takes the message away and does its own work (the sample's setup): back in
+        // the field, the wrong date is taken away.
         {{"C-k", "BSpace", "BSpace", "BSpace", "BSpace", "BSpace", "BSpace", "BSpace", "BSpace", "BSpace"},
          10,
          "Born:                     Weight:"},
         {{"-l", "1961-04-23"}, 23, "Weight in kg, 1 to 300"},
         {{}, 12, age.c_str()}, // worked out by the date's KSL procedure
         {{"-l", "999"}, 23, "Value out of range"},
-        {{"Enter"}, -1, "Press SPACE to continue,"}, // a wrong key shows how to go on
-        {{"Enter"}, 23, "Weight in kg, 1 to 300"},   // and Enter takes the window's OK
         // The cursor stays on the last place, yet BKSP takes what was typed there first.
         {{"BSpace", "BSpace", "BSpace"}, 10, "Weight:     kg"},
+        {{}, 23, "Weight in kg, 1 to 300"},
         {{"-l", "80"}, 10, "Weight: 80  kg"},
         {{"Tab"}, 23, "Height in cm, 50 to 250"},
         {{"-l", "180"}, 14, "BMI:    24.7"}, // worked out when the height is accepted
