@@ -89,8 +89,9 @@ test-fuzz: build-fuzz
 # output is off and a virtual display stands ready for the window tests.
 # The sample application in the Windows build under wine64: the runtime and its data, the sample
 # practice database, the document controls and the stand-ins of the word processor and Paint (a
-# fresh build folder is made without the tests), on the display when there is one, else under
-# xvfb-run, leaving a picture of the screen in $(WINBUILD)/run-win.png.
+# fresh build folder is made without the tests), a printer when the prefix has none (printing
+# into $(WINBUILD)/printed.ps), on the display when there is one, else under xvfb-run, leaving a
+# picture of the screen in $(WINBUILD)/run-win.png.
 # The sample with the Java bridge (--java): the JDK's Java virtual machine of the build's
 # configuration, the sample's Java handler and the runtime's Java package on the class path.
 run-java: deps-run
@@ -104,7 +105,7 @@ run-win: deps
 	@[ -f $(WINBUILD)/build.ninja ] || cmake -S . -B $(WINBUILD) $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Release \
 		-DCMAKE_CXX_FLAGS_RELEASE='-O1 -DNDEBUG' -DCMAKE_C_FLAGS_RELEASE='-O1 -DNDEBUG' \
 		-DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DVNT_TESTS=OFF
-	cmake --build $(WINBUILD) -j $(JOBS) --target vntrun32 vnt_data vnt_docdb_file TOVRA_TreeView wrdgate vntwordproc vntpaint pichook
+	cmake --build $(WINBUILD) -j $(JOBS) --target vntrun32 vnt_data vnt_docdb_file TOVRA_TreeView wrdgate vntwordproc vntpaint pichook vntprinter
 	sh scripts/run-win.sh $(WINBUILD)
 
 test-win: build-win

@@ -14,13 +14,15 @@ if [ "${1:-all}" != "run" ]; then
   # The tests (GoogleTest, tmux for the terminal tests, tiffsplit as the splitter benchmark's
   # reference), the fuzz targets (clang and its runtime), lld (the sanitizer build's linker),
   # the Windows build: the mingw-w64
-  # cross compiler (POSIX thread model), GoogleTest's sources, wine64 to run its programs, Xvfb
+  # cross compiler (POSIX thread model), GoogleTest's sources, wine64 to run its programs with
+  # Wine's own fonts (fonts-wine, which wine only recommends and which is not installed without
+  # recommends: without its Marlett the caption buttons of every window show as "0 1 r"), Xvfb
   # as the display of its window tests, xdotool to drive them and libX11 (libx11-6) to read the
   # screen, x11-apps (xwd, xwininfo) to look at its windows by hand;
   # SQLite, against which the built-in engine's answers are checked; widl (mingw-w64-tools), which
   # compiles the IDL of the COM test server and of the document controls into type libraries.
   packages="$packages libgtest-dev libgmock-dev tmux libtiff-tools clang libclang-rt-14-dev libsqlite3-dev lld
-    g++-mingw-w64-x86-64-posix googletest wine wine64 xvfb xauth xdotool libx11-6 x11-apps mingw-w64-tools"
+    g++-mingw-w64-x86-64-posix googletest wine wine64 fonts-wine xvfb xauth xdotool libx11-6 x11-apps mingw-w64-tools"
   # The ODBC engine's tests: SQLite's ODBC driver, and a PostgreSQL server they start
   # themselves with its ODBC driver.
   packages="$packages libsqliteodbc postgresql odbc-postgresql"

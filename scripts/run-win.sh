@@ -7,7 +7,13 @@
 # The sample runs in a Wine prefix of its own (BUILD_DIR/wine-sample), where the document
 # controls (TOVRA_TreeView.dll, wrdgate.ocx) and the stand-in word processor (vntwordproc.dll, as
 # "Word.Application") are registered: the build's prefix, which the tests copy, stays as it was.
+# A prefix without a printer (Wine takes the host's printers from CUPS when it has any) is given
+# the build's PostScript printer, which prints into BUILD_DIR/printed.ps (tools/winprinter).
 # The stand-in Paint is found on Wine's search path (WINEPATH).
+#
+# The controls are registered and the printer added under the display the runtime uses: without
+# a display the whole run, those steps included, goes under one xvfb-run (the Wine server they
+# start then knows the display from the first).
 set -eu
 src=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:-build-win}" && pwd)
@@ -39,9 +45,17 @@ printf '[vndocs]\nDriver=SQLite3\nDatabase=%s\n' "$build/data/sample/vndocs.db" 
 ODBCSYSINI="$odbc"
 ODBCINI="$odbc/odbc.ini"
 export ODBCSYSINI ODBCINI
+prefix="$build/wine-sample"
+# Without a display: this script again, under xvfb-run for a while, the screen then kept.
+if [ -z "${DISPLAY:-}" ]; then
+  seconds=${RUN_WIN_SECONDS:-20}
+  echo "No display: running under xvfb-run for $seconds s; the screen goes to $build/run-win.png"
+  RUN_WIN_SHOT="$build/run-win.png"
+  export RUN_WIN_SHOT
+  exec xvfb-run -a -s "-screen 0 1024x768x24" sh "$0" "$build"
+fi
 # The controls and the stand-in word processor, registered in the sample's prefix (again on
 # every run, so a rebuilt library is the one registered).
-prefix="$build/wine-sample"
 for library in controls/TOVRA_TreeView.dll controls/wrdgate.ocx platform/wordproc/vntwordproc.dll; do
   if [ -f "$build/$library" ]; then
     "$src/scripts/wine-run.sh" "$prefix" regsvr32 /s "$(zpath "$build/$library")"
@@ -49,6 +63,11 @@ for library in controls/TOVRA_TreeView.dll controls/wrdgate.ocx platform/wordpro
     echo "$library is not built: the Documents form (F5) shows without it" >&2
   fi
 done
+# A printer when the prefix has none (kept from run to run: added once).
+if [ -f "$build/tools/winprinter/vntprinter.exe" ]; then
+  "$src/scripts/wine-run.sh" "$prefix" "$build/tools/winprinter/vntprinter.exe" --if-none \
+    "$(zpath "$src/tools/winprinter/vntprint.ppd")" "$build/printed.ps" || echo "no printer could be added: printing asks for one" >&2
+fi
 # The stand-in Paint (mspaint.exe) on Wine's search path, where the word-processor control's
 # Edit picture finds it (its hook library pichook.dll is built beside wrdgate.ocx); it stays open
 # until closed, not the minute the tests give it.
@@ -65,18 +84,13 @@ export SMSETUP
 set -- "$build/vntrun32.exe" -ini "$(zpath "$ini")" \
   --lib "$(zpath "$build/data/system/vntrun4.lib")" --lib "$(zpath "$build/data/sample/sample.lib")" \
   --app vnmain
-# The runtime runs in a Wine desktop of its own on a display too: outside one, opening a form
-# that hosts an ActiveX control (the Documents form) ends the program in the common controls'
-# tooltip code (an open fault of the control container). Without a window manager the frame
-# would have no caption either: the desktop draws it.
-if [ -n "${DISPLAY:-}" ]; then
+# The runtime runs in a Wine desktop of its own: without a window manager the frame would have
+# no caption, the desktop draws it.
+if [ -z "${RUN_WIN_SHOT:-}" ]; then
   exec "$src/scripts/wine-run.sh" "$prefix" explorer /desktop=vntrun32,1024x768 "$@"
 fi
-seconds=${RUN_WIN_SECONDS:-20}
-echo "No display: running under xvfb-run for $seconds s; the screen goes to $build/run-win.png"
-xvfb-run -a -s "-screen 0 1024x768x24" sh -c '
-  "$@" & pid=$!
-  sleep '"$seconds"'
-  python3 "'"$src"'/tests/gui/gui_harness.py" shot "'"$build"'/run-win.png"
-  kill $pid 2>/dev/null || true
-' run-win "$src/scripts/wine-run.sh" "$prefix" explorer /desktop=vntrun32,1024x768 "$@"
+"$src/scripts/wine-run.sh" "$prefix" explorer /desktop=vntrun32,1024x768 "$@" &
+pid=$!
+sleep "${RUN_WIN_SECONDS:-20}"
+python3 "$src/tests/gui/gui_harness.py" shot "$RUN_WIN_SHOT"
+kill $pid 2>/dev/null || true

@@ -1,8 +1,8 @@
 #!/bin/sh
 # The Wine prefix of the printer tests: a copy of the build's prefix with a printer on "FILE:"
 # that uses Wine's own PostScript driver and a PPD file of our own, made the default printer by
-# a small Windows program of the tests, so that neither the build's prefix nor the machine's
-# is touched.
+# the build's small Windows program for it (tools/winprinter, as make run-win uses it), so that
+# neither the build's prefix nor the machine's is touched.
 #   wine-printer.sh setup BUILD_PREFIX TEST_PREFIX SETUP_PROGRAM PPD_FILE
 #   wine-printer.sh print TEST_PREFIX OUTPUT_FILE PROGRAM ARGS... (VNT_PRINTER_OUTPUT names
 #                                    the file for the program, as Windows writes it)

@@ -21,6 +21,21 @@ if [ ! -f "$prefix/system.reg" ]; then
     fi
   ) 9>"$prefix.lock"
 fi
+# Wine's own fonts (the fonts-wine package: Marlett draws the caption buttons, Tahoma the
+# dialogs) in the prefix's font folder: this Wine looks for them beside its data folder by a
+# path its file layer refuses, and reads them from there only, so without them every caption
+# button shows as "0 1 r". Linked when missing, into new and older prefixes alike.
+fonts="$prefix/drive_c/windows/Fonts"
+if [ -d "$fonts" ] && [ ! -e "$fonts/marlett.ttf" ]; then
+  for dir in /usr/share/wine/fonts /usr/local/share/wine/fonts; do
+    if [ -f "$dir/marlett.ttf" ]; then
+      for font in "$dir"/*; do
+        [ -e "$fonts/${font##*/}" ] || ln -s "$font" "$fonts/${font##*/}" 2>/dev/null || true
+      done
+      break
+    fi
+  done
+fi
 # A server that outlives each program by half a minute: a test run starts hundreds of programs,
 # and a fresh server for each would cost seconds apiece. It ends by itself afterwards.
 # The first program of a server would start Wine's own background processes (services,

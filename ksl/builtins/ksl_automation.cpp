@@ -56,6 +56,20 @@ int current_occurrence()
 
 bool occurrence_given(const RefSpec *ref) { return (ref->subscript_kind & 8) != 0; }
 
+// A reference read from a script's argument names that script's variables: the bridge converts
+// it (and writes results back) after its native call began, when the frame is marked as running
+// native code and its variables would not be found. They are the script's while this lives.
+class ScriptFrameVisible {
+public:
+    ScriptFrameVisible() : was_in_ksl_(sm_set_inksl(1)) {}
+    ~ScriptFrameVisible() { sm_set_inksl(was_in_ksl_); }
+    ScriptFrameVisible(const ScriptFrameVisible &) = delete;
+    ScriptFrameVisible &operator=(const ScriptFrameVisible &) = delete;
+
+private:
+    int was_in_ksl_;
+};
+
 std::string stripped(const Scalar &v)
 {
     std::string text = v.text;
@@ -275,6 +289,7 @@ template <typename Next> int write_array(void *slot, int vt, ULONG count, Next n
 
 int reference_to_variant(const RefSpec *ref, int vt, void *slot)
 {
+    ScriptFrameVisible script;
     FieldRef field;
     if (!ksl_ref_make(ref, &field, occurrence_given(ref) ? current_occurrence() : 0, FREF_READ))
         return SM_FNUM;
@@ -533,6 +548,7 @@ int ksl_ref_occurrences(const RefSpec *ref)
         return 0;
     if (occurrence_given(ref))
         return 1;
+    ScriptFrameVisible script;
     FieldRef field;
     if (!ksl_ref_make(ref, &field, 0, FREF_READ))
         return 0;
@@ -545,6 +561,7 @@ int ksl_variant_to_field(int vt, void *slot, RefSpec *ref)
 {
     if (!ref || !slot)
         return SM_FNUM;
+    ScriptFrameVisible script;
     bool one = occurrence_given(ref);
     FieldRef field;
     if (!ksl_ref_make(ref, &field, one ? current_occurrence() : 0, FREF_WRITE))

@@ -403,6 +403,24 @@ int printer_end_page(RwPrinter *printer)
     return EndPage(printer->dc) <= 0 ? 1 : 0;
 }
 
+} // namespace
+
+void rw_printer_dialog_pages(const RwPrinterRequest *request, int *from, int *to)
+{
+    const int last = request->page_count > 1 ? request->page_count : 1;
+    *from = request->from_page > 0 ? request->from_page : 1;
+    if (*from > last)
+        *from = last;
+    // No to page given yet (nothing printed by range): the whole report, not its first page,
+    // which a user who picks Pages would print alone.
+    if (request->to_page <= 0)
+        *to = last;
+    else
+        *to = request->to_page > *from ? (request->to_page > last ? last : request->to_page) : *from;
+}
+
+namespace {
+
 // The print dialog of the viewer: the request's pages, paper and orientation in, the printer
 // chosen kept in the saved selection.
 int printer_dialog(RwPrinterRequest *request)
@@ -425,10 +443,8 @@ int printer_dialog(RwPrinterRequest *request)
     const int last = request->page_count > 1 ? request->page_count : 1;
     dialog.nMinPage = 1;
     dialog.nMaxPage = static_cast<WORD>(last > 0xffff ? 0xffff : last);
-    int from = request->from_page > 0 ? request->from_page : 1;
-    if (from > last)
-        from = last;
-    int to = request->to_page > from ? (request->to_page > last ? last : request->to_page) : from;
+    int from = 1, to = 1;
+    rw_printer_dialog_pages(request, &from, &to);
     dialog.nFromPage = static_cast<WORD>(from);
     dialog.nToPage = static_cast<WORD>(to);
     dialog.nCopies = 1;

@@ -30,3 +30,7 @@ int rw_printer_draw(RwHandle device, RwPrinter *printer, RwItem *item);
 // The page less its margins, in twips (width and height taken crosswise in landscape).
 int rw_printer_printable_width(const RwLayout *layout);
 int rw_printer_printable_height(const RwLayout *layout);
+// The pages the print dialog offers for a request: its from page (1 when not given, at most the
+// last page) to its to page when that lies above, else the from page; a request that never
+// named a to page offers the whole report, from its from page to its last.
+void rw_printer_dialog_pages(const RwPrinterRequest *request, int *from, int *to);

@@ -1,7 +1,8 @@
 // What the menus and dialogs add to the window log of the GUI tests: the frame's menu bar with
 // its entries and those of its pull-downs, a message box while it is up, the output window with
-// the start of its text, and the name of the current screen (its "screen" line; "form" lines are
-// the form windows).
+// the start of its text, the name of the current screen (its "screen" line; "form" lines are
+// the form windows), and the window in front when it is one of this process ("foreground": the
+// frame, a form, or a window an in-process server shows, such as the word processor's).
 #include "mswin/win32/wc_win32.h"
 
 #include <string>
@@ -51,6 +52,12 @@ void log_dialogs(std::string &out)
         char text[200] = "";
         GetWindowTextA(edit, text, sizeof text);
         out += "outputtext class=EDIT text=\"" + one_line(text) + "\"\n";
+    }
+    if (HWND foreground = GetForegroundWindow()) {
+        DWORD process = 0;
+        GetWindowThreadProcessId(foreground, &process);
+        if (process == GetCurrentProcessId())
+            wc_gui_log_window(out, "foreground", foreground);
     }
     if (SmScreen *screen = pi_current_screen()) {
         const char *name = pi_screen_name(screen);

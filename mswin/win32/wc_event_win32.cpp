@@ -260,6 +260,7 @@ int wc_event_flush(intptr_t block)
         // A press whose release went to another window ends before the wait.
         wc_mouse_release_pending();
         mw_splash_destroy();
+        wc_array_bars_update();
         wc_gui_log_write();
         // Nothing waiting: the toolbars' buttons follow the frame menu before the wait.
         MSG waiting;

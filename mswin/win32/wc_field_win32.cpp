@@ -252,8 +252,14 @@ int field_create(intptr_t kind, void *data)
     if (!window)
         return -1;
     SmScreen *screen = object->array && object->array->form ? object->array->form->screen : nullptr;
-    if (!screen || !pi_screen_in_editor(screen))
-        wc_tooltip_add_window_tree(window);
+    // An ActiveX control's own windows are subclassed by its container, which relays their mouse
+    // to the tooltip itself: the tooltip must not subclass them a second time.
+    if (!screen || !pi_screen_in_editor(screen)) {
+        if (kind == PI_KIND_ACTIVEX)
+            wc_tooltip_add_window_tree_plain(window);
+        else
+            wc_tooltip_add_window_tree(window);
+    }
     if (object->array && pi_array_show_on_create(object->array) && !pi_obj_is_hidden(object))
         ShowWindow(window, SW_SHOW);
     // The field's DDE link made again (or its saved link restored); it stays with the record.

@@ -1,7 +1,8 @@
 // Showing, hiding, activating, moving and sizing form windows (requests 0x302-0x304, 0x30f,
 // 0x319, 0x320). Dialog forms are modal: showing one disabled the forms below and the frame;
 // hiding or activating the right form enables them again. Activation never takes the focus from
-// another thread's window.
+// another application's window: another thread's, or one an in-process server shows from this
+// thread (a word processor's frame made visible by its automation call).
 #include "mswin/win32/wc_form_win32.h"
 
 #include <vector>
@@ -12,10 +13,21 @@
 
 namespace {
 
-bool form_foreground_is_other_thread()
+// The window in front is another application's: of another thread, or of this thread but none
+// of the layer's (its window class is another module's and no window of the layer owns it).
+bool form_foreground_is_foreign()
 {
     HWND foreground = GetForegroundWindow();
-    return foreground && GetWindowThreadProcessId(foreground, nullptr) != GetCurrentThreadId();
+    if (!foreground)
+        return false;
+    if (GetWindowThreadProcessId(foreground, nullptr) != GetCurrentThreadId())
+        return true;
+    if (reinterpret_cast<HINSTANCE>(GetClassLongPtrA(foreground, GCLP_HMODULE)) == wc_instance())
+        return false;
+    HWND root = GetAncestor(foreground, GA_ROOTOWNER);
+    if (root && root != foreground)
+        return reinterpret_cast<HINSTANCE>(GetClassLongPtrA(root, GCLP_HMODULE)) != wc_instance();
+    return true;
 }
 
 HWND form_active_mdi_child()
@@ -69,7 +81,7 @@ void form_activate_mdi(WcFormRec *record)
         SendMessageA(client, WM_MDIACTIVATE, reinterpret_cast<WPARAM>(child), 0);
     }
     HWND frame = wc_frame_hwnd();
-    if (frame && GetActiveWindow() != frame && !form_foreground_is_other_thread()) {
+    if (frame && GetActiveWindow() != frame && !form_foreground_is_foreign()) {
         SetActiveWindow(frame);
         keep_owned_above(frame);
     }
@@ -77,7 +89,7 @@ void form_activate_mdi(WcFormRec *record)
 
 void form_activate_top(WcFormRec *record, bool dialog)
 {
-    if (form_foreground_is_other_thread())
+    if (form_foreground_is_foreign())
         return;
     HWND window = wc_form_outer_hwnd(record);
     EnableWindow(window, TRUE);

@@ -472,6 +472,8 @@ LRESULT mw_form_wndproc_common(HWND window, UINT message, WPARAM wparam, LPARAM 
             form_scroll(window, message, LOWORD(wparam), static_cast<short>(HIWORD(wparam)));
             return 0;
         }
+        if (message == WM_VSCROLL && wc_array_bar_scroll(window, reinterpret_cast<HWND>(lparam), LOWORD(wparam)))
+            return 0;
         break;
     case WM_MDIACTIVATE:
         if (reinterpret_cast<HWND>(lparam) == window && !(g->flags & WC_FLAG_ACTIVATING))

@@ -109,12 +109,17 @@ int wc_spawn_command(void *command_line, intptr_t how)
     return wc_spawn_wait(line.data(), (how & PI_CMD_WAIT) ? SW_SHOWNORMAL : SW_HIDE, 1);
 }
 
+// The atoms live in the global table: SetProp takes only global atoms, and a local atom's number
+// is a global atom's as well (the common controls key their subclass data by name, the name
+// turned into a global atom), so a property set under a local atom could be read back as
+// theirs. Made once: start-up and the tests may ask again.
 int mw_prop_atoms_create(void)
 {
     WcGlobals *g = wc_globals();
     int result = 0;
     for (int i = 0; i < 3; i++) {
-        g->atoms[i] = AddAtomA(kAtomNames[i]);
+        if (!g->atoms[i])
+            g->atoms[i] = GlobalAddAtomA(kAtomNames[i]);
         if (!g->atoms[i])
             result = -1;
     }
@@ -126,7 +131,7 @@ void mw_prop_atoms_delete(void)
     WcGlobals *g = wc_globals();
     for (uint16_t &atom : g->atoms) {
         if (atom)
-            DeleteAtom(atom);
+            GlobalDeleteAtom(atom);
         atom = 0;
     }
 }

@@ -479,6 +479,14 @@ void wc_splitter_log_install(void);
  * process (wc_crash_win32.cpp). */
 void wc_crash_report_install(void);
 
+/* --- scroll bars of scrolling arrays (wc_array_bar_win32.cpp) --- */
+/* Before each wait: every scrolling array that shows as a control per element gets a
+ * "SCROLLBAR" control beside it (one per synchronised ring), set to its occurrences. */
+void wc_array_bars_update(void);
+/* A form window's WM_VSCROLL from a control: 1 when the control is an array's bar (the scroll
+ * is queued for the screen manager), 0 for another control. */
+int wc_array_bar_scroll(HWND form, HWND bar, int code);
+
 /* --- the window log of the GUI tests (wc_gui_log_win32.cpp) --- */
 /* At the end of start-up and before each wait: one block of lines, one per window. */
 void wc_gui_log_write(void);

@@ -1,13 +1,16 @@
 // A stand-in for the system's Paint program ("mspaint.exe"), for the word-processor control's
 // picture editing under Wine, which ships no Paint. It does what the control relies on: a
 // maximisable top-level window titled "NAME - Paint" with a menu bar whose first menu has four
-// entries, and it ends when told. Everything it saw goes to a journal the tests read.
+// entries, showing the picture it was given (a bitmap file) at its natural size in the window's
+// top left corner, as Paint does; and it ends when told. Everything it saw goes to a journal the
+// tests read.
 //
 // Set up from the environment:
 //   VNT_PAINT_JOURNAL  file appended to, one line at a time, so a test reads it while the stub
 //                      runs: "pid N", "arg I TEXT" for each argument as the C run time splits the
 //                      command line, "show N" (the start-up show state), "window H" (the main
-//                      window's handle), "zoomed 0|1", and before it ends "item POS ID STATE TEXT"
+//                      window's handle), "picture W H" (the picture's size, 0 0 when it could
+//                      not be read), "zoomed 0|1", and before it ends "item POS ID STATE TEXT"
 //                      for each entry of its first menu, then "end"
 //   VNT_PAINT_TRIGGER  a file whose appearance ends the stub (polled every 50 ms)
 //   VNT_PAINT_TIMEOUT  milliseconds after which it ends by itself (default 60000)
@@ -24,6 +27,10 @@ namespace {
 const char kFrameClass[] = "VntPaintFrame";
 const UINT_PTR kTriggerTimer = 1;
 const UINT_PTR kTimeoutTimer = 2;
+
+// The picture shown, and its size.
+HBITMAP picture;
+SIZE picture_size;
 
 void journal(const std::string &line)
 {
@@ -65,9 +72,40 @@ HMENU make_menu_bar()
     return bar;
 }
 
+// The picture at its natural size from the top left; the rest of the window stays the canvas's
+// white (the class brush).
+void paint_picture(HWND window)
+{
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(window, &paint);
+    if (picture) {
+        HDC source = CreateCompatibleDC(dc);
+        HGDIOBJ old = SelectObject(source, picture);
+        BitBlt(dc, 0, 0, picture_size.cx, picture_size.cy, source, 0, 0, SRCCOPY);
+        SelectObject(source, old);
+        DeleteDC(source);
+    }
+    EndPaint(window, &paint);
+}
+
+void load_picture(int argc, char **argv)
+{
+    if (argc < 2 || !argv[1][0])
+        return;
+    picture = static_cast<HBITMAP>(LoadImageA(nullptr, argv[1], IMAGE_BITMAP, 0, 0, LR_LOADFROMFILE | LR_CREATEDIBSECTION));
+    BITMAP info{};
+    if (picture && GetObjectA(picture, sizeof info, &info)) {
+        picture_size.cx = info.bmWidth;
+        picture_size.cy = info.bmHeight < 0 ? -info.bmHeight : info.bmHeight;
+    }
+}
+
 LRESULT CALLBACK frame_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
 {
     switch (message) {
+    case WM_PAINT:
+        paint_picture(window);
+        return 0;
     case WM_TIMER:
         if (wparam == kTimeoutTimer ||
             GetFileAttributesA(standin_setting("VNT_PAINT_TRIGGER").c_str()) != INVALID_FILE_ATTRIBUTES)
@@ -114,6 +152,9 @@ int main(int argc, char **argv)
         return 0;
     }
 
+    load_picture(argc, argv);
+    journal("picture " + std::to_string(picture_size.cx) + " " + std::to_string(picture_size.cy));
+
     WNDCLASSA cls{};
     cls.lpfnWndProc = frame_proc;
     cls.hInstance = GetModuleHandleA(nullptr);
@@ -143,6 +184,8 @@ int main(int argc, char **argv)
         TranslateMessage(&msg);
         DispatchMessageA(&msg);
     }
+    if (picture)
+        DeleteObject(picture);
     journal("end");
     return 0;
 }

@@ -291,14 +291,20 @@ SmFunc control_function(const std::string &name)
     return nullptr;
 }
 
-// Runs the function a session-end text names with the two message parameters.
+// Runs the function a session-end text names with the two message parameters. A control
+// function reads its words from the call text; a KSL procedure is called with its arguments in
+// parentheses, which a procedure with a parameter list and one without both take (the words
+// alone are no argument list for the first: it would fail without a word).
 int call_named(const char *text, long wparam, long lparam)
 {
-    std::string call = std::string(text) + " " + std::to_string(static_cast<int>(wparam)) +
-                       " " + std::to_string(static_cast<int>(lparam));
+    const std::string w = std::to_string(static_cast<int>(wparam));
+    const std::string l = std::to_string(static_cast<int>(lparam));
     std::string name(text, std::strcspn(text, " \t("));
-    if (SmFunc function = control_function(name))
+    if (SmFunc function = control_function(name)) {
+        const std::string call = std::string(text) + " " + w + " " + l;
         return reinterpret_cast<int (*)(const char *)>(function)(call.c_str());
+    }
+    const std::string call = name + "(" + w + ", " + l + ")";
     int answer = sm_kslcall(call.c_str());
     return answer == -1 ? 0 : answer;
 }

@@ -12,6 +12,7 @@ name).
 
     test_documents.py TEST BUILD_DIR SOURCE_DIR OUT_DIR   (under xvfb-run, see gui_harness)
 """
+import os
 import subprocess
 import sys
 import time
@@ -21,8 +22,9 @@ from test_activex import journal_value, wait_value
 
 YELLOW = (255, 255, 0)  # the cabinets' and folders' pictures in the tree's bitmap
 WORD_BLUE = (32, 96, 224)  # the word-processor control's icon
-# The state field once FilterApplied and then SqlRequest reached the form's KSL.
-FILLED = "Filling the tree: 5 folder statements given."
+# The state field once FilterApplied and then SqlRequest reached the form's KSL (each writes its
+# half), in words for the user.
+FILLED = "The practice's documents: click a label to open it, a document to select it."
 
 
 def near(a, b, slack=8):
@@ -102,6 +104,29 @@ def tree_filled(run):
     expect(pitch == rows[2] - rows[1] and pitch >= 12, f"the patients' cabinet open on seven folders: {rows}")
 
 
+def registered_without_display(run):
+    """make run-win's way before the mend: the controls registered by a Wine server started
+    without a display (regsvr32 run with DISPLAY unset, as the first programs of a fresh server),
+    then the sample started on the display, on that server. Opening the Documents form hosts the
+    tree control: it fills, and the program is still running afterwards (its window properties
+    were keyed by local atoms, which the common controls could read as their own subclass data,
+    and the control's own windows were subclassed a second time for the tooltip)."""
+    prefix = run.prefix
+    subprocess.run(["wineserver", "-k"], env=dict(os.environ, WINEPREFIX=str(prefix)), check=False)
+    headless = {k: v for k, v in os.environ.items() if k != "DISPLAY"}
+    for library in ("controls/TOVRA_TreeView.dll", "controls/wrdgate.ocx", "platform/wordproc/vntwordproc.dll"):
+        subprocess.run([str(run.source / "scripts" / "wine-run.sh"), str(prefix), "regsvr32", "/s",
+                        windows_path(run.build / library)], env=headless, check=True, timeout=180)
+    log = open_documents(run)
+    run.screenshot("tree")
+    expect("form.field.2.control" in log, f"the tree control hosted: {log.get('form.field.2')}")
+    run.keys("Tab")
+    run.wait_quiet()
+    expect(not run.status_file.exists(), f"the program runs on:\n{run.output()}")
+    wine = (run.out / "wine.txt").read_text(errors="replace") if (run.out / "wine.txt").exists() else ""
+    expect("Unhandled exception" not in wine and "page fault" not in wine, f"no crash:\n{wine[-2000:]}")
+
+
 def document_selected(run):
     """Clicks open a patient's folder and its document type (a click on a label toggles it) and
     select the document: DocumentSelected reaches the KSL, which shows the document's id."""
@@ -120,6 +145,20 @@ def document_selected(run):
     return log
 
 
+def document_number_typed(run):
+    """A number typed in the Document field finds that document when the field is left, and the
+    state line says so; a number no document has is said in words, the selection kept."""
+    log = open_documents(run)
+    x, y, w, h = log["form.field.1"]["screen"]
+    for number, said in (("999", "No document has the number 999."), ("12", "Document 12 selected.")):
+        run.click(x + w // 2, y + h // 2)
+        run.keys("ctrl+a", "BackSpace")
+        run.type(number)
+        run.keys("Tab")
+        wait_for(run, lambda b: field_text(b, 5).strip() == said, f"the state line after {number}")
+        run.screenshot("typed-" + number)
+
+
 def word_icon_shows(screen, word):
     x, y, w, h = word["screen"]
     return any(near(screen.pixel(px, py), WORD_BLUE) for px in range(x, x + min(w, 16))
@@ -132,10 +171,16 @@ def paint_windows():
                           capture_output=True, text=True).stdout.split()
 
 
+SCAN_DARK = (16, 16, 16)  # the film's ground in the sample's scan (data/sample/scans/vnscan.txt)
+
+
 def picture_edited(run):
-    """Edit picture: the stand-in Paint opens on the sample's scan, maximised over the form, with
-    the hook library given its hook and Paint's window; the form waits until Paint is closed and
-    then shows again, with the library's answer (7) in its state field."""
+    """Edit picture: the stand-in Paint opens on the sample's scan, maximised over the form, and
+    shows it (the film's dark ground in its top left corner, not a blank canvas), with the hook
+    library given its hook and Paint's window; while Paint is open the form waits, yet draws
+    itself again where Paint uncovers it (Paint minimised: the form shows, the word control's
+    icon at its place); once Paint is closed the form shows again, with the library's answer (7)
+    in its state field."""
     log = open_documents(run)
     word = log["form.field.4.control"]
     expect(word_icon_shows(run.screenshot("before-picture"), word), f"the word control's icon at {word}")
@@ -162,10 +207,28 @@ def picture_edited(run):
     expect(int(geometry["WIDTH"]) >= SCREEN_W and int(geometry["HEIGHT"]) >= SCREEN_H - 48,
            f"Paint's window fills the desktop: {geometry}")
     time.sleep(1.0)
-    expect(not word_icon_shows(run.screenshot("paint"), word), "Paint's window in front of the form")
+    screen = run.screenshot("paint")
+    expect(not word_icon_shows(screen, word), "Paint's window in front of the form")
+    expect(journal_value(paint, "picture") == "24 18", f"Paint read the scan:\n{paint.read_text()}")
+    px, py = int(geometry["X"]), int(geometry["Y"])
+    dark = [(x, y) for x in range(px, min(px + 160, SCREEN_W)) for y in range(py, min(py + 160, SCREEN_H))
+            if near(screen.pixel(x, y), SCAN_DARK, 4)]
+    expect(len(dark) > 100, f"the scan shown in Paint's top left corner ({len(dark)} of its dark pixels)")
+    # Paint minimised from its window menu: the form, still waiting for it, draws itself again.
+    run.keys("alt+space")
+    time.sleep(0.5)
+    run.keys("n")
+    for _ in range(20):
+        if not paint_windows():
+            break
+        time.sleep(0.5)
+    run.wait_quiet()
+    time.sleep(1.0)
+    expect(word_icon_shows(run.screenshot("paint-minimised"), word),
+           "the form drawn again under Paint, the word control's icon at its place")
     (run.out / "trigger").write_text("x")
     wait_value(paint, "end")
-    answer = "Paint closed; its hook library answered 7."
+    answer = "Paint is closed (code 7)."
     log = wait_for(run, lambda b: field_text(b, 5) == answer, "the library's answer in the state field")
     expect(log.get("form", {}).get("text") == "Documents", f"the Documents form back: {log.get('form')}")
     expect(journal_value(hook, "exit") == "7", f"GetExitValue asked once Paint ended:\n{hook.read_text()}")
@@ -178,10 +241,19 @@ def picture_edited(run):
     expect(word_icon_shows(run.screenshot("back"), word), "the form shown again, the word control's icon at its place")
 
 
+def inside(box, outer):
+    x, y, w, h = box
+    ox, oy, ow, oh = outer
+    return ox <= x and oy <= y and x + w <= ox + ow and y + h <= oy + oh
+
+
 def letter_written(run):
     """Letter with the patient's document selected: the word-processor control's icon at its
     widget's place, the stand-in word processor shown with the letter filled from the sample
-    database (its journal)."""
+    database (its journal), in front of the sample: the window in front (the window log's
+    "foreground"), its page seen over the form (the word control's icon, which it covers, hidden).
+    Once the form is clicked the letter goes behind it; a second click on Letter brings a letter to
+    the front again."""
     log = document_selected(run)
     word = log["form.field.4.control"]
     expect(word_icon_shows(run.screenshot("before-letter"), word), f"the word control's icon at {word}")
@@ -206,8 +278,29 @@ def letter_written(run):
     run.wait_quiet()
     run.screenshot("letter")
     expect(found != "", "the stand-in's window shown, found by its title")
+    for attempt in (1, 2):
+        log = wait_for(run, lambda b: b.get("foreground", {}).get("text", "").startswith("Vellumcast Writer"),
+                       f"the letter's window in front (click {attempt})")
+        run.wait_quiet()
+        writer = log["foreground"]
+        screen = run.screenshot(f"letter-front-{attempt}")
+        expect(inside(word["screen"], writer["client"]), f"the letter {writer['client']} covers the icon {word}")
+        expect(not word_icon_shows(screen, word), f"the letter's page over the form at {writer['client']}")
+        if attempt == 1:
+            # The form clicked again: the letter goes behind it, and Letter brings it forward.
+            fx, fy, fw, fh = log["form"]["screen"]
+            wx, wy, ww, wh = writer["screen"]
+            corners = [(fx + 8, fy + fh - 8), (fx + fw - 8, fy + fh - 8), (fx + fw - 8, fy + 30), (fx + 8, fy + 30)]
+            free = [(x, y) for x, y in corners if not (wx <= x < wx + ww and wy <= y < wy + wh)]
+            expect(free, f"a place of the form {log['form']['screen']} beside the letter {writer['screen']}")
+            run.click(*free[0])
+            wait_for(run, lambda b: not b.get("foreground", {}).get("text", "").startswith("Vellumcast Writer"),
+                     "the form in front once clicked")
+            run.click(bx + bw // 2, by + bh // 2)
 
 
 if __name__ == "__main__":
     sys.exit(main({"tree_filled": tree_filled, "document_selected": document_selected,
+                   "document_number_typed": document_number_typed,
+                   "registered_without_display": registered_without_display,
                    "letter_written": letter_written, "picture_edited": picture_edited}))

@@ -871,6 +871,45 @@ def patients_list_scrolls(run):
     wait_texts(run, {first: "1013", last: "1023"})
 
 
+def scroll_bars(log):
+    return {what: entry for what, entry in log.items() if entry.get("class", "").lower() == "scrollbar"}
+
+
+def patients_list_scroll_bar(run):
+    """The patients list (F7) shows twelve of the clinic's 30 patients with a scroll bar beside
+    it, as the window system shows more than fits: one bar for the six columns that scroll
+    together, right of the last one, its thumb a page long. A click on the bar below its thumb
+    scrolls the list a page; a click on its lower arrow a row. On a copy of the clinic database."""
+    shutil.copy(run.build / "vnclinic", run.out / "vnclinic")
+    run.start(run.ini({}), env={"QDBDIR": windows_path(run.out) + "\\"})
+    wait_forms(run, ["Patient"])
+    run.wait_quiet()
+    run.keys("F7")
+    first, last = 1, 67
+    log = wait_texts(run, {first: "1001", last: "1011"})
+    log = poll_log(run, lambda b: len(scroll_bars(b)) == 1, "one scroll bar beside the list")
+    (what, bar), = scroll_bars(log).items()
+    _, ins_top, _, _ = field_entry(log, 6)["screen"]
+    ins_x, _, ins_w, _ = field_entry(log, 6)["screen"]
+    _, _, _, last_h = field_entry(log, 72)["screen"]
+    _, last_y, _, _ = field_entry(log, 72)["screen"]
+    bx, by, bw, bh = bar["screen"]
+    expect("visible" in bar["flags"], f"the bar shows: {bar}")
+    expect(bx >= ins_x + ins_w - 2 and bx <= ins_x + ins_w + 6, f"right of the last column ({ins_x + ins_w}): {bar}")
+    expect(abs(by - ins_top) <= 2 and abs(by + bh - (last_y + last_h)) <= 2,
+           f"as high as the twelve rows ({ins_top} to {last_y + last_h}): {bar}")
+    run.wait_quiet()
+    run.screenshot("scroll-bar")
+    # Below the thumb (a page of 12 in 30 rows: the lower part of the bar is the trough): rows
+    # 13 to 24 (the list is in name order: Hall, 1030, is the ninth row).
+    run.click(bx + bw // 2, by + bh - bw - 4)
+    wait_texts(run, {first: "1012", last: "1022"})
+    run.click(bx + bw // 2, by + bh - bw // 2)
+    wait_texts(run, {first: "1013", last: "1023"})
+    run.wait_quiet()
+    run.screenshot("scrolled-by-the-bar")
+
+
 def patients_row_typed_over(run):
     """Typing over a row of the patients list: the family name entered by Tab shows selected and
     what is typed replaces it ("Abernathy" over "Adams", not "AbernathyAdams"), and so does the
@@ -892,6 +931,65 @@ def patients_row_typed_over(run):
     run.type("Ann")
     wait_texts(run, {2: "Abernathy", 3: "Ann"})
     run.screenshot("typed-over")
+
+
+def system_command_window(run):
+    """F4 opens the system-command window in the window system's dialog colours (its face the
+    system's button face, its command field white), not light grey on mid grey, and its hint
+    names Enter, which runs the command (Ctrl-X is no key of the window system)."""
+    run.start(run.ini({}))
+    log = wait_forms(run, ["Patient"])
+    run.wait_quiet()
+    run.keys("F4")
+    log = poll_log(run, lambda b: any(f.get("text") == "System command" for f in forms(b)),
+                   "the system-command window")
+    run.wait_quiet()
+    log = run.wait_log()
+    screen = run.screenshot("system-command")
+    hints = labels(log)
+    expect("Enter runs it, Esc cancels" in hints, f"the hint names Enter: {hints}")
+    status = log.get("statusline", {}).get("text", "")
+    expect("Ctrl-X" not in status, f"the status line names no key the window system lacks: {status}")
+    window = next(f for f in forms(log) if f.get("text") == "System command")
+    what = next(w for w, e in log.items() if e is window)
+    x, y, w, h = window["client"]
+    face = system_face(screen, log)
+    body = screen.pixel(x + w - 6, y + h - 6)
+    expect(near(body, face), f"the window's body {body} in the system's face {face}")
+    field = log[what + ".field.1"]
+    fx, fy, fw, fh = field["client"]
+    inside = screen.pixel(fx + fw - 4, fy + fh // 2)
+    expect(near(inside, (255, 255, 255)), f"the command field white: {inside}")
+    run.keys("Escape")
+    wait_forms(run, ["Patient"])
+
+
+def java_window_native(run):
+    """F6 opens the Java greeting window in the sample's colours on Windows (its face the system's
+    button face, its name field white), not the terminal's light grey on mid grey; its hint line
+    says that Java is not running (the Windows build starts no Java virtual machine here) rather
+    than asking for --java."""
+    run.start(run.ini({}))
+    wait_forms(run, ["Patient"])
+    run.wait_quiet()
+    run.keys("F6")
+    log = poll_log(run, lambda b: any(f.get("text") == "Java greeting" for f in forms(b)), "the Java window")
+    run.wait_quiet()
+    log = run.wait_log()
+    screen = run.screenshot("java")
+    window = next(f for f in forms(log) if f.get("text") == "Java greeting")
+    what = next(w for w, e in log.items() if e is window)
+    x, y, w, h = window["client"]
+    face = system_face(screen, log)
+    body = screen.pixel(x + w - 6, y + h - 6)
+    expect(near(body, face), f"the window's body {body} in the system's face {face}")
+    fx, fy, fw, fh = log[what + ".field.1"]["client"]
+    inside = screen.pixel(fx + fw - 4, fy + fh // 2)
+    expect(near(inside, (255, 255, 255)), f"the name field white: {inside}")
+    hint = log[what + ".field.6"].get("text", "").strip()
+    expect(hint == "Java is not running: no greeting.  Esc closes", f"the hint line: {hint!r}")
+    run.keys("Escape")
+    wait_forms(run, ["Patient"])
 
 
 def sample_looks_native(run):
@@ -938,9 +1036,11 @@ def sample_looks_native(run):
 
 
 def shutdown_refused(run):
-    """Windows ending the session asks the sample first (its queryendsession setting): a box asks
-    whether to end the application, and No refuses, so the program and what was typed stay.
-    Windows is played by the DDE peer of our own, on the same desktop."""
+    """Windows ending the session asks the sample first (its queryendsession names its procedure
+    vn_session_end(wparam, lparam)): with nothing typed the session may end without a question;
+    once something was typed a box asks whether to end the application, and No refuses, so the
+    program and what was typed stay. Windows is played by the DDE peer of our own, on the same
+    desktop (it ends nothing when the session may end)."""
     peer = Peer(run)
     ini = run.ini({"FrameTitle": "Vellumcast sample"})
     runtime = [windows_path(run.build / "vntrun32.exe"), "-ini", windows_path(ini), "--gui-log", windows_path(run.log)]
@@ -961,6 +1061,8 @@ def shutdown_refused(run):
     expect(peer.next_answer() == "ready", "the peer starts")
     wait_forms(run, ["Patient"])
     run.wait_quiet()
+    expect(peer.ask("endsession") == "allowed", "nothing typed: the sample's procedure lets the session end")
+    expect("msgbox" not in run.wait_log(), "and asks nothing")
     run.type("Jones")
     wait_field_text(run, "form.field.2", "Jones")
     with open(peer.commands, "ab") as f:
@@ -982,7 +1084,8 @@ def shutdown_refused(run):
 TESTS = {f.__name__: f for f in (first_form, notes_and_back, find_dialog, find_button, visit_type, first_form_whole,
                                   notes_deck, grid_and_chart, lab_grid_scrolled, billing_clicked, dde_peer, drag_between_fields,
                                   patients_list_scrolls, lab_grid_pages, patients_row_typed_over,
-                                  sample_looks_native, shutdown_refused)}
+                                  sample_looks_native, shutdown_refused, system_command_window,
+                                  patients_list_scroll_bar, java_window_native)}
 
 if __name__ == "__main__":
     sys.exit(main(TESTS))

@@ -299,6 +299,74 @@ TEST_F(KslAutomation, ObjectsPassAsTheirDispatchInterface)
     EXPECT_EQ(sm_com_obj_release(id), -1);
 }
 
+// A function of the object bridges gets the text of its call, reads the arguments as KSL runs
+// them, and converts them (and writes a result back) while the frame counts as running native
+// code: a procedure's variables and parameters still reach it as the script's own.
+std::string bridged;
+int bridge_like(const char *text)
+{
+    const char *p = std::strchr(text, '(');
+    p = p ? p + 1 : text;
+    KslValue number{}, words{}, out{};
+    auto next = [&p](KslValue *value) {
+        int status = ksl_arg_read(&p, value);
+        p = sm_skip_space(p);
+        if (*p == ',')
+            p++;
+        return status;
+    };
+    std::string seen;
+    if (next(&number) != 0 || next(&words) != 0 || next(&out) != 0) {
+        bridged = "unread";
+    } else {
+        std::int32_t n = 0;
+        BSTR b = nullptr;
+        int as_number = ksl_value_to_variant(&number, VT_I4, &n);
+        int as_text = ksl_value_to_variant(&words, VT_BSTR, &b);
+        std::int32_t doubled = n * 2;
+        int written = out.type == KSL_REFERENCE ? ksl_variant_to_field(VT_I4, &doubled, out.data.ref) : -1;
+        bridged = std::to_string(as_number) + ":" + std::to_string(n) + "|" + std::to_string(as_text) + ":" +
+                  (b ? narrow(b) : "") + "|" + std::to_string(written);
+        SysFreeString(b);
+    }
+    ksl_value_free(&number);
+    ksl_value_free(&words);
+    ksl_value_free(&out);
+    return 0;
+}
+
+TEST_F(KslAutomation, AProceduresVariablesPassAsArgumentsOfABridgeCall)
+{
+    install({"bridge_like", SM_FUNC(bridge_like), SM_LANG_C, SM_FN_EVAL_ARGS, 0, 0});
+    const struct Case {
+        const char *call;
+        const char *seen;
+        const char *emitted;
+    } cases[] = {
+        // a local and a parameter as they are, a result written into a local
+        {"vars local twice rc\nlocal = 21\nrc = bridge_like(local, words, twice)\ncall emit(twice)",
+         "0:21|0:a few words|0", "42"},
+        // the same through expressions, which never depended on the frame
+        {"vars local twice rc\nlocal = 21\nrc = bridge_like(local + 0, \"\" ## words, twice)\ncall emit(twice)",
+         "0:21|0:a few words|0", "42"},
+        // a field of the screen as before
+        {"vars twice rc\nrc = bridge_like(one, names[3], twice)\ncall emit(twice)", "0:0|0:n3|0", "0"},
+    };
+    ASSERT_EQ(sm_i_putfield("one", 1, ""), 0);
+    int serial = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.call);
+        bridged.clear();
+        ksl_test::emitted().clear();
+        const std::string name = "bridged" + std::to_string(++serial);
+        module(name, std::string("proc go(words)\n") + c.call + "\n");
+        ASSERT_EQ(make_public(name), 0);
+        sm_kslcall("go(\"a few words\")");
+        EXPECT_EQ(bridged, c.seen) << messages();
+        EXPECT_EQ(out(), c.emitted);
+    }
+}
+
 TEST(KslAutomationSizes, ElementSizesStepThroughArrays)
 {
     const struct Case {

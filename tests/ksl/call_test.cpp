@@ -2,8 +2,11 @@
 // their limits, result types, the lookup order, and failing statements.
 #include <string>
 
+#include "property/core/pr_shared.h"
+#include "property/handlers/pr_handlers.h"
 #include "tests/ksl/ksl_support.h"
 #include "vnt/sm_memory.h"
+#include "vnt/sm_prop.h"
 
 namespace {
 
@@ -22,6 +25,57 @@ TEST_F(KslTest, ParameterListsEvaluateAndParmsTakeWords)
     EXPECT_EQ(sm_kslcall("worded(1+2)"), 0);
     EXPECT_EQ(sm_kslcall("worded 'a b' c"), 0);
     EXPECT_EQ(out(), "3|1+2|a b");
+}
+
+std::string control_call;
+int control_end(const char *text)
+{
+    control_call = text ? text : "";
+    return 3;
+}
+
+// The application's session-end texts name the function Windows' two messages reach, with the
+// messages' two words: a procedure with a parameter list, one that takes words, a control
+// function with its call text.
+TEST_F(KslTest, SessionEndHandlersGetTheMessageWordsInEveryForm)
+{
+    module("session", "proc ask(w, l)\n"
+                      "call emit(\"ask \" ## w ## \" \" ## l)\n"
+                      "return 0\n"
+                      "proc worded\n"
+                      "parms w l\n"
+                      "call emit(\"worded \" ## w ## \" \" ## l)\n"
+                      "return 1\n"
+                      "proc ended(w, l)\n"
+                      "call emit(\"ended \" ## w ## \" \" ## l)\n"
+                      "return 5\n");
+    ASSERT_EQ(make_public("session"), 0);
+    ASSERT_EQ(pr_builtin_install(), 0); // the application's properties
+    install({"control_end", SM_FUNC(control_end), SM_LANG_C, 0, 0, 0}, SM_LIST_CONTROL);
+    const struct Case {
+        int prop;
+        const char *text;
+        int answer;
+        const char *emitted;
+    } cases[] = {
+        {PR_QUERYENDSESSION, "ask", 0, "ask 1 2"},
+        {PR_QUERYENDSESSION, "worded", 1, "worded 1 2"},
+        {PR_ENDSESSION, "ended", 5, "ended 1 2"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        ksl_test::emitted().clear();
+        ASSERT_EQ(sm_prop_set_str(PR_APPLICATION, c.prop, c.text), 0);
+        int answer = c.prop == PR_QUERYENDSESSION ? pr_app_queryendsession(1, 2) : pr_app_endsession(1, 2);
+        EXPECT_EQ(answer, c.answer) << messages();
+        EXPECT_EQ(out(), c.emitted);
+        EXPECT_EQ(sm_prop_set_str(PR_APPLICATION, c.prop, ""), 0);
+    }
+    ASSERT_EQ(sm_prop_set_str(PR_APPLICATION, PR_QUERYENDSESSION, "control_end"), 0);
+    EXPECT_EQ(pr_app_queryendsession(1, 2), 3);
+    EXPECT_EQ(control_call, "control_end 1 2");
+    EXPECT_EQ(sm_prop_set_str(PR_APPLICATION, PR_QUERYENDSESSION, ""), 0);
+    pr_props_reset();
 }
 
 TEST_F(KslTest, TwentyWordsAreKeptAndTheNextDropped)

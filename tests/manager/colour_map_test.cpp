@@ -202,18 +202,48 @@ std::vector<std::string> colour_names_of(const std::string &source)
 
 } // namespace
 
+// The colours of the runtime's own windows by role: the same names in both of its maps; on a
+// terminal white on black as ever, on the window system other names of its system colours (the
+// system-command window read light grey on mid grey there without them).
+TEST_F(ColourMap, TheRuntimesWindowsTakeTheTerminalsColoursOrTheSystemColours)
+{
+    const std::string terminal = shipped_source("colour/system-terminal.txt"),
+                      windows = shipped_source("colour/system-windows.txt");
+    std::vector<std::string> roles = colour_names_of(terminal), system_roles = colour_names_of(windows);
+    ASSERT_EQ(roles.size(), 4u);
+    for (const std::string &role : roles)
+        EXPECT_NE(std::find(system_roles.begin(), system_roles.end(), role), system_roles.end()) << role;
+
+    ASSERT_EQ(load(compile(shipped_source() + terminal)), 0);
+    EXPECT_EQ(foreground_of("sm_window_text"), 0x0007u);
+    unsigned body = 0x0007;
+    sm_color_apply(0x8001, &body, "sm_window"); // a background part
+    EXPECT_EQ(body, 0x0007u) << "white on black";
+
+    ASSERT_EQ(load(compile(shipped_source() + windows)), 0);
+    const struct {
+        const char *role, *system;
+    } ends[] = {{"sm_window", "ButtonFace"}, {"sm_window_text", "ButtonText"}, {"sm_entry", "WindowBackground"},
+                {"sm_entry_text", "WindowText"}};
+    for (const auto &end : ends)
+        EXPECT_STREQ(sm_color_name_followed(end.role), end.system) << end.role;
+}
+
 // The sample's colours of forms by role: the same names in both of its maps; on a terminal the
-// look forms always had, on the window system other names of its system colours.
+// look forms always had, on the window system other names of its system colours. Each map is
+// the runtime's with the sample's roles over it, as the build makes them.
 TEST_F(ColourMap, TheRolesAreTheTerminalsColoursOrTheSystemColours)
 {
     const std::string terminal = shipped_source("sample/colour/roles-terminal.txt"),
                       windows = shipped_source("sample/colour/roles-windows.txt");
+    const std::string runtime_terminal = shipped_source() + shipped_source("colour/system-terminal.txt"),
+                      runtime_windows = shipped_source() + shipped_source("colour/system-windows.txt");
     std::vector<std::string> roles = colour_names_of(terminal), system_roles = colour_names_of(windows);
     ASSERT_FALSE(roles.empty());
     for (const std::string &role : roles)
         EXPECT_NE(std::find(system_roles.begin(), system_roles.end(), role), system_roles.end()) << role;
 
-    ASSERT_EQ(load(compile(shipped_source() + terminal)), 0);
+    ASSERT_EQ(load(compile(runtime_terminal + terminal)), 0);
     EXPECT_EQ(foreground_of("form_text"), 0x0007u);
     EXPECT_EQ(foreground_of("entry_text_underlined"), 0x0027u) << "a marked entry keeps its underline";
     unsigned body = 0x0007;
@@ -221,7 +251,7 @@ TEST_F(ColourMap, TheRolesAreTheTerminalsColoursOrTheSystemColours)
     EXPECT_EQ(body, 0x0007u) << "white on black";
     EXPECT_STREQ(sm_color_name_followed("entry"), "entry");
 
-    ASSERT_EQ(load(compile(shipped_source() + windows)), 0);
+    ASSERT_EQ(load(compile(runtime_windows + windows)), 0);
     const struct {
         const char *role, *system;
     } ends[] = {{"form", "ButtonFace"}, {"form_text", "ButtonText"}, {"entry", "WindowBackground"},

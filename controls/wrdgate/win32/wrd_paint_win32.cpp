@@ -2,6 +2,10 @@
 // windows, so another Paint left open keeps its menu; the polls wait on the process, so they end
 // as soon as Paint does. The hook is installed with the library as its module, which the system
 // loads into Paint's process when a menu or dialog there filters a message.
+//
+// The host stays blocked while Paint runs, as it always was: no key or click reaches it. Only
+// its windows' paint messages are let through while it waits, so that what Paint uncovers (moved,
+// minimised) is drawn again instead of being left as a hung program's blank.
 #include "controls/wrdgate/win32/wrd_paint_win32.h"
 
 #include <vector>
@@ -23,6 +27,34 @@ HWND window_of(std::uint64_t handle)
 std::uint64_t handle_of(const void *handle)
 {
     return reinterpret_cast<std::uintptr_t>(handle);
+}
+
+// Waits up to the time given for the process to end, painting the calling thread's windows that
+// need it meanwhile; true when the process has ended.
+bool wait_painting(HANDLE process, DWORD milliseconds)
+{
+    const DWORD start = GetTickCount();
+    for (;;) {
+        const DWORD waited = GetTickCount() - start;
+        const DWORD left = milliseconds == INFINITE ? INFINITE : (waited >= milliseconds ? 0 : milliseconds - waited);
+        const DWORD woke = MsgWaitForMultipleObjectsEx(1, &process, left, QS_PAINT, MWMO_INPUTAVAILABLE);
+        if (woke == WAIT_OBJECT_0)
+            return true;
+        if (woke != WAIT_OBJECT_0 + 1)
+            return woke == WAIT_FAILED; // the time is up (or the handle went bad: nothing to wait for)
+        MSG message;
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE | PM_QS_PAINT)) {
+            if (message.message != WM_PAINT) {
+                DispatchMessageA(&message); // what the paint filter lets through (WM_NCPAINT and the like)
+                continue;
+            }
+            DispatchMessageA(&message);
+            // A window whose procedure leaves its area invalid would come back at once: its
+            // turn is over.
+            if (message.hwnd && GetUpdateRect(message.hwnd, nullptr, FALSE))
+                ValidateRect(message.hwnd, nullptr);
+        }
+    }
 }
 
 } // namespace
@@ -92,7 +124,7 @@ bool WrdPaintWin32::has_menu_bar(std::uint64_t window)
 
 bool WrdPaintWin32::poll_paint()
 {
-    return WaitForSingleObject(process_, kPollMs) == WAIT_TIMEOUT;
+    return !wait_painting(process_, kPollMs);
 }
 
 void WrdPaintWin32::insert_menu_item(std::uint64_t window, const WrdMenuItem &item)
@@ -139,7 +171,7 @@ void WrdPaintWin32::set_params(std::uint64_t hook, std::uint64_t paint_window)
 
 void WrdPaintWin32::wait_paint_end()
 {
-    WaitForSingleObject(process_, INFINITE);
+    wait_painting(process_, INFINITE);
 }
 
 std::int32_t WrdPaintWin32::exit_value()

@@ -2,7 +2,8 @@
 // handler (the sample's own class, in its own archive) writes the greeting when the field is
 // left, and the Reverse button's script reverses the name with a Java StringBuilder while its
 // Java handler counts the letters through CFunctions; without it the window works the same,
-// the greeting stays empty and Reverse says why it cannot.
+// the greeting stays empty and Reverse says why it cannot. The window's hint line says which
+// of the two it is.
 #include "sample_tmux.h"
 
 namespace {
@@ -22,7 +23,7 @@ protected:
         start(status, "80", "24", java ? "vnmain --java" : "vnmain", java_settings());
         ASSERT_TRUE(wait_for("F6 Java greeting")) << pane();
         keys({"F6"});
-        ASSERT_TRUE(wait_for("Run with --java for the greeting.")) << pane();
+        ASSERT_TRUE(wait_for(java ? "Tab: Java greets the name." : "Java is not running: no greeting.")) << pane();
         keys({"-l", "Ada"});
         ASSERT_TRUE(wait_for("Name:     Ada")) << pane();
         keys({"Tab"});
@@ -39,7 +40,7 @@ TEST_F(JavaSample, TheJavaHandlerGreetsTheNameWhenTheFieldIsLeft)
     EXPECT_TRUE(wait_for("Reverse  adA")) << pane();
     EXPECT_TRUE(wait_for("3 letter(s), counted in Java")) << pane();
     keys({"Escape"});
-    ASSERT_TRUE(wait_for("Run with --java", false)) << pane();
+    ASSERT_TRUE(wait_for("Java greets the name", false)) << pane();
     ASSERT_TRUE(leave(status)) << pane();
     EXPECT_EQ(test_support::read_file(status), "0\n");
 }
@@ -57,7 +58,7 @@ TEST_F(JavaSample, WithoutJavaTheWindowWorksAndTheGreetingStaysEmpty)
     EXPECT_EQ(pane().find("letter(s)"), std::string::npos) << pane();
     // Esc takes the message away and closes the window.
     keys({"Escape"});
-    ASSERT_TRUE(wait_for("Run with --java", false)) << pane();
+    ASSERT_TRUE(wait_for("Java is not running: no greeting", false)) << pane();
     ASSERT_TRUE(leave(status)) << pane();
     EXPECT_EQ(test_support::read_file(status), "0\n");
 }

@@ -612,7 +612,7 @@ TEST_F(SampleTmux, EnterRunsTheSystemCommandAndABlankOneRunsNothing)
     start(status, "80", "24");
     ASSERT_TRUE(wait_for("Name:       Smith")) << pane();
     play({
-        {{"F4"}, -1, "Enter or Ctrl-X runs it"},
+        {{"F4"}, -1, "Enter runs it, Esc cancels"},
         {{"-l", "echo ran > $HOME/ran; printf 'enter ran'"}, -1, "printf 'enter ran'"},
         {{"Enter"}, -1, "Press any key to go on."},
     });
@@ -622,7 +622,7 @@ TEST_F(SampleTmux, EnterRunsTheSystemCommandAndABlankOneRunsNothing)
     // Blank, by Enter and by Ctrl-X: the window closes and the form takes keys at once (a shell
     // run would wait for a key after it).
     for (const char *key : {"Enter", "C-x"}) {
-        play({{{"F4"}, -1, "Enter or Ctrl-X runs it"}});
+        play({{{"F4"}, -1, "Enter runs it, Esc cancels"}});
         keys({"-l", "   "});
         keys({key});
         EXPECT_TRUE(wait_for("System command", false)) << key << pane();
@@ -1189,13 +1189,13 @@ TEST_F(SampleTmux, TheBornFieldRefusesLettersAndJavaSaysItsBridgeIsNotRunning)
     });
     EXPECT_TRUE(wait_for_line(10, "Born:       1961-04-23")) << pane();
     play({
-        {{"F6"}, -1, "Run with --java for the greeting."},
+        {{"F6"}, -1, "Java is not running: no greeting."},
         {{"Tab", "Enter"}, 23, "The Java bridge is not running"},
     });
     EXPECT_EQ(pane().find("out of range"), std::string::npos) << pane();
     // Esc takes the message away and closes the window.
     keys({"Escape"});
-    ASSERT_TRUE(wait_for("Run with --java for the greeting.", false)) << pane();
+    ASSERT_TRUE(wait_for("Java is not running: no greeting.", false)) << pane();
     end_with_esc(status);
 }
 

@@ -68,6 +68,27 @@ protected:
     std::string face;
 };
 
+// The window system's own fonts are installed (Wine's fonts package): the caption buttons of
+// every window are letters of Marlett, and without it they show as "0 1 r".
+TEST(SystemFonts, TheCaptionButtonsFontIsInstalled)
+{
+    HDC dc = GetDC(nullptr);
+    ASSERT_NE(dc, nullptr);
+    LOGFONTA wanted{};
+    wanted.lfCharSet = DEFAULT_CHARSET;
+    std::strcpy(wanted.lfFaceName, "Marlett");
+    bool found = false;
+    EnumFontFamiliesExA(
+        dc, &wanted,
+        [](const LOGFONTA *font, const TEXTMETRICA *, DWORD, LPARAM data) -> int {
+            *reinterpret_cast<bool *>(data) = lstrcmpiA(font->lfFaceName, "Marlett") == 0;
+            return 0;
+        },
+        reinterpret_cast<LPARAM>(&found), 0);
+    ReleaseDC(nullptr, dc);
+    EXPECT_TRUE(found) << "Wine's fonts (fonts-wine, scripts/install-deps.sh) are missing";
+}
+
 TEST_F(FontDisplay, DisplayAnswers)
 {
     EXPECT_EQ(display.logpixels_y, screen_logpixels_y());

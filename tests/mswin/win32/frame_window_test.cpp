@@ -115,9 +115,13 @@ TEST_F(FrameWindow, StartUpMakesTheFrameAndItsSubclassedMdiClient)
     ASSERT_TRUE(child);
     EXPECT_EQ(GetDlgCtrlID(child), 5000);
     SendMessageA(client, WM_MDIDESTROY, reinterpret_cast<WPARAM>(child), 0);
-    // Atoms and properties.
+    // Atoms and properties: the atoms are global, so a property reads back under its own name
+    // and under no other (a local atom's number can be another name's in the global table that
+    // window properties are keyed by: the common controls' subclass data, say).
     EXPECT_TRUE(mw_set_prop(frame, 0, &notes));
     EXPECT_EQ(mw_get_prop(frame, 0), &notes);
+    EXPECT_EQ(GetPropA(frame, "extoff"), &notes);
+    EXPECT_EQ(GlobalFindAtomA("extoff"), wc_globals()->atoms[0]);
     EXPECT_EQ(mw_get_prop(frame, 2), nullptr);
     EXPECT_EQ(mw_remove_prop(frame, 0), &notes);
 }

@@ -12,6 +12,7 @@
 
 #include "manager/widgets/chart_render.h"
 #include "mswin/core/pictures/mw_bitmap.h"
+#include "mswin/win32/mw_report_printer_win32.h"
 #include "mswin/win32/mw_report_win32.h"
 #include "mswin/win32/wc_chart_win32.h"
 #include "platform/chartlib/chartlib.h"
@@ -449,11 +450,12 @@ struct DialogSeen {
     DWORD flags = 0;
     WORD max_page = 0;
     HGLOBAL names = nullptr;
+    WORD from_page = 0, to_page = 0;
 };
 std::vector<DialogSeen> dialogs_seen;
 BOOL choose_pages_two_to_three(PRINTDLGA *dialog)
 {
-    dialogs_seen.push_back({dialog->Flags, dialog->nMaxPage, dialog->hDevNames});
+    dialogs_seen.push_back({dialog->Flags, dialog->nMaxPage, dialog->hDevNames, dialog->nFromPage, dialog->nToPage});
     if (!dialog->hDevNames) {
         dialog->hDevNames = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DEVNAMES) + 16);
         dialog->hDevMode = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, sizeof(DEVMODEA));
@@ -468,6 +470,33 @@ BOOL choose_pages_two_to_three(PRINTDLGA *dialog)
     dialog->nFromPage = 2;
     dialog->nToPage = 3;
     return TRUE;
+}
+
+TEST(ReportPrintDialog, ThePagesOfferedFollowTheRequestAndTheReport)
+{
+    const struct Case {
+        int count, from, to;
+        int offered_from, offered_to;
+    } cases[] = {
+        {2, 0, 0, 1, 2},  // nothing chosen yet: the whole report
+        {5, 3, 0, 3, 5},  // from a page on
+        {5, 2, 4, 2, 4},  // the range chosen before
+        {5, 1, 9, 1, 5},  // a range past the end ends with the report
+        {5, 3, 2, 3, 3},  // a to page before the from page is the from page
+        {3, 5, 0, 3, 3},  // a from page past the end is the last
+        {0, 0, 0, 1, 1},  // no pages known: one
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.count) + " " + std::to_string(c.from) + "-" + std::to_string(c.to));
+        RwPrinterRequest request{};
+        request.page_count = c.count;
+        request.from_page = c.from;
+        request.to_page = c.to;
+        int from = -1, to = -1;
+        rw_printer_dialog_pages(&request, &from, &to);
+        EXPECT_EQ(from, c.offered_from);
+        EXPECT_EQ(to, c.offered_to);
+    }
 }
 
 TEST_F(ReportOnWindows, ThePrintDialogOffersThePagesAndKeepsThePrinterChosen)
@@ -491,6 +520,9 @@ TEST_F(ReportOnWindows, ThePrintDialogOffersThePagesAndKeepsThePrinterChosen)
         EXPECT_EQ(seen.flags & (PD_NOPAGENUMS | PD_PAGENUMS), 0u) << "all pages shown, a range on offer";
         EXPECT_EQ(seen.max_page, 3);
     }
+    // The first time no range was chosen yet: the whole report is offered, not its first page.
+    EXPECT_EQ(dialogs_seen[0].from_page, 1);
+    EXPECT_EQ(dialogs_seen[0].to_page, 3);
     EXPECT_EQ(dialogs_seen[0].names, nullptr);
     EXPECT_EQ(dialogs_seen[1].names, request.saved->device_names) << "the printer chosen comes back";
 
