@@ -9,6 +9,7 @@
 #include "bridge/win32/ax_site_win32.h"
 
 #include "bridge/activex/ax_bag_items.h"
+#include "bridge/win32/com_guard_win32.h"
 #include "ksl/builtins/ksl_automation.h"
 #include "screen/objects/obj_ids.h"
 #include "vnt/sm_com.h"
@@ -90,7 +91,10 @@ public:
         int type = ax_bag_write_type(variant->vt);
         VARIANT copy;
         VariantInit(&copy);
-        HRESULT hr = VariantChangeType(&copy, variant, VARIANT_NOVALUEPROP, VT_BSTR);
+        // An object's value is asked of the object itself, which may fault.
+        HRESULT hr = E_FAIL;
+        if (!com_guarded([&] { hr = VariantChangeType(&copy, variant, VARIANT_NOVALUEPROP, VT_BSTR); }, nullptr))
+            return E_FAIL;
         if (FAILED(hr)) {
             VariantClear(&copy);
             return E_FAIL;
@@ -140,16 +144,15 @@ HRESULT SmAxControlSite::init_storage()
     IPersistPropertyBag *persist_bag = nullptr;
     IPersistStreamInit *persist_stream = nullptr;
     IPersistStorage *persist_storage = nullptr;
+    ComFault fault;
     if (SUCCEEDED(ole_object->QueryInterface(IID_IPersistPropertyBag, reinterpret_cast<void **>(&persist_bag)))) {
-        try {
-            hr = has_items ? persist_bag->Load(bag, nullptr) : persist_bag->InitNew();
-        } catch (...) {
+        if (!com_guarded([&] { hr = has_items ? persist_bag->Load(bag, nullptr) : persist_bag->InitNew(); }, &fault))
             hr = DISP_E_EXCEPTION;
-        }
         persist_bag->Release();
     } else if (SUCCEEDED(ole_object->QueryInterface(IID_IPersistStreamInit,
                                                     reinterpret_cast<void **>(&persist_stream)))) {
-        hr = persist_stream->InitNew();
+        if (!com_guarded([&] { hr = persist_stream->InitNew(); }, &fault))
+            hr = DISP_E_EXCEPTION;
         persist_stream->Release();
     } else if (SUCCEEDED(ole_object->QueryInterface(IID_IPersistStorage, reinterpret_cast<void **>(&persist_storage)))) {
         ILockBytes *bytes = nullptr;
@@ -157,8 +160,8 @@ HRESULT SmAxControlSite::init_storage()
         hr = CreateILockBytesOnHGlobal(nullptr, TRUE, &bytes);
         if (SUCCEEDED(hr))
             hr = StgCreateDocfileOnILockBytes(bytes, STGM_SHARE_EXCLUSIVE | STGM_READWRITE | STGM_CREATE, 0, &storage);
-        if (SUCCEEDED(hr))
-            hr = persist_storage->InitNew(storage);
+        if (SUCCEEDED(hr) && !com_guarded([&] { hr = persist_storage->InitNew(storage); }, &fault))
+            hr = DISP_E_EXCEPTION;
         if (storage)
             storage->Release();
         if (bytes)
@@ -166,7 +169,10 @@ HRESULT SmAxControlSite::init_storage()
         persist_storage->Release();
     }
     if (FAILED(hr)) {
-        // The control stays without its stored state and, from this step, without a site.
+        // The control stays without its stored state and, from this step, without a site. A
+        // fault is told as the status with its text; the creation goes on, as after any failure.
+        if (hr == DISP_E_EXCEPTION && fault.code)
+            sm_com_set_status_text(DISP_E_EXCEPTION, com_fault_text(fault).c_str());
         bag->Release();
         if (site)
             site->Release();

@@ -9,6 +9,7 @@
 #include "bridge/win32/ax_site_win32.h"
 
 #include "bridge/activex/ax_geometry.h"
+#include "bridge/win32/com_guard_win32.h"
 #include "mswin/core/driver/wc_widget_kinds.h"
 #include "mswin/win32/mw_ole_win32.h"
 #include "mswin/win32/wc_win32.h"
@@ -276,18 +277,22 @@ SmAxControlSite::~SmAxControlSite()
 
 int SmAxControlSite::create_control(const CLSID &class_id)
 {
-    HRESULT hr;
-    try {
-        hr = CoCreateInstance(class_id, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER | CLSCTX_LOCAL_SERVER,
-                              IID_IOleObject, reinterpret_cast<void **>(&ole_object));
-    } catch (...) {
-        hr = DISP_E_EXCEPTION;
-    }
-    if (FAILED(hr) || !ole_object) {
-        ole_object = nullptr;
-        sm_com_set_status(hr);
+    HRESULT hr = E_FAIL;
+    IOleObject *made = nullptr;
+    ComFault fault;
+    if (!com_guarded([&] { hr = CoCreateInstance(class_id, nullptr,
+                                                 CLSCTX_INPROC_SERVER | CLSCTX_INPROC_HANDLER | CLSCTX_LOCAL_SERVER,
+                                                 IID_IOleObject, reinterpret_cast<void **>(&made)); },
+                     &fault)) {
+        // The control faulted while being made: an empty container, the screen goes on.
+        sm_com_set_status_text(DISP_E_EXCEPTION, com_fault_text(fault).c_str());
         return 0;
     }
+    if (FAILED(hr) || !made) {
+        sm_com_set_status(FAILED(hr) ? hr : E_NOINTERFACE);
+        return 0;
+    }
+    ole_object = made;
     IDispatch *dispatch = nullptr;
     if (FAILED(ole_object->QueryInterface(IID_IOleInPlaceObject, reinterpret_cast<void **>(&inplace_object))) ||
         FAILED(ole_object->QueryInterface(IID_IOleControl, reinterpret_cast<void **>(&control))) ||

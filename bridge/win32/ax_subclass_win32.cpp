@@ -105,6 +105,11 @@ void mw_ax_unsubclass_child(HWND window)
 
 namespace {
 
+// A window of the control that lost its record (a control that clears its windows' properties)
+// while the focus moves within the control: the record is set again. Its procedure is still
+// ours and property 1 still names the one it replaced, so only the record is missing.
+void resubclass(HWND window, WcFieldRec *field) { mw_set_prop(window, 0, field); }
+
 BOOL CALLBACK subclass_one(HWND window, LPARAM field)
 {
     mw_ax_subclass_child(window, reinterpret_cast<WcFieldRec *>(field));
@@ -145,6 +150,8 @@ LRESULT CALLBACK mw_ax_child_wndproc(HWND window, UINT message, WPARAM wparam, L
         WcFieldRec *next_field = next ? mw_ax_find_site(next) : nullptr;
         if (site && (!next || next_field != field))
             site->focus_out();
+        else if (field && next_field == field && !mw_get_prop(window, 0))
+            resubclass(window, field);
         break;
     }
     case WM_PARENTNOTIFY:

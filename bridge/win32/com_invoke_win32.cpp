@@ -8,6 +8,7 @@
 // one stored in an argument is given a reference of its own, which clearing gives back.
 #include "bridge/win32/com_win32.h"
 
+#include "bridge/win32/com_guard_win32.h"
 #include "ksl/builtins/ksl_automation.h"
 #include "bridge/objects/obj_call_text.h"
 #include "screen/objects/obj_ids.h"
@@ -268,6 +269,26 @@ void status_from_excepinfo(HRESULT hr, EXCEPINFO *exception)
     sm_com_set_status_text(status, has_text ? text.c_str() : nullptr);
 }
 
+// IDispatch::Invoke under the guard: a server that faults answers DISP_E_EXCEPTION with the
+// fault as the exception's description (what it had written into the EXCEPINFO is dropped
+// unread: a half-made BSTR is not freed).
+HRESULT guarded_invoke(IDispatch *dispatch, DISPID id, WORD flags, DISPPARAMS *params, VARIANT *result,
+                       EXCEPINFO *exception)
+{
+    HRESULT hr = E_FAIL;
+    UINT bad = 0;
+    ComFault fault;
+    if (com_guarded([&] { hr = dispatch->Invoke(id, IID_NULL, COM_LOCALE, flags, params, result, exception, &bad); },
+                    &fault))
+        return hr;
+    *exception = EXCEPINFO{};
+    const std::string text = com_fault_text(fault);
+    exception->bstrDescription = SysAllocString(com_to_wide(text.c_str(), 0));
+    if (result)
+        VariantInit(result); // whatever the server left there is not ours to clear
+    return DISP_E_EXCEPTION;
+}
+
 } // namespace
 
 HRESULT com_variant_to_text(SmComDispatch *wrapper, VARIANT *v, std::string *out)
@@ -321,9 +342,7 @@ HRESULT invoke_get(SmComDispatch *wrapper, const char *name, DISPPARAMS *params,
         return hr;
     VARIANT result;
     VariantInit(&result);
-    UINT bad = 0;
-    hr = wrapper->dispatch->Invoke(member->dispid, IID_NULL, COM_LOCALE, DISPATCH_PROPERTYGET, params, &result, exception,
-                                   &bad);
+    hr = guarded_invoke(wrapper->dispatch, member->dispid, DISPATCH_PROPERTYGET, params, &result, exception);
     if (SUCCEEDED(hr))
         hr = com_variant_to_text(wrapper, &result, out);
     VariantClear(&result);
@@ -371,9 +390,7 @@ HRESULT invoke_put(SmComDispatch *wrapper, const char *name, DISPPARAMS *params,
     if (SUCCEEDED(hr)) {
         DISPID named = DISPID_PROPERTYPUT;
         DISPPARAMS put{args, &named, count, 1};
-        UINT bad = 0;
-        hr = wrapper->dispatch->Invoke(member->dispid, IID_NULL, COM_LOCALE, DISPATCH_PROPERTYPUT, &put, nullptr,
-                                       exception, &bad);
+        hr = guarded_invoke(wrapper->dispatch, member->dispid, DISPATCH_PROPERTYPUT, &put, nullptr, exception);
     }
     DISPPARAMS value_only{args, nullptr, 1, 0}; // clears the value and frees the array
     dispparams_clear(&value_only);
@@ -406,8 +423,7 @@ HRESULT invoke_method(SmComDispatch *wrapper, const char *name, DISPPARAMS *para
         return hr;
     VARIANT result;
     VariantInit(&result);
-    UINT bad = 0;
-    hr = wrapper->dispatch->Invoke(member->dispid, IID_NULL, COM_LOCALE, DISPATCH_METHOD, params, &result, exception, &bad);
+    hr = guarded_invoke(wrapper->dispatch, member->dispid, DISPATCH_METHOD, params, &result, exception);
     if (SUCCEEDED(hr)) {
         write_back(params, args, member);
         hr = com_variant_to_text(wrapper, &result, out);

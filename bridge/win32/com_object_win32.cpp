@@ -6,6 +6,7 @@
 // the object's own reference (the automation conversions do not release it).
 #include "bridge/win32/com_win32.h"
 
+#include "bridge/win32/com_guard_win32.h"
 #include "bridge/com/com_status.h"
 #include "screen/objects/obj_ids.h"
 #include "screen/objects/obj_model.h"
@@ -254,8 +255,16 @@ int sm_com_create_object(int operation, ComHookRequest *request)
         return -1;
     }
     IUnknown *made = nullptr;
-    HRESULT hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER, IID_IOleObject,
-                                  reinterpret_cast<void **>(&made));
+    HRESULT hr = E_FAIL;
+    ComFault fault;
+    if (!com_guarded([&] { hr = CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER | CLSCTX_LOCAL_SERVER,
+                                                 IID_IOleObject, reinterpret_cast<void **>(&made)); },
+                     &fault)) {
+        // The server faulted while making it: nothing of it is kept, the runtime goes on.
+        object_delete(object);
+        sm_com_set_status_text(DISP_E_EXCEPTION, com_fault_text(fault).c_str());
+        return -1;
+    }
     if (SUCCEEDED(hr))
         hr = object_attach(object, made);
     int id = SUCCEEDED(hr) ? pr_make_id(0, SM_OBJ_COM_OBJECT, &object->head) : 0;

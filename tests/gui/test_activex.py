@@ -199,6 +199,53 @@ def clicked_runs_script_handler(run):
            f"events frozen around the handler: {lines}")
 
 
+def wait_box(run, tries=80):
+    """The window log once the runtime's message box is shown (the log gives its caption only;
+    its text is on the screenshot)."""
+    log = run.wait_log()
+    for _ in range(tries):
+        box = log.get("msgbox", {})
+        if box and "visible" in box["flags"]:
+            return log
+        run.wait_quiet(0.5)
+        log = run.wait_log()
+    raise AssertionError(f"a message box expected in the window log: {log}")
+
+
+def controls_fault(run):
+    """Not registered with ctest yet: the status box the Load fault brings up while the form is
+    still being opened stays hidden under Wine and holds the runtime modal (see HANDOFF-com.md).
+    Controls that fault take nothing down ("taxfault"): the control whose Load faults (its
+    stored Fault) brings up the COM status with the fault's text, and is placed all the same;
+    the button's call of the other control's Fault(2) brings up its divide by zero the same way,
+    and the button's procedure goes on and writes the status into the last field."""
+    journal = start(run, app="taxfault")
+    wait_box(run)
+    run.wait_quiet(1)
+    run.screenshot("load-fault")
+    expect(journal_lines(journal, "fault load") == ["fault load 1"], "the Load faulted once")
+    run.keys("Return")
+    log = wait_entry(run, "form.field.2.control")
+    run.wait_quiet()
+    log = run.wait_log()
+    expect("msgbox" not in log, f"the box is gone: {log}")
+    x, y, w, h = log["form.field.3"]["screen"]
+    run.click(x + w // 2, y + h // 2)
+    wait_box(run)
+    run.wait_quiet(1)
+    run.screenshot("method-fault")
+    run.keys("Return")
+    for _ in range(40):
+        log = run.wait_log()
+        if log.get("form.field.4", {}).get("text", "").strip() == "went on -2147352567":
+            break
+        run.wait_quiet(0.5)
+    run.screenshot("went-on")
+    expect(log.get("form.field.4", {}).get("text", "").strip() == "went on -2147352567",
+           f"the procedure went on after the fault: {log.get('form.field.4')}")
+    expect(journal_lines(journal, "fault method") == ["fault method 2"], "the method faulted once")
+
+
 def journal_value(path, word):
     """The rest of the first line of a stand-in's journal that starts with that word, or None."""
     lines = path.read_text(errors="replace").splitlines() if path.exists() else []
@@ -230,6 +277,11 @@ def edit_picture(run):
     run.start(run.ini({}), app="twrdpic", libs=[run.build / "data" / "system" / "vntrun4.lib", screens], env=env)
     log = wait_entry(run, "form.field.3")
     run.wait_quiet()
+    log = run.wait_log()
+    run.screenshot("form")
+    # Invisible at run time: the control's window is there for its container, but not shown.
+    control = log.get("form.field.2.control")
+    expect(control is None or "visible" not in control["flags"], f"the control shows nothing: {control}")
     x, y, w, h = log["form.field.1"]["screen"]
     run.click(x + 4, y + h // 2)
     run.type("C:\\pics\\x ray.bmp")
@@ -257,4 +309,4 @@ def edit_picture(run):
 if __name__ == "__main__":
     sys.exit(main({f.__name__: f for f in (control_on_screen, focus_in_and_out, first_field_control,
                                              click_with_screen_on_top, click_under_modal_screen,
-                                             clicked_runs_script_handler, edit_picture)}))
+                                             clicked_runs_script_handler, edit_picture, controls_fault)}))

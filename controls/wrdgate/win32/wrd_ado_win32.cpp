@@ -4,7 +4,7 @@
 #include <ole2.h>
 
 #include "controls/wrdgate/win32/wp_com_dispatch.h"
-#include "controls/wrdgate/win32/wrd_ado_interfaces.h"
+#include "platform/ado/ado_interfaces.h"
 #include "controls/wrdgate/win32/wrd_services_win32.h"
 #include "platform/wordproc/win32/wp_variant.h"
 

@@ -42,6 +42,11 @@ const char kBag[] = "{7B1E2C40-3D5A-4F6B-8E21-5C4D3B2A0210}";
 const char kStream[] = "{7B1E2C40-3D5A-4F6B-8E21-5C4D3B2A0211}";
 const char kStorage[] = "{7B1E2C40-3D5A-4F6B-8E21-5C4D3B2A0212}";
 const char kFailLoad[] = "{7B1E2C40-3D5A-4F6B-8E21-5C4D3B2A0213}";
+const char kFaultLoad[] = "{7B1E2C40-3D5A-4F6B-8E21-5C4D3B2A0214}";
+const char kFaultyAccess[] = "{7B1E2C40-3D5A-4F6B-8E21-5C4D3B2A0215}";
+const char kFaultyDivide[] = "{7B1E2C40-3D5A-4F6B-8E21-5C4D3B2A0216}";
+const char kAccessText[] = "Exception occurred: access violation in vnttest_ax.dll (0xC0000005)";
+const char kDivideText[] = "Exception occurred: integer divide by zero in vnttest_ax.dll (0xC0000094)";
 
 template <typename F> F control_export(HMODULE module, const char *name)
 {
@@ -386,6 +391,95 @@ TEST_F(ActiveXContainer, ColourChangesAndFocusReachTheControl)
     site()->focus_out();
     EXPECT_FALSE(site()->callback_installed);
     EXPECT_EQ(journal("frame-activate"), (std::vector<std::string>{"frame-activate 1", "frame-activate 0"}));
+}
+
+// A window of the control that lost its record gets it back when the focus moves on within the
+// control; the focus leaving the control tells the control so and leaves the window as it is.
+TEST_F(ActiveXContainer, AWindowThatLostItsRecordIsSubclassedAgainWhenTheFocusStaysInTheControl)
+{
+    ASSERT_NE(open_widget(kBag, {}), nullptr);
+    HWND control = site()->control_window;
+    ASSERT_NE(control, nullptr);
+    HWND edit = GetWindow(control, GW_CHILD);
+    ASSERT_NE(edit, nullptr);
+    ASSERT_EQ(mw_get_prop(edit, 0), &field_) << "subclassed with the control";
+    ASSERT_NE(mw_get_prop(edit, 1), nullptr);
+
+    clear_();
+    mw_remove_prop(edit, 0);
+    SendMessageA(edit, WM_KILLFOCUS, reinterpret_cast<WPARAM>(control), 0);
+    EXPECT_EQ(mw_get_prop(edit, 0), &field_);
+    EXPECT_TRUE(journal("frame-activate").empty()) << "the focus stayed in the control";
+
+    mw_remove_prop(edit, 0);
+    SendMessageA(edit, WM_KILLFOCUS, reinterpret_cast<WPARAM>(form_window_), 0);
+    EXPECT_EQ(journal("frame-activate"), std::vector<std::string>{"frame-activate 0"});
+    EXPECT_EQ(mw_get_prop(edit, 0), nullptr) << "a window the focus left is not taken back";
+}
+
+// A control that faults while it is made leaves an empty container and the status with the
+// fault's text; the screen and the runtime go on.
+TEST_F(ActiveXContainer, AControlThatFaultsWhileMadeLeavesAnEmptyContainer)
+{
+    const struct Case {
+        const char *clsid;
+        const char *text;
+    } cases[] = {{kFaultyAccess, kAccessText}, {kFaultyDivide, kDivideText}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.clsid);
+        clear_();
+        HWND window = open_widget(c.clsid, {"Caption=x"});
+        ASSERT_NE(window, nullptr);
+        ASSERT_NE(site(), nullptr);
+        EXPECT_EQ(journal("fault create").size(), 1u) << journal_();
+        EXPECT_EQ(site()->ole_object, nullptr);
+        EXPECT_EQ(GetWindow(window, GW_CHILD), nullptr);
+        EXPECT_EQ(sm_com_result(), static_cast<int>(DISP_E_EXCEPTION));
+        ASSERT_NE(sm_com_result_msg(), nullptr);
+        EXPECT_STREQ(sm_com_result_msg(), c.text);
+        EXPECT_EQ(live_(), 0);
+        close_widget();
+    }
+    ASSERT_NE(open_widget(kBag, {"Caption=after"}), nullptr);
+    EXPECT_NE(site()->control_window, nullptr) << "the next control is made as usual";
+}
+
+// A control whose Load faults is connected and activated all the same (as after a failed Load);
+// its methods that fault answer the exception, and it goes on answering.
+TEST_F(ActiveXContainer, AControlThatFaultsInLoadOrInAMethodGoesOnRunning)
+{
+    const struct Case {
+        const char *stored;
+        const char *text;
+    } cases[] = {{"Fault=access", kAccessText}, {"Fault=divide", kDivideText}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.stored);
+        clear_();
+        ASSERT_NE(open_widget(kFaultLoad, {c.stored, "Caption=Stored"}), nullptr);
+        EXPECT_EQ(journal("fault load").size(), 1u) << journal_();
+        EXPECT_EQ(sm_com_result(), static_cast<int>(DISP_E_EXCEPTION));
+        ASSERT_NE(sm_com_result_msg(), nullptr);
+        EXPECT_STREQ(sm_com_result_msg(), c.text);
+        EXPECT_EQ(journal("client-site set").size(), 1u) << "set first, not again after the fault";
+        EXPECT_NE(position_of(journal(), "advise"), -1);
+        EXPECT_NE(site()->control_window, nullptr);
+        EXPECT_TRUE(journal("put ").empty()) << "no stored property set after a failed load";
+        close_widget();
+    }
+
+    ASSERT_NE(open_widget(kBag, {"Caption=Stored"}), nullptr);
+    const int id = widget_id();
+    for (const char *member : {"Fault(1)", "Fault(2)"}) {
+        SCOPED_TRACE(member);
+        EXPECT_EQ(sm_ax_call_method(id, member), nullptr);
+        EXPECT_EQ(sm_com_result(), static_cast<int>(DISP_E_EXCEPTION));
+        ASSERT_NE(sm_com_result_msg(), nullptr);
+        EXPECT_STREQ(sm_com_result_msg(), member[6] == '1' ? kAccessText : kDivideText);
+        ASSERT_NE(sm_ax_call_method(id, "Rename(\"Changed\")"), nullptr) << sm_com_result();
+        const char *caption = sm_ax_get_prop(id, "Caption");
+        ASSERT_NE(caption, nullptr);
+        EXPECT_STREQ(caption, "Changed");
+    }
 }
 
 // A BMP of four colours, 4 x 2 pixels, 4 bits a pixel, as the window layer's reader takes it.

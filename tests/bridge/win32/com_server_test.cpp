@@ -22,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -328,6 +329,66 @@ TEST_F(ComServer, AHandlerThatMakesTheServerFireAgainMeetsItsEventsFrozen)
 
     // Its id deleted while the server still holds the sink: the object and its sink go.
     EXPECT_EQ(sm_com_obj_destroy(fire_again_id, 1), 0);
+    EXPECT_EQ(live_(), 0);
+}
+
+// A server that faults (in a method, or while its object is made) takes nothing down: the call
+// answers DISP_E_EXCEPTION with the fault as its text, reported once, and the runtime and the
+// server's other objects go on.
+TEST_F(ComServer, AServerThatFaultsAnswersTheExceptionWithItsTextAndTheRuntimeGoesOn)
+{
+    handler_calls.clear();
+    install({"on_com_error", SM_FUNC(record_handler), SM_LANG_C, 0, 0, 0}, SM_LIST_CONTROL);
+    int id = sm_com_obj_create("\"Vellumcast.TestThing\"");
+    ASSERT_GT(id, 0);
+    sm_com_set_quiet(0);
+    sm_com_onerror("on_com_error");
+    const struct Case {
+        const char *member;
+        const char *text;
+    } cases[] = {
+        {"Fault(1)", "Exception occurred: access violation in vnttest_com.dll (0xC0000005)"},
+        {"Fault(2)", "Exception occurred: integer divide by zero in vnttest_com.dll (0xC0000094)"},
+        {"Fault(3)", "Exception occurred: C++ exception in "},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.member);
+        handler_calls.clear();
+        EXPECT_EQ(call(id, c.member), "(null)");
+        EXPECT_EQ(sm_com_result(), static_cast<int>(DISP_E_EXCEPTION));
+        ASSERT_NE(sm_com_result_msg(), nullptr);
+        EXPECT_EQ(std::string(sm_com_result_msg()).rfind(c.text, 0), 0u) << sm_com_result_msg();
+        ASSERT_EQ(handler_calls.size(), 1u);
+        // The handler gets the text escaped: its ":" as "\\:".
+        const std::string fault = std::string(c.text).substr(std::strlen("Exception occurred: "));
+        EXPECT_NE(handler_calls[0].find("Exception occurred\\: " + fault), std::string::npos) << handler_calls[0];
+        const char *count = sm_com_get_property(id, "Count");
+        ASSERT_NE(count, nullptr) << "the object still answers";
+        EXPECT_STREQ(count, "3");
+    }
+
+    const struct Made {
+        const char *progid;
+        const char *text;
+    } made[] = {
+        {"\"Vellumcast.TestFaulty.Access\"", "Exception occurred: access violation in vnttest_com.dll (0xC0000005)"},
+        {"\"Vellumcast.TestFaulty.Divide\"", "Exception occurred: integer divide by zero in vnttest_com.dll (0xC0000094)"},
+    };
+    for (const Made &m : made) {
+        SCOPED_TRACE(m.progid);
+        handler_calls.clear();
+        EXPECT_EQ(sm_com_obj_create(m.progid), -4);
+        EXPECT_EQ(sm_com_result(), static_cast<int>(DISP_E_EXCEPTION));
+        ASSERT_NE(sm_com_result_msg(), nullptr);
+        EXPECT_STREQ(sm_com_result_msg(), m.text);
+        EXPECT_EQ(handler_calls.size(), 1u);
+        EXPECT_EQ(live_(), 1) << "nothing made is kept; the first object lives on";
+    }
+    sm_com_set_quiet(1);
+    int again = sm_com_obj_create("\"Vellumcast.TestThing\"");
+    EXPECT_GT(again, 0) << "the server still makes objects";
+    EXPECT_EQ(sm_com_obj_destroy(id, 1), 0);
+    EXPECT_EQ(sm_com_obj_destroy(again, 1), 0);
     EXPECT_EQ(live_(), 0);
 }
 

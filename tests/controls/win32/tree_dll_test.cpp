@@ -323,4 +323,103 @@ TEST_F(TreeDll, TheTypeLibraryGivesTheDispatchSchema)
     EXPECT_EQ(call(module_, "DllUnregisterServer"), S_OK);
 }
 
+// A host's event sink that answers nothing: only advised and listed.
+class QuietSink : public IDispatch {
+public:
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void **out) override
+    {
+        *out = nullptr;
+        if (!IsEqualIID(iid, IID_IUnknown) && !IsEqualIID(iid, IID_IDispatch))
+            return E_NOINTERFACE;
+        *out = static_cast<IDispatch *>(this);
+        AddRef();
+        return S_OK;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(++refs); }
+    ULONG STDMETHODCALLTYPE Release() override { return static_cast<ULONG>(--refs); }
+    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT *count) override
+    {
+        *count = 0;
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo **) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR *, UINT, LCID, DISPID *) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD, DISPPARAMS *, VARIANT *, EXCEPINFO *, UINT *) override
+    {
+        return S_OK;
+    }
+    long refs = 1;
+};
+
+// Hosts that enumerate: the one connection point (the event interface's), and its connections
+// as advised now, each sink with its cookie; an enumeration keeps what it had when it was made.
+TEST_F(TreeDll, HostsListTheEventPointAndItsConnections)
+{
+    ASSERT_EQ(call(module_, "DllRegisterServer"), S_OK);
+    IDispatch *control = make_control();
+    ASSERT_NE(control, nullptr);
+    IConnectionPointContainer *container = nullptr;
+    ASSERT_EQ(control->QueryInterface(IID_IConnectionPointContainer, reinterpret_cast<void **>(&container)), S_OK);
+
+    IEnumConnectionPoints *points = nullptr;
+    ASSERT_EQ(container->EnumConnectionPoints(&points), S_OK);
+    IConnectionPoint *listed[2] = {};
+    ULONG fetched = 0;
+    EXPECT_EQ(points->Next(2, listed, &fetched), S_FALSE);
+    ASSERT_EQ(fetched, 1u);
+    IID iid{};
+    EXPECT_EQ(listed[0]->GetConnectionInterface(&iid), S_OK);
+    IID events{};
+    ASSERT_EQ(IIDFromString(wide(TREE_EVENTS_IID_TEXT).c_str(), &events), S_OK);
+    EXPECT_TRUE(IsEqualIID(iid, events));
+    EXPECT_EQ(points->Next(1, listed + 1, nullptr), S_FALSE) << "none left";
+    EXPECT_EQ(points->Reset(), S_OK);
+    EXPECT_EQ(points->Skip(2), S_FALSE);
+    EXPECT_EQ(points->Next(2, listed + 1, nullptr), E_POINTER) << "more than one needs a count";
+    points->Release();
+
+    IConnectionPoint *point = listed[0];
+    QuietSink first, second;
+    DWORD cookie_first = 0, cookie_second = 0;
+    ASSERT_EQ(point->Advise(&first, &cookie_first), S_OK);
+    ASSERT_EQ(point->Advise(&second, &cookie_second), S_OK);
+    IEnumConnections *before = nullptr;
+    ASSERT_EQ(point->EnumConnections(&before), S_OK);
+    ASSERT_EQ(point->Unadvise(cookie_first), S_OK);
+
+    CONNECTDATA data[3] = {};
+    fetched = 0;
+    EXPECT_EQ(before->Next(3, data, &fetched), S_FALSE);
+    ASSERT_EQ(fetched, 2u) << "made before the unadvise";
+    EXPECT_EQ(data[0].dwCookie, cookie_first);
+    EXPECT_EQ(data[1].dwCookie, cookie_second);
+    for (ULONG i = 0; i < fetched; i++)
+        data[i].pUnk->Release();
+    IEnumConnections *clone = nullptr;
+    ASSERT_EQ(before->Reset(), S_OK);
+    ASSERT_EQ(before->Skip(1), S_OK);
+    ASSERT_EQ(before->Clone(&clone), S_OK);
+    before->Release();
+    EXPECT_EQ(clone->Next(1, data, nullptr), S_OK);
+    EXPECT_EQ(data[0].dwCookie, cookie_second) << "the clone goes on where it was";
+    data[0].pUnk->Release();
+    clone->Release();
+
+    IEnumConnections *after = nullptr;
+    ASSERT_EQ(point->EnumConnections(&after), S_OK);
+    EXPECT_EQ(after->Next(3, data, &fetched), S_FALSE);
+    ASSERT_EQ(fetched, 1u);
+    EXPECT_EQ(data[0].pUnk, static_cast<IUnknown *>(&second));
+    data[0].pUnk->Release();
+    after->Release();
+
+    EXPECT_EQ(first.refs, 1) << "every reference an enumeration took is given back";
+    ASSERT_EQ(point->Unadvise(cookie_second), S_OK);
+    EXPECT_EQ(second.refs, 1);
+    point->Release();
+    container->Release();
+    control->Release();
+    EXPECT_EQ(call(module_, "DllUnregisterServer"), S_OK);
+}
+
 } // namespace

@@ -2,7 +2,9 @@
 // registered as "Word.Application" in the prefix the wordproc fixture makes: the letter of the
 // sample database filled through Wine's odbc32, the calls as the server receives them (its
 // journal file), the shown window with the filled text, the container's handle handed to the
-// macro, and the server's errors reaching the caller. Outside that prefix the suite skips.
+// macro, and the server's errors reaching the caller; the ADO road over the stand-in ADO
+// registered in the same prefix (its journal file), through the driver manager to the same
+// database. Outside that prefix the suites skip.
 #include <windows.h>
 #include <objbase.h>
 
@@ -118,54 +120,164 @@ TEST_F(WrdgateCom, TheServersErrorsReachTheCallerWithTheirText)
     EXPECT_EQ(services_.boxes, std::vector<std::string>{"Couldn't start Word and get Application object."});
 }
 
-// The ADO road with Wine's own ADO: what it does is recorded, not pinned. Without an ODBC
-// "Default" data source Wine's provider cannot connect: the failure's line and box, result 0,
-// no word processor. Should it connect, the run reaches the macro with the whole ADO string.
-TEST_F(WrdgateCom, TheAdoRoadGoesAsFarAsThisAdoDoes)
+// The control's services with ADO for real (the stand-in ADO registered under ADO's class ids
+// in the fixture's prefix) and its message boxes recorded.
+struct AdoServices : WrdServicesWin32 {
+    AdoServices() : WrdServicesWin32(GetModuleHandleA(nullptr)) {}
+    void message_box(const std::string &text) override { boxes.push_back(text); }
+    std::vector<std::string> boxes;
+};
+
+class WrdgateComAdo : public WrdgateCom {
+protected:
+    void SetUp() override
+    {
+        WrdgateCom::SetUp();
+        if (IsSkipped())
+            return;
+        ado_journal_ = journal_ + ".ado";
+        std::filesystem::remove(ado_journal_);
+        SetEnvironmentVariableA("VNT_ADO_JOURNAL", ado_journal_.c_str());
+        control_.SetDebugMode(true);
+        control_.on_debug_line = [this](const std::string &line) { lines_.push_back(line); };
+    }
+    void TearDown() override
+    {
+        SetEnvironmentVariableA("VNT_ADO_JOURNAL", nullptr);
+        if (!ado_journal_.empty())
+            std::filesystem::remove(ado_journal_);
+        WrdgateCom::TearDown();
+    }
+    long make(const std::string &templ, const std::string &dsn = kDocDsn, const std::string &password = "")
+    {
+        try {
+            return control_.MakeNewDoc(templ, "C:\\docs\\new.doc", dsn, "UPDATE kvn_patient SET x = 1", "", password);
+        } catch (const WpFault &fault) {
+            ADD_FAILURE() << fault.what();
+            return -1;
+        }
+    }
+    std::vector<std::string> ado_journal() const { return journal_file_lines(ado_journal_); }
+    // The debug line that begins with a prefix, what follows the prefix ("<none>" when none does).
+    std::string after(const std::string &prefix) const
+    {
+        for (const std::string &line : lines_)
+            if (line.rfind(prefix, 0) == 0)
+                return line.substr(prefix.size());
+        return "<none>";
+    }
+
+    std::string ado_journal_;
+    AdoServices ado_;
+    WrdgateControlData control_{ado_, factory_};
+    std::vector<std::string> lines_;
+};
+
+// A letter filled over ADO: each statement slot's first row into the placeholders of every
+// story (a gap skipped), each recordset closed, the connection closed at the end; the macro gets
+// the whole ADO string, the debug lines never the password.
+TEST_F(WrdgateComAdo, ALetterIsFilledFromTheStatementsThroughAdo)
 {
     WrdHarness files;
-    WrdServicesWin32 services(GetModuleHandleA(nullptr));
-    WrdgateControlData control(services, factory_);
-    std::vector<std::string> lines;
-    control.SetDebugMode(true);
-    control.on_debug_line = [&](const std::string &line) { lines.push_back(line); };
-    control.SqlInit(0, "SELECT last_name_first_name AS name FROM kvn_patient WHERE chart_number = 1016");
-    std::string box;
-    std::thread watcher([&] {
-        for (int i = 0; i < 600 && box.empty(); i++) {
-            HWND found = FindWindowA("#32770", kWrdCaption);
-            if (found) {
-                char text[512] = "";
-                GetDlgItemTextA(found, 0xFFFF, text, sizeof text);
-                box = std::string("shown:") + text;
-                PostMessageA(found, WM_COMMAND, IDOK, 0);
-            }
-            Sleep(25);
-        }
-    });
     const std::string templ = files.write_template("ado.dot", letter_template());
-    long result = -1;
-    try {
-        result = control.MakeNewDoc(templ, "C:\\d.doc", kDocDsn, "", "", "secret");
-    } catch (const WpFault &fault) {
-        ADD_FAILURE() << fault.what();
-    }
-    if (box.empty())
-        box = "none";
-    watcher.join();
-    EXPECT_EQ(result, 0);
-    ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(lines[0], "Connect database: Provider=MSDASQL.1;Persist Security Info=False;Data Source=vndocs;User ID=;Password=");
-    for (const std::string &line : lines)
+    control_.SqlInit(0, "SELECT chart_number, last_name_first_name AS name FROM kvn_patient WHERE chart_number = 1016");
+    control_.SqlInit(2, "SELECT 'Dr.' AS title");
+    EXPECT_EQ(make(templ, kDocDsn, "secret"), 0);
+    EXPECT_TRUE(ado_.boxes.empty());
+
+    EXPECT_EQ(last("text main: "), "text main: Dear O'Brien, Paul,\\nchart 1016, born [birth_date].\\nDr. Dr.");
+    EXPECT_EQ(last("text header: "), "text header: Patient: O'Brien, Paul");
+    EXPECT_EQ(ado_journal(), (std::vector<std::string>{
+                                 "connect DSN=vndocs;",
+                                 "execute SELECT chart_number, last_name_first_name AS name FROM kvn_patient WHERE "
+                                 "chart_number = 1016",
+                                 "close recordset",
+                                 "execute SELECT 'Dr.' AS title",
+                                 "close recordset",
+                                 "close connection",
+                             }));
+    const std::string run = last("call Application#1 445 method ");
+    EXPECT_NE(run.find("ref BSTR:Provider=MSDASQL.1;Persist Security Info=False;Data Source=vndocs;User ID=;"
+                       "Password=secret, ref BSTR:UPDATE kvn_patient SET x = 1, ref BSTR:C:\\docs\\new.doc"),
+              std::string::npos)
+        << run;
+    EXPECT_TRUE(has("call Application#1 23 put (BOOL:-1)"));
+    EXPECT_EQ(lines_.front(), "Connect database: Provider=MSDASQL.1;Persist Security Info=False;Data Source=vndocs;"
+                              "User ID=;Password=");
+    EXPECT_EQ(lines_.back(), "Set visible");
+    for (const std::string &line : lines_)
         EXPECT_EQ(line.find("secret"), std::string::npos) << line;
-    if (lines.size() == 2 && lines[1].rfind("Failed to connect database", 0) == 0) {
-        EXPECT_EQ(box, "shown:" + lines[1].substr(std::strlen("Failed to connect database")));
-        EXPECT_TRUE(journal().empty());
-    } else {
-        EXPECT_EQ(lines.back(), "Set visible") << lines.back();
-        EXPECT_NE(last("call Application#1 445 method ").find("Password=secret"), std::string::npos);
+    if (HWND shown = FindWindowA(nullptr, "Vellumcast Writer - ado.dot"))
+        DestroyWindow(shown);
+}
+
+// A statement whose result is empty replaces nothing; the recordset is closed all the same and
+// the document is shown.
+TEST_F(WrdgateComAdo, AnEmptyResultReplacesNothing)
+{
+    WrdHarness files;
+    const std::string templ = files.write_template("empty.dot", letter_template(false));
+    control_.SqlInit(0, "SELECT last_name_first_name AS name FROM kvn_patient WHERE chart_number = -1");
+    EXPECT_EQ(make(templ), 0);
+    EXPECT_TRUE(ado_.boxes.empty());
+    EXPECT_EQ(last("text main: "), "text main: Dear [NAME],\\nchart [chart_number], born [birth_date].\\n[title] [Title]");
+    const std::vector<std::string> ado = ado_journal();
+    ASSERT_GE(ado.size(), 3u);
+    EXPECT_EQ(ado[2], "close recordset");
+    EXPECT_EQ(lines_.back(), "Set visible");
+    if (HWND shown = FindWindowA(nullptr, "Vellumcast Writer - empty.dot"))
+        DestroyWindow(shown);
+}
+
+// The errors of the ADO road, each with the driver's or ADO's own description: a connection
+// that cannot be made ends the call before the word processor starts; a statement that fails and
+// a NULL value (which converts to no text) tell the word processor to quit. Each shows its box
+// and the call answers 0.
+TEST_F(WrdgateComAdo, AdoErrorsEndTheCallWithTheirDescription)
+{
+    WrdHarness files;
+    const std::string templ = files.write_template("errors.dot", letter_template(false));
+    const struct Case {
+        const char *name;
+        const char *dsn;
+        const char *statement;
+        const char *line;      // the debug line's beginning
+        bool word_started;
+    } cases[] = {
+        {"no such data source", "nosuchdsn", "SELECT 1 AS title", "Failed to connect database", false},
+        {"a statement that fails", kDocDsn, "SELECT nothing FROM nowhere", "Quit by exception", true},
+        {"a NULL value", kDocDsn, "SELECT NULL AS title", "Quit by exception", true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(journal_);
+        std::filesystem::remove(ado_journal_);
+        lines_.clear();
+        ado_.boxes.clear();
+        WrdgateControlData control(ado_, factory_);
+        control.SetDebugMode(true);
+        control.on_debug_line = [this](const std::string &line) { lines_.push_back(line); };
+        control.SqlInit(0, c.statement);
+        long result = -1;
+        try {
+            result = control.MakeNewDoc(templ, "C:\\d.doc", c.dsn, "", "", "");
+        } catch (const WpFault &fault) {
+            ADD_FAILURE() << fault.what();
+        }
+        EXPECT_EQ(result, 0);
+        const std::string description = after(c.line);
+        EXPECT_NE(description, "<none>") << testing::PrintToString(lines_);
+        EXPECT_FALSE(description.empty());
+        EXPECT_EQ(ado_.boxes, std::vector<std::string>{description});
+        EXPECT_EQ(lines_.back().rfind(c.line, 0), 0u) << lines_.back();
+        EXPECT_EQ(journal().empty(), !c.word_started);
+        if (c.word_started) {
+            EXPECT_TRUE(has("call Application#1 1105 method (ref ERROR:0x80020004, ref ERROR:0x80020004, "
+                            "ref ERROR:0x80020004)"));
+        }
+        EXPECT_FALSE(has("call Application#1 23 put (BOOL:-1)")) << "never shown";
+        EXPECT_EQ(FindWindowA(nullptr, "Vellumcast Writer - errors.dot"), nullptr);
     }
-    std::printf("ADO under this Wine: %s; box %s\n", lines.back().c_str(), box.c_str());
 }
 
 } // namespace

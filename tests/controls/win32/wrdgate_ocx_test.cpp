@@ -57,16 +57,23 @@ std::string class_value(const std::string &key, const char *name = nullptr)
     return value;
 }
 
-// A container's client site, with or without an in-place site reporting `window`.
-class Site : public IOleClientSite, public IOleInPlaceSite {
+// A container's client site, with or without an in-place site reporting `window`, and with or
+// without ambient properties (UserMode: the container runs its screens, or is their editor).
+enum class Ambient { none, design, running };
+class Site : public IOleClientSite, public IOleInPlaceSite, public IDispatch {
 public:
-    Site(HWND window, bool in_place) : window_(window), in_place_(in_place) {}
+    Site(HWND window, bool in_place, Ambient ambient = Ambient::none)
+        : window_(window), in_place_(in_place), ambient_(ambient)
+    {
+    }
     STDMETHODIMP QueryInterface(REFIID iid, void **out) override
     {
         if (iid == IID_IUnknown || iid == IID_IOleClientSite)
             *out = static_cast<IOleClientSite *>(this);
         else if (in_place_ && (iid == IID_IOleInPlaceSite || iid == IID_IOleWindow))
             *out = static_cast<IOleInPlaceSite *>(this);
+        else if (ambient_ != Ambient::none && iid == IID_IDispatch)
+            *out = static_cast<IDispatch *>(this);
         else {
             *out = nullptr;
             return E_NOINTERFACE;
@@ -94,10 +101,22 @@ public:
     STDMETHODIMP DiscardUndoState() override { return S_OK; }
     STDMETHODIMP DeactivateAndUndo() override { return S_OK; }
     STDMETHODIMP OnPosRectChange(LPCRECT) override { return S_OK; }
+    STDMETHODIMP GetTypeInfoCount(UINT *count) override { *count = 0; return S_OK; }
+    STDMETHODIMP GetTypeInfo(UINT, LCID, ITypeInfo **) override { return E_NOTIMPL; }
+    STDMETHODIMP GetIDsOfNames(REFIID, LPOLESTR *, UINT, LCID, DISPID *) override { return E_NOTIMPL; }
+    STDMETHODIMP Invoke(DISPID id, REFIID, LCID, WORD, DISPPARAMS *, VARIANT *result, EXCEPINFO *, UINT *) override
+    {
+        if (id != DISPID_AMBIENT_USERMODE || !result)
+            return DISP_E_MEMBERNOTFOUND;
+        result->vt = VT_BOOL;
+        result->boolVal = ambient_ == Ambient::running ? VARIANT_TRUE : VARIANT_FALSE;
+        return S_OK;
+    }
 
 private:
     HWND window_;
     bool in_place_;
+    Ambient ambient_;
 };
 
 // The dialogs of this process with a caption, the newest first found.
@@ -464,7 +483,10 @@ TEST_F(WrdgateOcx, TheTemplateDialogListsChoosesWarnsAndCancels)
     EXPECT_TRUE(journal().empty());
 }
 
-TEST_F(WrdgateOcx, DrawingPutsTheIconAtTheTopLeftAndLeavesTheBackground)
+// In the container's editor the icon at the top left, the background left as it was; while the
+// container runs its screens (or says nothing of it) nothing at all: the control is invisible at
+// run time.
+TEST_F(WrdgateOcx, DrawingPutsTheIconAtTheTopLeftInDesignModeOnly)
 {
     IViewObject *view = nullptr;
     ASSERT_EQ(control_->QueryInterface(IID_IViewObject, reinterpret_cast<void **>(&view)), S_OK);
@@ -475,13 +497,22 @@ TEST_F(WrdgateOcx, DrawingPutsTheIconAtTheTopLeftAndLeavesTheBackground)
     HGDIOBJ old = SelectObject(dc, bitmap);
     const RECT all{0, 0, 64, 64};
     HBRUSH green = CreateSolidBrush(RGB(0, 255, 0));
-    FillRect(dc, &all, green);
     const RECTL bounds{20, 10, 60, 50};
-    EXPECT_EQ(view->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, dc, &bounds, nullptr, nullptr, 0), S_OK);
-    // The page's blue inside the icon's square at the bounds' corner; green everywhere else.
-    EXPECT_EQ(GetPixel(dc, 20 + 7, 10 + 4), RGB(32, 96, 224));
-    for (const POINT p : {POINT{5, 5}, POINT{20 + 7, 10 + 20}, POINT{40, 40}, POINT{20 + 20, 10 + 4}})
-        EXPECT_EQ(GetPixel(dc, p.x, p.y), RGB(0, 255, 0)) << p.x << "," << p.y;
+    for (Ambient ambient : {Ambient::design, Ambient::running, Ambient::none}) {
+        SCOPED_TRACE(static_cast<int>(ambient));
+        Site site(nullptr, false, ambient);
+        set_site(site);
+        FillRect(dc, &all, green);
+        EXPECT_EQ(view->Draw(DVASPECT_CONTENT, -1, nullptr, nullptr, nullptr, dc, &bounds, nullptr, nullptr, 0), S_OK);
+        // The page's blue inside the icon's square at the bounds' corner; green everywhere else.
+        EXPECT_EQ(GetPixel(dc, 20 + 7, 10 + 4), ambient == Ambient::design ? RGB(32, 96, 224) : RGB(0, 255, 0));
+        for (const POINT p : {POINT{5, 5}, POINT{20 + 7, 10 + 20}, POINT{40, 40}, POINT{20 + 20, 10 + 4}})
+            EXPECT_EQ(GetPixel(dc, p.x, p.y), RGB(0, 255, 0)) << p.x << "," << p.y;
+        IOleObject *object = nullptr;
+        ASSERT_EQ(control_->QueryInterface(IID_IOleObject, reinterpret_cast<void **>(&object)), S_OK);
+        object->SetClientSite(nullptr);
+        object->Release();
+    }
     SelectObject(dc, old);
     DeleteObject(bitmap);
     DeleteObject(green);

@@ -3,6 +3,7 @@
 #include "platform/classlib/olectl/win32/olectl_control.h"
 
 #include "platform/classlib/olectl/olectl_persist.h"
+#include "platform/classlib/olectl/win32/olectl_enum.h"
 #include "platform/classlib/olectl/win32/olectl_module.h"
 
 namespace {
@@ -164,9 +165,10 @@ HRESULT STDMETHODCALLTYPE OlectlControl::GetClassInfo(ITypeInfo **info)
 
 HRESULT STDMETHODCALLTYPE OlectlControl::EnumConnectionPoints(IEnumConnectionPoints **out)
 {
-    if (out)
-        *out = nullptr;
-    return E_NOTIMPL;
+    if (!out)
+        return E_POINTER;
+    *out = olectl_enum_points_new({&event_point_});
+    return *out ? S_OK : E_OUTOFMEMORY;
 }
 
 HRESULT STDMETHODCALLTYPE OlectlControl::FindConnectionPoint(REFIID iid, IConnectionPoint **out)
@@ -239,9 +241,15 @@ HRESULT STDMETHODCALLTYPE OlectlControl::EventPoint::Unadvise(DWORD cookie)
 
 HRESULT STDMETHODCALLTYPE OlectlControl::EventPoint::EnumConnections(IEnumConnections **out)
 {
-    if (out)
-        *out = nullptr;
-    return E_NOTIMPL;
+    if (!out)
+        return E_POINTER;
+    // The sinks advised now, each with the cookie Advise gave it.
+    std::vector<CONNECTDATA> connections;
+    for (size_t i = 0; i < owner_.sinks_.size(); i++)
+        if (IDispatch *sink = owner_.sinks_[i])
+            connections.push_back({sink, static_cast<DWORD>(i + 1)});
+    *out = olectl_enum_connections_new(connections);
+    return *out ? S_OK : E_OUTOFMEMORY;
 }
 
 void OlectlControl::fire_event(DISPID id, const std::vector<OlectlEventArg> &args)

@@ -99,7 +99,7 @@ public:
     // IOleControl
     HRESULT STDMETHODCALLTYPE GetControlInfo(CONTROLINFO *info) override;
     HRESULT STDMETHODCALLTYPE OnMnemonic(MSG *) override { return E_NOTIMPL; }
-    HRESULT STDMETHODCALLTYPE OnAmbientPropertyChange(DISPID) override { return S_OK; }
+    HRESULT STDMETHODCALLTYPE OnAmbientPropertyChange(DISPID id) override;
     HRESULT STDMETHODCALLTYPE FreezeEvents(BOOL freeze) override;
     // IViewObject2
     HRESULT STDMETHODCALLTYPE Draw(DWORD aspect, LONG, void *, DVTARGETDEVICE *, HDC, HDC dc, LPCRECTL bounds,
@@ -119,6 +119,11 @@ public:
     HWND control_window() const { return window_; }
     // The container's ambient background colour, or the window colour without one.
     COLORREF ambient_back_colour();
+    // The container runs its screens (not its editor): the ambient UserMode, true when the
+    // container does not say.
+    bool ambient_user_mode();
+    // A control registered as invisible at run time shows nothing while its container runs.
+    bool hidden_at_run_time();
 
     // The version the last load found (the control's own before any load).
     std::uint32_t loaded_version() const { return loaded_version_; }

@@ -95,7 +95,9 @@ HRESULT OlectlControl::activate_in_place(bool ui, HWND parent_hint, LPCRECT area
         release(frame);
         release(document);
         register_window_class();
-        window_ = CreateWindowExA(0, kWindowClass, "", WS_CHILD | WS_VISIBLE | WS_CLIPCHILDREN, position.left,
+        // Invisible at run time: the window exists (the container may ask for it) but is not shown.
+        const DWORD shown = hidden_at_run_time() ? 0 : WS_VISIBLE;
+        window_ = CreateWindowExA(0, kWindowClass, "", WS_CHILD | shown | WS_CLIPCHILDREN, position.left,
                                   position.top, position.right - position.left, position.bottom - position.top,
                                   parent, nullptr, olectl_module_instance(), nullptr);
         if (!window_)
@@ -294,7 +296,16 @@ HRESULT STDMETHODCALLTYPE OlectlControl::Draw(DWORD aspect, LONG, void *, DVTARG
     RECT area{0, 0, 100, 100};
     if (bounds)
         area = {bounds->left, bounds->top, bounds->right, bounds->bottom};
-    on_draw(dc, area, false);
+    if (!hidden_at_run_time())
+        on_draw(dc, area, false);
+    return S_OK;
+}
+
+HRESULT STDMETHODCALLTYPE OlectlControl::OnAmbientPropertyChange(DISPID id)
+{
+    // A container switching between its editor and running shows or hides such a control.
+    if (window_ && (id == DISPID_AMBIENT_USERMODE || id == DISPID_UNKNOWN) && (misc_status() & OLEMISC_INVISIBLEATRUNTIME))
+        ShowWindow(window_, hidden_at_run_time() ? SW_HIDE : SW_SHOWNA);
     return S_OK;
 }
 
@@ -362,6 +373,26 @@ COLORREF OlectlControl::ambient_back_colour()
     }
     return colour;
 }
+
+bool OlectlControl::ambient_user_mode()
+{
+    bool user_mode = true;
+    IDispatch *ambient = nullptr;
+    if (site_ && SUCCEEDED(site_->QueryInterface(IID_IDispatch, reinterpret_cast<void **>(&ambient)))) {
+        DISPPARAMS none{nullptr, nullptr, 0, 0};
+        VARIANT value;
+        VariantInit(&value);
+        if (SUCCEEDED(ambient->Invoke(DISPID_AMBIENT_USERMODE, IID_NULL, LOCALE_USER_DEFAULT, DISPATCH_PROPERTYGET,
+                                      &none, &value, nullptr, nullptr)) &&
+            SUCCEEDED(VariantChangeType(&value, &value, 0, VT_BOOL)))
+            user_mode = value.boolVal != VARIANT_FALSE;
+        VariantClear(&value);
+        ambient->Release();
+    }
+    return user_mode;
+}
+
+bool OlectlControl::hidden_at_run_time() { return (misc_status() & OLEMISC_INVISIBLEATRUNTIME) && ambient_user_mode(); }
 
 LRESULT CALLBACK OlectlControl::window_proc(HWND hwnd, UINT message, WPARAM wparam, LPARAM lparam)
 {

@@ -4,7 +4,9 @@
 // Four classes of one control differ in persistence and in OLEMISC_SETCLIENTSITEFIRST:
 // VntAxBag ("Vellumcast.TestAx.Bag", a property bag, site first), VntAxStream (IPersistStreamInit
 // only, site after), VntAxStorage (IPersistStorage only), VntAxFailLoad (a property bag whose
-// Load fails, site first). Each paints its window in its BackColor and holds a child edit
+// Load fails, site first), VntAxFaultLoad (a property bag whose stored Fault, "access" or
+// "divide", makes its Load fault), VntAxFaultyAccess and VntAxFaultyDivide (whose making faults).
+// Fault(kind) faults in a method (1 an access violation, 2 a divide by zero). Each paints its window in its BackColor and holds a child edit
 // window in its lower half; a click in its upper half fires Clicked(x, y). It keeps one
 // reference to its in-place site on purpose, never given back, as careless controls do.
 //
@@ -35,12 +37,19 @@ const CLSID kClasses[] = {
     {0x7B1E2C40, 0x3D5A, 0x4F6B, {0x8E, 0x21, 0x5C, 0x4D, 0x3B, 0x2A, 0x02, 0x11}},
     {0x7B1E2C40, 0x3D5A, 0x4F6B, {0x8E, 0x21, 0x5C, 0x4D, 0x3B, 0x2A, 0x02, 0x12}},
     {0x7B1E2C40, 0x3D5A, 0x4F6B, {0x8E, 0x21, 0x5C, 0x4D, 0x3B, 0x2A, 0x02, 0x13}},
+    {0x7B1E2C40, 0x3D5A, 0x4F6B, {0x8E, 0x21, 0x5C, 0x4D, 0x3B, 0x2A, 0x02, 0x14}},
+    {0x7B1E2C40, 0x3D5A, 0x4F6B, {0x8E, 0x21, 0x5C, 0x4D, 0x3B, 0x2A, 0x02, 0x15}},
+    {0x7B1E2C40, 0x3D5A, 0x4F6B, {0x8E, 0x21, 0x5C, 0x4D, 0x3B, 0x2A, 0x02, 0x16}},
 };
-const wchar_t *const kProgIds[] = {L"Vellumcast.TestAx.Bag", L"Vellumcast.TestAx.Stream", L"Vellumcast.TestAx.Storage",
-                                   L"Vellumcast.TestAx.FailLoad"};
-enum Persistence { BAG, STREAM, STORAGE, FAIL_LOAD };
+const wchar_t *const kProgIds[] = {L"Vellumcast.TestAx.Bag",       L"Vellumcast.TestAx.Stream",
+                                   L"Vellumcast.TestAx.Storage",   L"Vellumcast.TestAx.FailLoad",
+                                   L"Vellumcast.TestAx.FaultLoad", L"Vellumcast.TestAx.FaultyAccess",
+                                   L"Vellumcast.TestAx.FaultyDivide"};
+constexpr int kClassCount = sizeof kClasses / sizeof kClasses[0];
+enum Persistence { BAG, STREAM, STORAGE, FAIL_LOAD, FAULT_LOAD, FAULTY_ACCESS, FAULTY_DIVIDE };
 
-constexpr DISPID kBackColor = -501, kCaption = 1, kSince = 2, kTicked = 3, kA = 4, kB = 5, kRename = 6, kClick = 7;
+constexpr DISPID kBackColor = -501, kCaption = 1, kSince = 2, kTicked = 3, kA = 4, kB = 5, kRename = 6, kClick = 7,
+                 kFault = 8;
 constexpr DISPID kClicked = 1;
 const char kWindowClass[] = "VntTestAxControl";
 
@@ -48,6 +57,10 @@ HMODULE module;
 LONG live_controls;
 std::string journal;
 ITypeLib *type_library;
+
+int *volatile nowhere = nullptr;
+volatile int zero_divisor = 0;
+volatile int dividend = 7; // not 1: 1 / x needs no division
 
 ITypeInfo *type_info_of(REFGUID guid)
 {
@@ -110,6 +123,17 @@ void note(const std::string &line)
 }
 
 std::string number(long value) { return std::to_string(value); }
+
+// Faults as a careless control does, after saying so in the journal: 1 a write through a null
+// pointer, 2 an integer divided by zero.
+void fault(long kind, const char *where)
+{
+    note(std::string("fault ") + where + " " + number(kind));
+    if (kind == 1)
+        *nowhere = 1;
+    else if (kind == 2)
+        note(number(dividend / zero_divisor));
+}
 
 class Control;
 LRESULT CALLBACK control_wndproc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
@@ -178,7 +202,7 @@ public:
             *out = static_cast<IConnectionPointContainer *>(this);
         else if (iid == IID_IConnectionPoint)
             *out = static_cast<IConnectionPoint *>(this);
-        else if (iid == IID_IPersistPropertyBag && (kind_ == BAG || kind_ == FAIL_LOAD))
+        else if (iid == IID_IPersistPropertyBag && (kind_ == BAG || kind_ == FAIL_LOAD || kind_ == FAULT_LOAD))
             *out = static_cast<IPersistPropertyBag *>(this);
         else if (iid == IID_IPersistStreamInit && kind_ == STREAM)
             *out = static_cast<IPersistStreamInit *>(this);
@@ -299,6 +323,16 @@ public:
                 return DISP_E_TYPEMISMATCH;
             SysFreeString(caption_);
             caption_ = text.bstrVal;
+            break;
+        }
+        case kFault: {
+            if (!params || params->cArgs != 1)
+                return DISP_E_BADPARAMCOUNT;
+            VARIANT kind;
+            VariantInit(&kind);
+            if (FAILED(VariantChangeType(&kind, &params->rgvarg[0], 0, VT_I4)))
+                return DISP_E_TYPEMISMATCH;
+            fault(kind.lVal, "method");
             break;
         }
         case kClick: {
@@ -427,7 +461,7 @@ public:
     HRESULT STDMETHODCALLTYPE GetMiscStatus(DWORD, DWORD *status) override
     {
         *status = OLEMISC_ACTIVATEWHENVISIBLE | OLEMISC_INSIDEOUT | OLEMISC_RECOMPOSEONRESIZE;
-        if (kind_ == BAG || kind_ == FAIL_LOAD)
+        if (kind_ == BAG || kind_ == FAIL_LOAD || kind_ == FAULT_LOAD)
             *status |= OLEMISC_SETCLIENTSITEFIRST;
         return S_OK;
     }
@@ -561,6 +595,14 @@ public:
         note("load");
         if (kind_ == FAIL_LOAD)
             return E_FAIL;
+        if (kind_ == FAULT_LOAD) {
+            VARIANT how;
+            VariantInit(&how);
+            how.vt = VT_BSTR;
+            if (SUCCEEDED(bag->Read(L"Fault", &how, nullptr)) && how.bstrVal)
+                fault(!lstrcmpW(how.bstrVal, L"access") ? 1 : !lstrcmpW(how.bstrVal, L"divide") ? 2 : 0, "load");
+            VariantClear(&how);
+        }
         read_from(bag, L"Caption", VT_BSTR);
         read_from(bag, L"BackColor", VT_I4);
         read_from(bag, L"Ticked", VT_EMPTY);
@@ -755,6 +797,8 @@ public:
         *out = nullptr;
         if (outer)
             return CLASS_E_NOAGGREGATION;
+        if (kind_ == FAULTY_ACCESS || kind_ == FAULTY_DIVIDE)
+            fault(kind_ == FAULTY_ACCESS ? 1 : 2, "create");
         auto *control = new (std::nothrow) Control(kind_);
         if (!control)
             return E_OUTOFMEMORY;
@@ -768,7 +812,8 @@ private:
     Persistence kind_;
 };
 
-Factory factories[] = {Factory(BAG), Factory(STREAM), Factory(STORAGE), Factory(FAIL_LOAD)};
+Factory factories[] = {Factory(BAG),        Factory(STREAM),        Factory(STORAGE),      Factory(FAIL_LOAD),
+                       Factory(FAULT_LOAD), Factory(FAULTY_ACCESS), Factory(FAULTY_DIVIDE)};
 
 bool set_value(const std::wstring &key, const wchar_t *name, const std::wstring &value)
 {
@@ -802,7 +847,7 @@ BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID)
 
 __declspec(dllexport) HRESULT STDAPICALLTYPE DllGetClassObject(REFCLSID clsid, REFIID iid, void **out)
 {
-    for (int i = 0; i < 4; i++)
+    for (int i = 0; i < kClassCount; i++)
         if (clsid == kClasses[i])
             return factories[i].QueryInterface(iid, out);
     *out = nullptr;
@@ -816,7 +861,7 @@ __declspec(dllexport) HRESULT STDAPICALLTYPE DllRegisterServer(void)
     wchar_t path[MAX_PATH];
     GetModuleFileNameW(module, path, MAX_PATH);
     bool done = true;
-    for (int i = 0; i < 4; i++) {
+    for (int i = 0; i < kClassCount; i++) {
         const std::wstring key = L"CLSID\\" + text_of(kClasses[i]);
         done = done && set_value(key, nullptr, std::wstring(L"Vellumcast Test Control ") + kProgIds[i]) &&
                set_value(key + L"\\InprocServer32", nullptr, path) &&

@@ -5,7 +5,10 @@
 // type library, IOleObject (fixed answers), IOleControl (counting FreezeEvents),
 // IProvideClassInfo and one connection point for DVntThingEvents. VntBare
 // ("Vellumcast.TestBare"): the same object without IOleObject and without type information
-// (GetTypeInfo fails). Parts (IVntPart) come from Item(n).
+// (GetTypeInfo fails). Parts (IVntPart) come from Item(n). Some of it faults on purpose, as a
+// careless server does: Fault(kind) (1 an access violation, 2 an integer divided by zero, 3 a C++
+// exception of another compiler's run time escaping), and the making of VntFaultyAccess
+// ("Vellumcast.TestFaulty.Access") and VntFaultyDivide ("Vellumcast.TestFaulty.Divide").
 //
 // Every Invoke is written to a journal the tests read through the exported vnttest_com_journal:
 // "dispid flags vt:value vt:value ..." per line, the arguments in declared order; events fired
@@ -31,6 +34,8 @@ const IID IID_IVntThing = {0x6A0F6E10, 0x52C1, 0x4B3E, {0x9C, 0x51, 0x7D, 0x3E, 
 const IID DIID_DVntThingEvents = {0x6A0F6E10, 0x52C1, 0x4B3E, {0x9C, 0x51, 0x7D, 0x3E, 0x5B, 0x2A, 0x01, 0x03}};
 const CLSID CLSID_VntThing = {0x6A0F6E10, 0x52C1, 0x4B3E, {0x9C, 0x51, 0x7D, 0x3E, 0x5B, 0x2A, 0x01, 0x10}};
 const CLSID CLSID_VntBare = {0x6A0F6E10, 0x52C1, 0x4B3E, {0x9C, 0x51, 0x7D, 0x3E, 0x5B, 0x2A, 0x01, 0x11}};
+const CLSID CLSID_VntFaultyAccess = {0x6A0F6E10, 0x52C1, 0x4B3E, {0x9C, 0x51, 0x7D, 0x3E, 0x5B, 0x2A, 0x01, 0x12}};
+const CLSID CLSID_VntFaultyDivide = {0x6A0F6E10, 0x52C1, 0x4B3E, {0x9C, 0x51, 0x7D, 0x3E, 0x5B, 0x2A, 0x01, 0x13}};
 
 constexpr DISPID kFail = 7;
 constexpr DISPID kChange = 1;
@@ -39,6 +44,21 @@ HMODULE module;
 LONG live_objects;
 std::string journal;
 ITypeLib *type_library;
+
+enum FaultKind { NO_FAULT = 0, FAULT_ACCESS = 1, FAULT_DIVIDE = 2, FAULT_FOREIGN_CXX = 3 };
+int *volatile nowhere = nullptr;
+volatile int zero_divisor = 0;
+volatile int dividend = 7; // not 1: 1 / x needs no division
+
+void fault(long kind)
+{
+    if (kind == FAULT_ACCESS)
+        *nowhere = 1;
+    else if (kind == FAULT_DIVIDE)
+        journal += std::to_string(dividend / zero_divisor);
+    else if (kind == FAULT_FOREIGN_CXX)
+        RaiseException(0xE06D7363, EXCEPTION_NONCONTINUABLE, 0, nullptr);
+}
 
 ITypeInfo *type_info_of(REFGUID guid)
 {
@@ -579,6 +599,11 @@ HRESULT STDMETHODCALLTYPE Thing::Invoke(DISPID id, REFIID, LCID, WORD flags, DIS
             result->lVal = static_cast<LONG>(id == 11 ? 32 : 33);
         }
         break;
+    case 13: // Fault(kind)
+        if (FAILED(hr = argument(params, 0, VT_I4, &a)))
+            break;
+        fault(a.lVal);
+        break;
     default:
         hr = DISP_E_MEMBERNOTFOUND;
     }
@@ -590,9 +615,10 @@ HRESULT STDMETHODCALLTYPE Thing::Invoke(DISPID id, REFIID, LCID, WORD flags, DIS
 
 class Factory : public IClassFactory {
     bool ole_;
+    long fault_;
 
 public:
-    explicit Factory(bool ole) : ole_(ole) {}
+    explicit Factory(bool ole, long fault_kind = NO_FAULT) : ole_(ole), fault_(fault_kind) {}
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void **out) override
     {
         if (iid == IID_IUnknown || iid == IID_IClassFactory) {
@@ -609,6 +635,7 @@ public:
         *out = nullptr;
         if (outer)
             return CLASS_E_NOAGGREGATION;
+        fault(fault_);
         auto *thing = new (std::nothrow) Thing(ole_);
         if (!thing)
             return E_OUTOFMEMORY;
@@ -621,6 +648,8 @@ public:
 
 Factory thing_factory(true);
 Factory bare_factory(false);
+Factory faulty_access_factory(true, FAULT_ACCESS);
+Factory faulty_divide_factory(true, FAULT_DIVIDE);
 
 bool set_value(HKEY root, const std::wstring &key, const wchar_t *name, const std::wstring &value)
 {
@@ -657,6 +686,10 @@ __declspec(dllexport) HRESULT STDAPICALLTYPE DllGetClassObject(REFCLSID clsid, R
         return thing_factory.QueryInterface(iid, out);
     if (clsid == CLSID_VntBare)
         return bare_factory.QueryInterface(iid, out);
+    if (clsid == CLSID_VntFaultyAccess)
+        return faulty_access_factory.QueryInterface(iid, out);
+    if (clsid == CLSID_VntFaultyDivide)
+        return faulty_divide_factory.QueryInterface(iid, out);
     *out = nullptr;
     return CLASS_E_CLASSNOTAVAILABLE;
 }
@@ -680,6 +713,18 @@ __declspec(dllexport) HRESULT STDAPICALLTYPE DllRegisterServer(void)
                 set_value(HKEY_CLASSES_ROOT, bare + L"\\InprocServer32", nullptr, path) &&
                 set_value(HKEY_CLASSES_ROOT, bare + L"\\InprocServer32", L"ThreadingModel", L"Apartment") &&
                 set_value(HKEY_CLASSES_ROOT, L"Vellumcast.TestBare\\CLSID", nullptr, text_of(CLSID_VntBare));
+    const struct {
+        const CLSID *clsid;
+        const wchar_t *progid;
+    } faulty[] = {{&CLSID_VntFaultyAccess, L"Vellumcast.TestFaulty.Access"},
+                  {&CLSID_VntFaultyDivide, L"Vellumcast.TestFaulty.Divide"}};
+    for (const auto &made : faulty) {
+        const std::wstring key = L"CLSID\\" + text_of(*made.clsid);
+        done = done && set_value(HKEY_CLASSES_ROOT, key, nullptr, made.progid) &&
+               set_value(HKEY_CLASSES_ROOT, key + L"\\InprocServer32", nullptr, path) &&
+               set_value(HKEY_CLASSES_ROOT, key + L"\\InprocServer32", L"ThreadingModel", L"Apartment") &&
+               set_value(HKEY_CLASSES_ROOT, std::wstring(made.progid) + L"\\CLSID", nullptr, text_of(*made.clsid));
+    }
     return done ? S_OK : SELFREG_E_CLASS;
 }
 

@@ -1,7 +1,8 @@
-// The few of ADO's vtable interfaces the control uses, declared here in the order of their
-// slots: the platform's own header builds only with relaxed checking. A slot the control never
-// calls is kept as a placeholder so that the ones it calls sit where ADO has them. ADO's
-// dispatch side is not used: hosts without its type library answer every call by name wrongly.
+// The few of ADO's vtable interfaces the word-processor control uses, declared here in the
+// order of their slots: the platform's own header builds only with relaxed checking. A slot the
+// control never calls is kept as a placeholder so that the ones it calls sit where ADO has them.
+// ADO's dispatch side is not used: hosts without its type library answer every call by name
+// wrongly. The stand-in ADO of the tests (platform/ado/win32) implements the same slots.
 #pragma once
 
 #include <windows.h>
