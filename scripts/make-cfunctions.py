@@ -79,7 +79,7 @@ def wrapper(name, arguments, result):
 def write_cpp(natives, path):
     out = [
         "// Made by scripts/make-cfunctions.py from bridge/java/cfunctions.txt; change the list, not this.",
-        '#include "bridge/java/posix/cfunctions_call.h"',
+        '#include "bridge/java/cfunctions_call.h"',
         "",
         "namespace {",
         "",

@@ -110,8 +110,10 @@ constexpr char kUsage[] =
     "  -ini FILE          the runtime's ini file\n"
     "  --java             start the Java bridge after start-up, so that screens'\n"
     "                     Java handlers run: the Java virtual machine's library is\n"
-    "                     named by SMJAVALIBRARY (the JDK's libjvm.so), classes are\n"
-    "                     found along CLASSPATH, then in config/vnt4.jar under SMBASE\n"
+    "                     named by SMJAVALIBRARY (the JDK's libjvm.so, on Windows\n"
+    "                     its jvm.dll; without it the library of that name on the\n"
+    "                     search path), classes are found along CLASSPATH, then in\n"
+    "                     config/vnt4.jar under SMBASE\n"
 #ifdef _WIN32
     "  --gui-log LOG      (Windows) write the windows shown to LOG at every wait\n"
     "                     for input\n"

@@ -2,8 +2,8 @@
 // order of entries is fixed for every library built for this runtime, and words 0-2 (size,
 // kind, version) let a library refuse a block of another layout. The two transaction-monitor
 // forwarders are -1 while no monitor hook is installed (looked at each time a library is given
-// the block); the word of a subsystem that installs itself later (the Java bridge's forwarder)
-// is filled by it through dm_dll_set_engine_word.
+// the block). The Java bridge's forwarder is always there: it answers for a bridge that does not
+// run, so a library never calls through an empty word.
 #include <cstdlib>
 #include <cstring>
 
@@ -17,6 +17,7 @@
 #include "ksl/source/ksl_script.h"
 #include "vnt/sm_date.h"
 #include "vnt/sm_install.h"
+#include "vnt/sm_jni.h"
 #include "vnt/sm_ksl.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_messages.h"
@@ -182,6 +183,7 @@ void fill_engine_block()
     b[DM_DLLW_BLOB_SELECT] = word(dm_blob_select);
     b[DM_DLLW_BLOB_OCCURRENCE] = word(dm_blob_occurrence);
     b[DM_DLLW_XA_IN_TRAN] = word(sm_xa_in_tran);
+    b[DM_DLLW_JAVA_FORWARD] = word(java_bridge_forward);
     b[DM_DLLW_NOTHING_1] = word(nothing);
     b[DM_DLLW_NOTHING_2] = word(nothing);
     b[DM_DLLW_SLEEP_MS] = word(sm_sleep_ms);

@@ -65,6 +65,11 @@ const SlibOs *slib_os_use(const SlibOs *ops)
     return previous;
 }
 
+void *slib_os_symbol(void *module, const char *name)
+{
+    return module && name ? os().symbol(module, name) : nullptr;
+}
+
 extern "C" {
 
 int sm_slib_load(const char *file_name)

@@ -17,3 +17,5 @@ const SlibOs *slib_os_platform();
 
 // Puts ops in place of the platform's (null restores it); returns the previous one.
 const SlibOs *slib_os_use(const SlibOs *ops);
+// An exported symbol of one loaded library (through the ops in use), or null.
+void *slib_os_symbol(void *module, const char *name);

@@ -120,7 +120,7 @@ enum DmDllEngineWord {
     DM_DLLW_BLOB_OCCURRENCE = 64,      /* int (int operation, int occurrence) */
     DM_DLLW_BLOB_LAST = 64,
     DM_DLLW_XA_IN_TRAN = 65,           /* int (void): sm_xa_in_tran */
-    DM_DLLW_JAVA_FORWARD = 66,
+    DM_DLLW_JAVA_FORWARD = 66,         /* int (void *out): java_bridge_forward (vnt/sm_jni.h) */
     DM_DLLW_NOTHING_1 = 67,
     DM_DLLW_NOTHING_2 = 68,
     DM_DLLW_SLEEP_MS = 69,

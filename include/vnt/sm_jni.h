@@ -43,7 +43,7 @@ typedef struct SmJniRegistration {
 #define SM_EVENT_JAVA_NATIVES 13
 
 /* The natives' tables (the database manager's 18, the transaction manager's 49), for whoever
- * needs their names and signatures; null and 0 where the natives are not built. */
+ * needs their names and signatures. */
 const SmJniNative *dm_java_natives(int *count);
 const SmJniNative *tm_java_natives(int *count);
 /* Registration: keep the record, register the table through the hook; the hook's answer. */
@@ -53,6 +53,9 @@ int tm_java_register(const SmJniRegistration *registration);
 /* The bridge's hook; the bridge hands it over when it starts (vnt/sm_java.h), with the
  * application's Java peer as the lock. */
 int java_bridge_hook(int operation, void *a, void *b, void *c, long count);
+/* The forwarder engine libraries find in word 66 of their globals block (vnt/dm_dll.h): the
+ * hook's operation 22 (JNIEnv **out); while the bridge is not installed, message 33239 and -1. */
+int java_bridge_forward(void *pointer);
 
 #ifdef __cplusplus
 }

@@ -2,9 +2,15 @@
 // controls. A placement gives the focus to the current field's control (never taking it from
 // another thread's window), moves the control's selection to the cursor, and draws the caret as
 // a bar in insert mode or a block over the character in overtype mode, its bitmap inverted on a
-// dark background while the application palette is in use. Grid cells and tab cards are placed
-// by their own widgets once they exist; until then a placement there answers -1.
+// dark background while the application palette is in use. A combo box's edit is first filled
+// out to the cursor's column from the field's display text (its edit holds the text without the
+// blanks that pad it); in overtype mode the character after the cursor is scrolled into view. A
+// grid cell's caret goes into the cell's editor, and a tab card's placement gives its deck's tab
+// control the focus.
 #include "mswin/win32/wc_controls_win32.h"
+
+#include <algorithm>
+#include <string>
 
 #include "mswin/core/input/wc_caret_rules.h"
 #include "mswin/core/paint/wc_draw.h"
@@ -129,6 +135,42 @@ void place_in_list(HWND target, PiObject *object, int line)
     pi_array_scroll_to(object, static_cast<int>(SendMessageA(target, LB_GETTOPINDEX, 0, 0)));
 }
 
+// A combo box: the cursor's column in its edit, which may hold less of the field's text than
+// the column (the padding blanks, or what the user has not typed yet): the missing part of the
+// display text is appended first. In overtype mode the edit is first scrolled to the character
+// after the cursor, so that the character being typed over is in view.
+void place_in_combo(HWND combo, PiObject *object, const PiCaretPlacement &placement)
+{
+    COMBOBOXINFO info{};
+    info.cbSize = sizeof info;
+    HWND edit = GetComboBoxInfo(combo, &info) ? info.hwndItem : nullptr;
+    const int column = placement.offset;
+    if (!edit || edit == combo) {
+        // A drop-down list has no edit: its selection is all there is.
+        if (!(placement.flags & WC_CARET_KEEP_SELECTION))
+            SendMessageA(combo, CB_SETEDITSEL, 0, MAKELPARAM(column, column));
+        return;
+    }
+    const int length = GetWindowTextLengthA(edit);
+    if (length < column) {
+        const char *text = pi_elem_text(2, object, placement.occurrence);
+        const int shown = text ? lstrlenA(text) : 0;
+        if (shown > length) {
+            const std::string missing(text + length, static_cast<size_t>(std::min(column, shown) - length));
+            SendMessageA(edit, EM_SETSEL, static_cast<WPARAM>(length), length);
+            SendMessageA(edit, EM_REPLACESEL, FALSE, reinterpret_cast<LPARAM>(missing.c_str()));
+        }
+    }
+    if (placement.flags & WC_CARET_KEEP_SELECTION)
+        return;
+    if (!(placement.flags & WC_CARET_INSERT) && column + 1 <= GetWindowTextLengthA(edit)) {
+        SendMessageA(edit, EM_SETSEL, static_cast<WPARAM>(column + 1), column + 1);
+        SendMessageA(edit, EM_SCROLLCARET, 0, 0);
+    }
+    SendMessageA(edit, EM_SETSEL, static_cast<WPARAM>(column), column);
+    SendMessageA(edit, EM_SCROLLCARET, 0, 0);
+}
+
 // A tab card: its deck's tab control takes the focus; no caret is drawn.
 int place_on_tab_card(PiObject *object)
 {
@@ -213,8 +255,7 @@ int caret_place(intptr_t kind_argument, void *data)
     case PI_KIND_COMBO_BOX:
         if (SendMessageA(target, CB_GETDROPPEDSTATE, 0, 0))
             return 0; // a dropped list shows no caret
-        if (!(placement->flags & WC_CARET_KEEP_SELECTION))
-            SendMessageA(target, CB_SETEDITSEL, 0, MAKELPARAM(placement->offset, placement->offset));
+        place_in_combo(target, object, *placement);
         return 0;
     default:
         return 0;

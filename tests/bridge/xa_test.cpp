@@ -8,6 +8,7 @@
 #include "property/core/pr_shared.h"
 #include "screen/objects/obj_ids.h"
 #include "vnt/dm_dll.h"
+#include "vnt/sm_messages.h"
 #include "vnt/sm_middleware.h"
 #include "vnt/sm_objsys.h"
 #include "vnt/sm_prop.h"
@@ -241,7 +242,22 @@ TEST_F(Xa, TheEngineBlockCarriesTheForwardersAndTheTransactionInquiry)
     auto request = reinterpret_cast<int (*)(const char *)>(block[DM_DLLW_TP_FORWARD_PTR]);
     auto in_tran = reinterpret_cast<int (*)()>(block[DM_DLLW_XA_IN_TRAN]);
     ASSERT_TRUE(forward_3 && forward_2 && request && in_tran);
-    EXPECT_EQ(block[DM_DLLW_JAVA_FORWARD], 0) << "the Java bridge's word";
+
+    // The Java bridge's forwarder is there though no bridge runs: a library that calls it hears
+    // that the bridge is not running and gets no environment.
+    auto java = reinterpret_cast<int (*)(void *)>(block[DM_DLLW_JAVA_FORWARD]);
+    ASSERT_NE(java, nullptr) << "the Java bridge's word";
+    static std::vector<int> numbers;
+    numbers.clear();
+    SmMsgErrorHook previous = sm_set_msg_hook([](const char *, int number) {
+        numbers.push_back(number);
+        return 1;
+    });
+    void *environment = &numbers;
+    EXPECT_EQ(java(&environment), -1);
+    sm_set_msg_hook(previous);
+    EXPECT_EQ(numbers, std::vector<int>{33239});
+    EXPECT_EQ(environment, &numbers) << "nothing written";
 
     EXPECT_EQ(forward_3(1, 2, 3), -1);
     EXPECT_EQ(forward_2(1, 2), -1);

@@ -181,18 +181,15 @@ TEST_F(DmEngineLibTest, GlobalsBlocksCarryTheirHeader)
 }
 
 // An engine library reads the runtime's services in the block it is handed: none of the words is
-// 0 but those whose subsystems fill them when they start, and the two forwarders of a
-// transaction monitor are -1 while there is none. A subsystem that fills its word moves it from
-// the list below to the checked ones.
+// 0 (the Java bridge's forwarder is there before the bridge runs, answering for a bridge that does
+// not), and the two forwarders of a transaction monitor are -1 while there is none.
 TEST_F(DmEngineLibTest, AnEngineLibraryFindsEveryServiceInItsBlock)
 {
-    // Still to be filled by the subsystem that owns it: the Java bridge's forwarder (66).
-    const std::string owed = "66";
     write_ini(section("tst", lib("engine")));
     ASSERT_EQ(dm_load_engine_lib("tst"), 0) << messages();
     const char *seen = dm_find_engine("tst")->is_null_text;
     ASSERT_NE(seen, nullptr);
-    EXPECT_EQ(std::string(seen), "zero:" + owed + ";minus:4,5;quoted:'O''Neil'");
+    EXPECT_EQ(std::string(seen), "zero:;minus:4,5;quoted:'O''Neil'");
     // Under a transaction monitor the block a library is given holds the two forwarders.
     SmTmHook before = sm_tm_set_hook([](int, void *) { return 0; });
     const DmDllWord *block = dm_dll_engine_globals();

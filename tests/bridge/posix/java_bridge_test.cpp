@@ -10,7 +10,8 @@
 #include <string>
 #include <thread>
 
-#include "bridge/java/posix/java_state.h"
+#include "bridge/java/java_state.h"
+#include "bridge/objects/obj_systems.h"
 #include "foundation/hooks/slib_os.h"
 #include "foundation/os/os_runtime_lock.h"
 #include "property/core/pr_shared.h"
@@ -20,6 +21,7 @@
 #include "tests/bridge/posix/java_support.h"
 #include "tests/support/env_guard.h"
 #include "tests/tm/tm_support.h"
+#include "vnt/dm_dll.h"
 #include "vnt/sm_field.h"
 #include "vnt/sm_install.h"
 #include "vnt/sm_java.h"
@@ -27,6 +29,7 @@
 #include "vnt/sm_ksl.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_objects.h"
+#include "vnt/sm_objsys.h"
 #include "vnt/sm_middleware.h"
 #include "vnt/sm_options.h"
 #include "vnt/sm_prop.h"
@@ -159,6 +162,37 @@ TEST_F(JavaBridge, ClassPathGoesToTheMachineTheBridgeCreates)
         EXPECT_FALSE(running());
         EXPECT_FALSE(slot_filled());
     }
+}
+
+// A start that fails after the library loaded leaves the component systems registered: a script
+// that names them hears that Java does not run.
+TEST_F(JavaBridge, ComponentSystemsStayRegisteredAfterAFailedStart)
+{
+    sm_obj_systems_reset();
+    sm_soption(SO_JAVALIBRARY, VNT_FAKE_JVM_DIR "/libvnttest_fakejvm.so");
+    EXPECT_EQ(sm_java_init(), -1) << "the stand-in makes no machine";
+    EXPECT_EQ(sm_obj_set_current_system(SM_OBJSYS_JAVA), 0);
+    EXPECT_EQ(sm_obj_set_current_system(SM_OBJSYS_EJB), 0);
+    ksl_test::shown().clear();
+    EXPECT_LT(sm_java_obj_create("java.lang.Object", 0), 0);
+    EXPECT_EQ(shown_text(), "The Java bridge is not running.");
+}
+
+// The engine block's word 66 hands an engine library the runtime thread's environment while the
+// bridge runs, and says that it does not run afterwards.
+TEST_F(JavaBridge, EngineBlockForwarderFollowsTheBridge)
+{
+    auto forward = reinterpret_cast<int (*)(void *)>(dm_dll_engine_globals()[DM_DLLW_JAVA_FORWARD]);
+    ASSERT_NE(forward, nullptr);
+    ASSERT_EQ(java_test::start_bridge(), 0);
+    JNIEnv *held = nullptr;
+    EXPECT_EQ(forward(&held), 0);
+    EXPECT_EQ(held, env);
+    sm_java_end();
+    held = nullptr;
+    EXPECT_EQ(forward(&held), -1);
+    EXPECT_EQ(held, nullptr);
+    EXPECT_EQ(shown_text(), "The Java bridge is not running.");
 }
 
 TEST_F(JavaBridge, JoinsTheProgramsMachineAndLeavesItRunning)

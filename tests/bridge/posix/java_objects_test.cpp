@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-#include "bridge/java/posix/java_natives.h"
-#include "bridge/java/posix/java_objects.h"
-#include "bridge/java/posix/java_state.h"
+#include "bridge/java/java_natives.h"
+#include "bridge/java/java_objects.h"
+#include "bridge/java/java_state.h"
 #include "property/core/pr_shared.h"
 #include "screen/objects/obj_ids.h"
 #include "tests/bridge/posix/java_support.h"

@@ -6,7 +6,7 @@
 //   TEST_INIT_FAILS  the engine refuses request 0
 // The engine answers request 0 by setting its model name "tst" and telling, in its is_null_text,
 // what it read in the globals block: the words that are 0 and those that are -1
-// ("zero:66;minus:4,5"), and a value quoted through the block's word 23 ("quoted:'O''Neil'");
+// ("zero:;minus:4,5" with nothing 0), and a value quoted through the block's word 23 ("quoted:'O''Neil'");
 // it reaches its record through the globals block.
 #include <cstdint>
 #include <cstddef>

@@ -3,7 +3,8 @@
 // form, a column title repainted, and in-place editing started on the screen's current cell
 // (never in a list-box column); a cell's text request repainting the cell; presses, double
 // clicks, moves and releases over data cells becoming the screen manager's mouse events; the
-// view reported as a column's shown rows; the form's colours and the area's change bits.
+// view reported as a column's shown rows; the form's colours and the area's change bits; the
+// caret placed on a cell.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -16,7 +17,9 @@
 #include "mswin/win32/wc_grid_win32.h"
 #include "platform/grid/grido32.h"
 #include "mswin/core/driver/wc_globals.h"
+#include "mswin/core/input/wc_caret_rules.h"
 #include "mswin/core/input/wc_mouse_rules.h"
+#include "mswin/win32/wc_controls_win32.h"
 #include "present/core/pi_ext.h"
 #include "present/input/pi_inq.h"
 #include "present/input/pi_mouse.h"
@@ -203,6 +206,77 @@ TEST_F(GridRequests, EditingStartsOnTheCurrentCellButNotInAListBoxColumn)
     GetWindowTextA(edit, text, sizeof text);
     EXPECT_EQ(std::string(text).substr(0, 7), "codeine") << "the cell's text to edit";
     GRIDOEndEdit(grid, 1);
+}
+
+// The caret on a grid cell: a list-box column's grid takes the focus and shows no caret; a cell
+// without its editor, or whose editor edits another row, is left to the edit request that
+// follows; a plain editor keeps its own caret; an editor with the window layer's record (as a
+// cell's text control has) takes the focus and the caret, a bar in insert mode and a block as
+// wide as the character under the cursor in overtype mode.
+TEST_F(GridRequests, TheCaretOnACell)
+{
+    if (!wc_globals()->atoms[0])
+        mw_prop_atoms_create(); // shared with the other tests of the program
+    wc_driver_routines_reset();
+    wc_driver_fill_caret(wc_driver_routines());
+    SmWidget *drug = sm_grid_shown_column(area, 2);
+    PiCaretPlacement placement{};
+    placement.object = &column;
+    placement.flags = WC_CARET_SHOWN | WC_CARET_INSERT;
+    auto place = [&](int occurrence, int offset) {
+        placement.occurrence = occurrence;
+        placement.offset = offset;
+        return wc_driver(PI_OP_CARET_PLACE, PI_KIND_GRID_COLUMN, &placement);
+    };
+    auto caret = []() {
+        GUITHREADINFO info{};
+        info.cbSize = sizeof info;
+        GetGUIThreadInfo(GetCurrentThreadId(), &info);
+        return info;
+    };
+
+    SetFocus(parent);
+    const unsigned char type = drug->type;
+    drug->type = WT_LIST_BOX;
+    EXPECT_EQ(place(2, 0), 0);
+    EXPECT_EQ(GetFocus(), grid) << "a list-box column's grid";
+    EXPECT_EQ(caret().hwndCaret, nullptr);
+    drug->type = type;
+
+    SetFocus(parent);
+    EXPECT_EQ(place(2, 0), 0) << "no editor yet";
+    EXPECT_EQ(GetFocus(), parent);
+
+    sm_cur_screen->current_element = drug->first + 1;
+    ASSERT_EQ(wc_grid_start_edit(sm_cur_screen), 0);
+    HWND editor = GRIDOGetEditHandle(grid);
+    ASSERT_NE(editor, nullptr);
+    int32_t row = 0, edit_column = 0;
+    ASSERT_TRUE(wc_grid_edit_cell(grid, &row, &edit_column));
+    SetFocus(parent);
+    EXPECT_EQ(place(row + 1, 0), 0) << "another row's editor";
+    EXPECT_EQ(place(row, 0), 0) << "a plain editor";
+    EXPECT_EQ(GetFocus(), parent);
+
+    WcFieldRec record{};
+    record.window = reinterpret_cast<uintptr_t>(editor);
+    mw_set_prop(editor, 0, &record);
+    column.element = drug->first; // the column's texts: "codeine" in the edited row
+    SendMessageA(editor, EM_SETSEL, 0, 0); // no selection: the caret is the layer's
+    EXPECT_EQ(place(row, 1), 0);
+    EXPECT_EQ(GetFocus(), editor);
+    GUITHREADINFO info = caret();
+    EXPECT_EQ(info.hwndCaret, editor);
+    EXPECT_EQ(info.rcCaret.right - info.rcCaret.left, GetSystemMetrics(SM_CXBORDER)) << "insert: a bar";
+    placement.flags = WC_CARET_SHOWN;
+    EXPECT_EQ(place(row, 1), 0);
+    info = caret();
+    EXPECT_EQ(info.hwndCaret, editor);
+    EXPECT_GT(info.rcCaret.right - info.rcCaret.left, GetSystemMetrics(SM_CXBORDER)) << "overtype: a block";
+    mw_remove_prop(editor, 0);
+    column.element = nullptr;
+    GRIDOEndEdit(grid, 1);
+    wc_driver_routines_reset();
 }
 
 TEST_F(GridRequests, InTheScreenEditorTheGridIsInert)

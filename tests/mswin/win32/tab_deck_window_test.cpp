@@ -6,7 +6,7 @@
 // deck with its card; a card's page is the control less its tabs; a press beside the tab row hits
 // the tab in line with it, at the press's own point (not where the mouse is now). Request 0xf00
 // answers a box's colours as they are painted; colour names of the colour map reach boxes, fields
-// and labels.
+// and labels. The caret placed on a card gives its deck's tab control the focus.
 #include <windows.h>
 
 #include <commctrl.h>
@@ -22,6 +22,7 @@
 #include "manager/display/colour_map_file.h"
 #include "manager/widgets/tab_cards.h"
 #include "manager/windows/window_open.h"
+#include "mswin/core/input/wc_caret_rules.h"
 #include "mswin/core/paint/wc_color_resolve.h"
 #include "mswin/win32/wc_controls_win32.h"
 #include "mswin/win32/wc_graph_win32.h"
@@ -604,3 +605,40 @@ TEST_F(TabDeckWindow, ABoxTitleWithAMnemonicIsDrawnWithPrefixProcessing)
 }
 
 } // namespace
+
+// The caret on a tab card: its deck's tab control takes the focus and no caret is drawn; a
+// placement of the card kind on anything but a card is refused.
+TEST_F(TabDeckWindow, ACardsCaretPlacementFocusesItsDecksTabControl)
+{
+    wc_driver_fill_caret(wc_driver_routines());
+    ShowWindow(window, SW_SHOWNA);
+    PiArray array{};
+    PiObject object{};
+    object.array = &array;
+    object.kind = PI_KIND_NO_WINDOW;
+    PiCaretPlacement placement{};
+    placement.flags = WC_CARET_SHOWN | WC_CARET_INSERT;
+    placement.object = &object;
+    struct Case {
+        int field_no;
+        int result;
+        HWND focus; // null: the focus stays where it was
+    } cases[] = {
+        {3, 0, inner},
+        {1, 0, outer},
+        {5, -1, nullptr}, // a plain field
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.field_no);
+        SetFocus(window);
+        array.widget = card(c.field_no);
+        object.element = sm_cur_screen->elements[c.field_no - 1];
+        EXPECT_EQ(wc_driver(PI_OP_CARET_PLACE, PI_KIND_NO_WINDOW, &placement), c.result);
+        EXPECT_EQ(GetFocus(), c.focus ? c.focus : window);
+        GUITHREADINFO info{};
+        info.cbSize = sizeof info;
+        ASSERT_TRUE(GetGUIThreadInfo(GetCurrentThreadId(), &info));
+        EXPECT_EQ(info.hwndCaret, nullptr) << "no caret on a tab";
+    }
+    ShowWindow(window, SW_HIDE);
+}

@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "bridge/java/posix/java_natives.h"
-#include "bridge/java/posix/java_peers.h"
-#include "bridge/java/posix/java_state.h"
+#include "bridge/java/java_natives.h"
+#include "bridge/java/java_peers.h"
+#include "bridge/java/java_state.h"
 #include "foundation/os/os_runtime_lock.h"
 #include "manager/input/motion.h"
 #include "property/core/pr_request.h"

@@ -4,7 +4,7 @@
 // says how a call runs).
 #include <jni.h>
 
-#include "dbms/java/posix/dm_jni_call.h"
+#include "dbms/java/dm_jni_call.h"
 #include "vnt/dm.h"
 #include "vnt/sm_jni.h"
 

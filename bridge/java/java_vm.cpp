@@ -5,15 +5,15 @@
 //
 // A machine the bridge attached to belongs to the program that made it: the end detaches the
 // runtime thread only when the bridge attached it, and never destroys that machine.
-#include <dlfcn.h>
-
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
-#include "bridge/java/posix/java_objects.h"
-#include "bridge/java/posix/java_peers.h"
-#include "bridge/java/posix/java_state.h"
+#include "bridge/java/java_objects.h"
+#include "bridge/java/java_platform.h"
+#include "bridge/java/java_peers.h"
+#include "bridge/java/java_state.h"
+#include "foundation/hooks/slib_os.h"
 #include "vnt/dm_dll.h"
 #include "vnt/sm_ini.h"
 #include "vnt/sm_install.h"
@@ -51,27 +51,25 @@ namespace {
 JavaBridgeState state;
 char *class_path_entry; // the CLASSPATH= block the environment holds
 
-constexpr const char *kDefaultLibrary = "libjvm.so";
-
 void *library_just_loaded(const char *, void *module, int, void *) { return module; }
 
 int java_load_library()
 {
     const char *configured = sm_soption_value(SO_JAVALIBRARY);
     std::string name = configured && *configured ? configured : "";
-    if (sm_slib_load(name.empty() ? kDefaultLibrary : name.c_str()) != 0) {
+    if (sm_slib_load(name.empty() ? kJavaDefaultLibrary : name.c_str()) != 0) {
         if (!name.empty())
             java_msg(JV_LOAD_DLL, {name});
         return -1;
     }
     if (name.empty())
-        name = kDefaultLibrary;
+        name = kJavaDefaultLibrary;
     // The entry points of this library, not of another one loaded before it.
     void *module = sm_slib_each(library_just_loaded, nullptr);
     const char *symbols[] = {"JNI_GetDefaultJavaVMInitArgs", "JNI_GetCreatedJavaVMs", "JNI_CreateJavaVM"};
     void *found[3] = {};
     for (int i = 0; i < 3; i++) {
-        found[i] = module ? dlsym(module, symbols[i]) : nullptr;
+        found[i] = slib_os_symbol(module, symbols[i]);
         if (!found[i]) {
             java_msg(JV_NO_SYMBOL, {symbols[i], name});
             return -1;
@@ -182,19 +180,14 @@ std::string java_class_path(const char *prefix)
     }
     if (!found.empty()) {
         if (!path.empty())
-            path += ':';
+            path += kJavaPathSeparator;
         path += found;
     }
     if (!path.empty())
-        path += ':';
-    path += std::string(sm_smbase()) + "/config/vnt4.jar";
-    // Paths written for Windows work here too.
-    for (char &c : path) {
-        if (c == ';')
-            c = ':';
-        else if (c == '\\')
-            c = '/';
-    }
+        path += kJavaPathSeparator;
+    path += std::string(sm_smbase()) + kJavaArchive;
+    // Paths written for the other platform work here too.
+    java_class_path_host(path);
     std::string entry = "CLASSPATH=" + path;
     if (char *block = static_cast<char *>(std::malloc(entry.size() + 1))) {
         std::memcpy(block, entry.c_str(), entry.size() + 1);
@@ -258,10 +251,10 @@ extern "C" int sm_java_init(void)
         return -1;
     state.hook_installed = true;
     java_bridge_install();
-    if (java_start_vm() != 0)
-        return -1;
+    // The component systems before the machine: a script that names them after a failed start
+    // hears that Java does not run, not that the system is unknown.
     java_objects_register();
-    return 0;
+    return java_start_vm();
 }
 
 extern "C" int sm_java_end(void)

@@ -5,8 +5,8 @@
 // new peer.
 #include <string>
 
-#include "bridge/java/posix/java_peers.h"
-#include "bridge/java/posix/java_state.h"
+#include "bridge/java/java_peers.h"
+#include "bridge/java/java_state.h"
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/obj_ids.h"
 #include "screen/objects/obj_model.h"

@@ -15,8 +15,8 @@
 #include <iterator>
 #include <vector>
 
-#include "bridge/java/posix/java_natives.h"
-#include "bridge/java/posix/java_state.h"
+#include "bridge/java/java_natives.h"
+#include "bridge/java/java_state.h"
 #include "foundation/os/os_runtime_lock.h"
 #include "vnt/sm_jni.h"
 #include "vnt_all_headers.h"

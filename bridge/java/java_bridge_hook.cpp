@@ -14,14 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "bridge/java/posix/java_events.h"
-#include "bridge/java/posix/java_natives.h"
-#include "bridge/java/posix/java_peers.h"
-#include "bridge/java/posix/java_state.h"
+#include "bridge/java/java_events.h"
+#include "bridge/java/java_natives.h"
+#include "bridge/java/java_peers.h"
+#include "bridge/java/java_state.h"
 #include "screen/field/field_ref.h"
 #include "screen/objects/obj_model.h"
 #include "screen/rules/rules.h"
-#include "vnt/dm_dll.h"
 #include "vnt/rw_hooks.h"
 #include "vnt/sm_java.h"
 #include "vnt/sm_jni.h"
@@ -180,8 +179,11 @@ int field_event(int event, FieldRef *ref, int flags)
     return event_slot(event, &offered);
 }
 
-// Word 66 of the engine block: an engine library asks for the runtime thread's environment.
-int java_bridge_forward(void *pointer)
+} // namespace
+
+// Word 66 of the engine block, there from the first library on: an engine library asks for the
+// runtime thread's environment, and hears that the bridge does not run while it does not.
+extern "C" int java_bridge_forward(void *pointer)
 {
     if (!java_state().hook_installed) {
         java_msg(JV_NO_HOOK);
@@ -189,8 +191,6 @@ int java_bridge_forward(void *pointer)
     }
     return java_bridge_hook(SM_JNI_ENVIRONMENT, pointer, nullptr, nullptr, 0);
 }
-
-} // namespace
 
 extern "C" int java_bridge_hook(int operation, void *a, void *b, void *c, long count)
 {
@@ -207,7 +207,6 @@ void java_bridge_install()
 {
     sm_java_event_hook_set(event_slot);
     rules_set_field_event_hook(field_event);
-    dm_dll_set_engine_word(DM_DLLW_JAVA_FORWARD, reinterpret_cast<DmDllWord>(java_bridge_forward));
 }
 
 void java_bridge_remove()

@@ -23,8 +23,8 @@
 #include <vector>
 
 #include "bridge/java/java_obj_text.h"
-#include "bridge/java/posix/java_objects.h"
-#include "bridge/java/posix/java_state.h"
+#include "bridge/java/java_objects.h"
+#include "bridge/java/java_state.h"
 #include "bridge/objects/obj_systems.h"
 #include "foundation/messages/yes_no_decimal.h"
 #include "ksl/builtins/ksl_automation.h"

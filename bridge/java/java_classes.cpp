@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "bridge/java/posix/java_peers.h"
-#include "bridge/java/posix/java_state.h"
+#include "bridge/java/java_peers.h"
+#include "bridge/java/java_state.h"
 #include "vnt/sm_jni.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_messages.h"

@@ -1,6 +1,6 @@
 // The transaction manager's native methods of the Java class com.vantorell.jni.TMFunctions: the
 // table of 49 that the Java bridge registers (screen-event operation 13), each native a thin
-// wrapper around the transaction-manager function of the same name (dbms/java/posix/dm_jni_call.h
+// wrapper around the transaction-manager function of the same name (dbms/java/dm_jni_call.h
 // says how a call runs: texts through the bridge's hook, the call inside the monitor and the
 // runtime lock). A native is made from its function's C type: integers pass as jint, texts as
 // jstring, a text result comes back as a new Java string.
@@ -9,7 +9,7 @@
 #include <tuple>
 #include <type_traits>
 
-#include "dbms/java/posix/dm_jni_call.h"
+#include "dbms/java/dm_jni_call.h"
 #include "tm/commands/tm_commands.h"
 #include "vnt/sm_jni.h"
 #include "vnt/sm_tm.h"
