@@ -26,21 +26,43 @@ namespace {
 
 WcDialogRunFn run_dialog = nullptr;
 HWND box_window = nullptr;
+bool box_logged = false;
 HHOOK box_hook = nullptr;
+HHOOK box_shown_hook = nullptr;
 
-// The box, once it is up, goes into the window log.
+// The box goes into the window log once it is on the screen. It is activated before that: the
+// dialog manager shows a modal dialog only when its loop first finds no message waiting, so a
+// log written at the activation would show the box hidden.
+void note_box(HWND window)
+{
+    char name[16] = "";
+    GetClassNameA(window, name, sizeof name);
+    if (lstrcmpA(name, "#32770") != 0)
+        return;
+    if (box_window != window) {
+        box_window = window;
+        box_logged = false;
+    }
+    if (!box_logged && IsWindowVisible(window)) {
+        box_logged = true;
+        wc_gui_log_write();
+    }
+}
+
 LRESULT CALLBACK box_cbt_hook(int code, WPARAM wparam, LPARAM lparam)
 {
-    if (code == HCBT_ACTIVATE) {
-        char name[16] = "";
-        HWND window = reinterpret_cast<HWND>(wparam);
-        GetClassNameA(window, name, sizeof name);
-        if (lstrcmpA(name, "#32770") == 0 && box_window != window) {
-            box_window = window;
-            wc_gui_log_write();
-        }
-    }
+    if (code == HCBT_ACTIVATE)
+        note_box(reinterpret_cast<HWND>(wparam));
     return CallNextHookEx(box_hook, code, wparam, lparam);
+}
+
+LRESULT CALLBACK box_shown_hook_proc(int code, WPARAM wparam, LPARAM lparam)
+{
+    const auto *message = reinterpret_cast<const CWPRETSTRUCT *>(lparam);
+    if (code == HC_ACTION && message && message->message == WM_WINDOWPOSCHANGED &&
+        (reinterpret_cast<const WINDOWPOS *>(message->lParam)->flags & SWP_SHOWWINDOW))
+        note_box(message->hwnd);
+    return CallNextHookEx(box_shown_hook, code, wparam, lparam);
 }
 WcMessageBoxFn message_box = nullptr;
 std::vector<std::uint8_t> last_template;
@@ -316,6 +338,7 @@ int wc_message_box(intptr_t kind, void *data)
     HWND owner = mw_frame_disable_for_dialog(1);
     disable_stacked_dialogs();
     box_hook = SetWindowsHookExA(WH_CBT, box_cbt_hook, nullptr, GetCurrentThreadId());
+    box_shown_hook = SetWindowsHookExA(WH_CALLWNDPROCRET, box_shown_hook_proc, nullptr, GetCurrentThreadId());
     int answer;
     if (own)
         answer = wc_message_dialog(owner, d, caption.c_str(), style);
@@ -323,8 +346,11 @@ int wc_message_box(intptr_t kind, void *data)
         answer = show_message_box(owner, d->text ? d->text : "", caption.c_str(), style);
     if (box_hook)
         UnhookWindowsHookEx(box_hook);
-    box_hook = nullptr;
+    if (box_shown_hook)
+        UnhookWindowsHookEx(box_shown_hook);
+    box_hook = box_shown_hook = nullptr;
     box_window = nullptr;
+    box_logged = false;
     mw_frame_disable_for_dialog(0);
     // The activation routine takes the presentation form, as every driver request on a form.
     if (SmScreen *screen = pi_current_screen())

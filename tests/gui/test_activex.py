@@ -213,22 +213,30 @@ def wait_box(run, tries=80):
 
 
 def controls_fault(run):
-    """Not registered with ctest yet: the status box the Load fault brings up while the form is
-    still being opened stays hidden under Wine and holds the runtime modal (see HANDOFF-com.md).
-    Controls that fault take nothing down ("taxfault"): the control whose Load faults (its
-    stored Fault) brings up the COM status with the fault's text, and is placed all the same;
-    the button's call of the other control's Fault(2) brings up its divide by zero the same way,
-    and the button's procedure goes on and writes the status into the last field."""
+    """Controls that fault take nothing down ("taxfault"): the control whose Load faults (its
+    stored Fault) brings up the COM status with the fault's text while its form is still being
+    opened; the box is on the screen and takes Enter, then the form is shown with the control
+    placed all the same. The button's call of the other control's Fault(2) brings up its divide
+    by zero the same way, and the button's procedure goes on and writes the status into the
+    last field."""
     journal = start(run, app="taxfault")
-    wait_box(run)
+    log = wait_box(run)
     run.wait_quiet(1)
-    run.screenshot("load-fault")
+    screen = run.screenshot("load-fault")
+    # The box is drawn over the empty MDI client: its face differs from the client's background.
+    x, y, w, h = log["msgbox"]["screen"]
+    left, top, width, height = log["mdiclient"]["screen"]
+    face, background = screen.pixel(x + 6, y + h - 6), screen.pixel(left + width - 6, top + height - 6)
+    expect(face != background, f"the box is on the screen ({face} inside it, {background} beside it)")
+    expect("visible" not in log["form"]["flags"], f"the form is still being opened: {log['form']}")
     expect(journal_lines(journal, "fault load") == ["fault load 1"], "the Load faulted once")
     run.keys("Return")
     log = wait_entry(run, "form.field.2.control")
     run.wait_quiet()
     log = run.wait_log()
     expect("msgbox" not in log, f"the box is gone: {log}")
+    expect("visible" in log["form"]["flags"] and "disabled" not in log["frame"]["flags"],
+           f"the form is shown and the frame takes input again: {log['form']} {log['frame']}")
     x, y, w, h = log["form.field.3"]["screen"]
     run.click(x + w // 2, y + h // 2)
     wait_box(run)

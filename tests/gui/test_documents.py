@@ -160,9 +160,14 @@ def document_number_typed(run):
 
 
 def word_icon_shows(screen, word):
+    """The word-processor control's place as the form shows it. The control is invisible at run
+    time (it draws its icon in the screen editor only), so its widget's plain face is seen there,
+    set off from the form around it; under another window, or with the form not shown, the place
+    and its surroundings are one colour."""
     x, y, w, h = word["screen"]
-    return any(near(screen.pixel(px, py), WORD_BLUE) for px in range(x, x + min(w, 16))
-               for py in range(y, y + min(h, 16)))
+    face = {screen.pixel(px, py) for px in (x + 2, x + w - 3) for py in (y + 2, y + h - 3)}
+    beside = screen.pixel(max(x - 4, 0), y + h // 2)
+    return len(face) == 1 and not near(next(iter(face)), beside)
 
 
 def paint_windows():

@@ -14,6 +14,7 @@
 #include "mswin/core/frame/wc_msgbox_rules.h"
 #include "mswin/core/driver/wc_setup.h"
 #include "mswin/win32/wc_dialogs_win32.h"
+#include "mswin/win32/wc_install.h"
 #include "mswin/win32/wc_win32.h"
 #include "present/input/pi_inq.h"
 #include "tests/foundation/test_support.h"
@@ -40,6 +41,9 @@ Answer answer_how = Answer::Escape;
 int answer_button = 0;
 std::string seen_text;
 std::string seen_caption;
+// The window log as it stood when the box was answered (when a log is written).
+std::string log_path;
+std::string log_when_answered;
 
 BOOL CALLBACK collect_text(HWND child, LPARAM)
 {
@@ -68,6 +72,8 @@ void CALLBACK answer_dialog(HWND, UINT, UINT_PTR id, DWORD)
     if (!dialog)
         return; // not up yet: the timer comes again
     KillTimer(nullptr, id);
+    if (!log_path.empty())
+        log_when_answered = test_support::read_file(log_path);
     char caption[256] = "";
     GetWindowTextA(dialog, caption, sizeof caption);
     seen_caption = caption;
@@ -113,6 +119,8 @@ protected:
     {
         wc_msgbox_set_calls(nullptr, nullptr);
         wc_filebox_set_calls(nullptr, nullptr);
+        wc_gui_log_open(nullptr);
+        log_path.clear();
         wc_output_set_limit(0);
         sm_manager_running = 0;
         mw_shutdown();
@@ -192,6 +200,37 @@ TEST_F(Dialogs, OwnButtonsAnswerTheirIdentifierAndEscapeAnswersTwo)
     d.default_button = 2;
     show(1, d, Answer::Enter);
     EXPECT_EQ(queued(), std::vector<int>{'3'});
+}
+
+// The last line of the log about the box, "" when it has none.
+std::string box_line(const std::string &log)
+{
+    const std::size_t at = log.rfind("\nmsgbox ");
+    return at == std::string::npos ? std::string() : log.substr(at + 1, log.find('\n', at + 1) - at - 1);
+}
+
+// The dialog manager shows a modal box only once its loop finds no message waiting, after the
+// box was activated: the GUI tests wait for the box to be on the screen, so the log must say so.
+TEST_F(Dialogs, TheWindowLogHasTheBoxOnceItIsOnTheScreen)
+{
+    log_path = dir.file("gui.log");
+    wc_gui_log_open(log_path.c_str());
+    wc_dialogs_log_install();
+    ShowWindow(wc_frame_hwnd(), SW_SHOW);
+    struct Case {
+        bool own;
+        int kind;
+    };
+    for (const Case c : {Case{false, 2}, Case{true, 1}}) {
+        SCOPED_TRACE(c.own ? "own buttons" : "standard box");
+        PiMsgDialog d = c.own ? own("Choose one", 2) : standard("Look");
+        log_when_answered.clear();
+        show(c.kind, d, Answer::Escape);
+        const std::string line = box_line(log_when_answered);
+        EXPECT_NE(line.find(" visible"), std::string::npos) << log_when_answered;
+        EXPECT_EQ(line.find(" hidden"), std::string::npos) << line;
+        queued();
+    }
 }
 
 TEST_F(Dialogs, SevenButtonsAndAHugeTextAreCutByRule)
