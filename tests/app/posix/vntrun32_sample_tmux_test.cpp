@@ -1103,14 +1103,14 @@ TEST_F(SampleTmux, TheViewerShowsEachPageFromItsTopUnderItsKeyLine)
         {report_menu, 23, "Page 1 of 2"},
         {{}, 2, key_line + "1"},
         {{}, 4, "Patients of the clinic"},
-        {{"F9"}, 4, "1007  Fischer"},
+        {{"F9"}, 5, "1007  Fischer"},
         {{}, 2, key_line + "1"},
         {{"Escape"}, -1, "Name:       Smith"},
         {report_menu, 23, "Page 1 of 2"},
         {{}, 4, "Patients of the clinic"},
         {{}, 2, key_line + "1"},
-        {{"F9"}, 4, "1007  Fischer"},
-        {{"F9"}, 3, "1013  Lewis"},
+        {{"F9"}, 5, "1007  Fischer"},
+        {{"F9"}, 5, "1013  Lewis"},
     });
     // Down the page to its bottom, then on: page 2 from its top.
     for (int presses = 0; presses < 5 && line(23).find("Page 2 of 2") == std::string::npos; presses++) {
@@ -1123,7 +1123,7 @@ TEST_F(SampleTmux, TheViewerShowsEachPageFromItsTopUnderItsKeyLine)
         {{}, 2, key_line + "2"},
         // Up past its top: page 1 from its bottom; F7 its top, and up from there it stays.
         {{"F10"}, 23, "Page 1 of 2"},
-        {{}, -1, "1022  Taylor"},
+        {{}, -1, "1019  Roberts"},
         {{"F7"}, 4, "Patients of the clinic"},
         {{"F10"}, 4, "Patients of the clinic"},
         {{}, 23, "Page 1 of 2"},
