@@ -22,6 +22,7 @@
 #include "present/input/pi_inq.h"
 #include "present/objects/pi_array.h"
 #include "present/objects/pi_form.h"
+#include "screen/objects/obj_model.h"
 #include "screen/objects/sm_screen.h"
 
 namespace {
@@ -53,6 +54,10 @@ bool array_rect(SmWidget *widget, HWND form, RECT *rect)
 {
     PiArray *array = pi_widget_array(widget);
     if (!array || !array->objects || widget->element_count < 1)
+        return false;
+    // An array on a card not in front has no bar, whatever its windows say while the deck
+    // changes cards.
+    if (obj_on_hidden_card(widget))
         return false;
     const int kind = array->objects[0].kind;
     if (kind == PI_KIND_LIST_BOX || kind == PI_KIND_MULTILINE_TEXT || kind == PI_KIND_GRID_COLUMN ||
