@@ -211,6 +211,18 @@ bool grid_cell_target(PiObject *object, const PiCaretPlacement &placement, HWND 
     return true;
 }
 
+// A grid's cell editor that holds the focus while the cursor goes to another window: the grid's
+// edit ends (its text is the screen manager's already), so no editor is left open behind it.
+void end_other_grid_edit(HWND target)
+{
+    HWND focus = GetFocus();
+    if (!focus || focus == target || other_thread(focus))
+        return;
+    HWND grid = GetParent(focus);
+    if (grid && GetWindowLongPtrA(grid, GWLP_ID) == WC_GRID_CONTROL_ID && grid != target)
+        GRIDOEndEdit(grid, 0);
+}
+
 int caret_place(intptr_t kind_argument, void *data)
 {
     auto *placement = static_cast<PiCaretPlacement *>(data);
@@ -229,6 +241,7 @@ int caret_place(intptr_t kind_argument, void *data)
     }
     if (!target)
         return -1;
+    end_other_grid_edit(target);
     SmScreen *screen = object->array && object->array->form ? object->array->form->screen : nullptr;
     if (screen && pi_screen_in_editor(screen)) {
         DestroyCaret();
