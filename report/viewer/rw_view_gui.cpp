@@ -63,6 +63,8 @@ constexpr int kOwnRows = 2;
 constexpr int kSystemWindows = 3;
 // A text of no size takes its font's (tenths of a point) twice; 10 points when that has none.
 constexpr int kDefaultTextSize = 200;
+// The smallest size a page's text is drawn in: one point.
+constexpr int kSmallestTextSize = 20;
 constexpr int kPlatformTextExtent = 3;
 constexpr int kPlatformSizesLabel = 11;
 constexpr int kPlatformDrawEnd = 12;
@@ -208,28 +210,45 @@ SmArea *place(const Page &page, double x, double y, double w, double h, bool gra
     return area;
 }
 
+int device_class()
+{
+    return pi_control(PI_CTL_SYSTEM_ID, 0, nullptr) == kSystemWindows ? 1 : 0;
+}
+
+// A piece's size in twentieths of a point as the window shows it: a text's own size came zoomed
+// with the item; one of no size takes its font's, zoomed here.
+int shown_size(const GuiState &state, int size)
+{
+    if (size != 0)
+        return size;
+    int tenths = 0;
+    if (const int font = sm_font_new()) {
+        font_map_resolve(font, device_class());
+        sm_font_get(font, FONT_ATTR_SIZE, &tenths, nullptr);
+        sm_font_free(font);
+    }
+    size = tenths > 0 ? tenths * 2 : kDefaultTextSize;
+    return static_cast<int>(size * state.scale.y / state.scale.pixels_y);
+}
+
 // A font-list entry for a piece of text, its size in tenths of a point as the window shows it.
 int runtime_font(const GuiState &state, const char *face, int size, std::uint32_t style)
 {
     const int font = sm_font_new();
     if (!font)
         return 0;
-    const int device_class = pi_control(PI_CTL_SYSTEM_ID, 0, nullptr) == kSystemWindows ? 1 : 0;
-    if (size == 0) {
-        // Only the font's own size is not zoomed yet: a text's size came zoomed with the item.
-        int tenths = 0;
-        font_map_resolve(font, device_class);
-        sm_font_get(font, FONT_ATTR_SIZE, &tenths, nullptr);
-        size = tenths > 0 ? tenths * 2 : kDefaultTextSize;
-        size = static_cast<int>(size * state.scale.y / state.scale.pixels_y);
-    }
+    const int device = device_class();
+    size = shown_size(state, size);
     sm_font_set(font, FONT_ATTR_NAME, 0, face);
     sm_font_set(font, FONT_ATTR_DEVICE_NAME, 0, face);
     sm_font_set(font, FONT_ATTR_SIZE, size / 2, nullptr);
     sm_font_set(font, FONT_ATTR_BOLD, static_cast<int>(style & RW_STYLE_WEIGHT), nullptr);
     sm_font_set(font, FONT_ATTR_ITALIC, static_cast<int>((style & RW_STYLE_SLANT) >> 2), nullptr);
     sm_font_set(font, FONT_ATTR_UNDERLINE, static_cast<int>((style & RW_STYLE_UNDERLINE) >> 4), nullptr);
-    font_map_resolve(font, device_class);
+    font_map_resolve(font, device);
+    // A text of no face takes the font map's default face, and its default size with it: the
+    // size stays the page's, or a page in miniature shows its texts full size over each other.
+    sm_font_set(font, FONT_ATTR_SIZE, size / 2, nullptr);
     pi_control(PI_CTL_FONT_NORMALIZE, font, nullptr);
     return font;
 }
@@ -260,6 +279,10 @@ int draw_piece(void *context, int x, int y, const char *text, const char *face, 
     const double py = y * scale.pixels_y + state.origin_y;
     const double column = px / scale.cell_width, row = py / scale.cell_height;
     const int length = text ? static_cast<int>(std::char_traits<char>::length(text)) : 0;
+    // Under a point a text cannot be read, and the window system draws a font of no height in
+    // its default size, over the text's neighbours: a page that small shows its lines only.
+    if (shown_size(state, size) < kSmallestTextSize)
+        return 0;
     SmLabel *label = sm_label_new(page.screen, grid_cell(row), grid_cell(column), length, kPieceAttribute, text);
     if (!label)
         return 0;

@@ -129,6 +129,62 @@ def patients_list_viewed(run):
     expect(number["layout"][0] > left, f"the text inside the page's margin: {number['layout']} {left}")
 
 
+def page_texts(log, frame):
+    """The texts on the page: the label windows inside the page's border (left, top, width,
+    height), the viewer's own key line above it left out, as (text, layout)."""
+    left, top, width, height = frame
+    return [(v.get("text", ""), v["layout"]) for k, v in log.items()
+            if k.startswith("label.") and v.get("text") and left <= v["layout"][0] < left + width
+            and top <= v["layout"][1] < top + height]
+
+
+def overlapping(texts):
+    """The pairs of texts whose windows share pixels."""
+    pairs = []
+    for i, (a, (ax, ay, aw, ah)) in enumerate(texts):
+        for b, (bx, by, bw, bh) in texts[i + 1:]:
+            if ax < bx + bw and bx < ax + aw and ay < by + bh and by < ay + ah:
+                pairs.append((a, (ax, ay, aw, ah), b, (bx, by, bw, bh)))
+    return pairs
+
+
+def full_page_in_miniature(run):
+    """At full page the page is the printed page made smaller: each text in a font scaled with
+    the page, so that the title, the date, the headings and every row's columns stand apart as
+    they do on paper, each inside the page's border. At actual size the texts are larger again:
+    the same heading as wide as its font is at the display's pixels per twip."""
+    log = open_viewer(run)
+    run.screenshot("full-page")
+    frame = border(log)
+    left, top, width, height = frame
+    texts = page_texts(log, frame)
+    shown = {text for text, _ in texts}
+    for wanted in ("Patients of the clinic", "No.", "Family name", "1001"):
+        expect(any(text.startswith(wanted) for text in shown), f"{wanted!r} on the page: {sorted(shown)}")
+    expect(len(texts) >= 60, f"the page's texts: {len(texts)}")
+    for text, (x, y, w, h) in texts:
+        expect(x + w <= left + width and y + h <= top + height,
+               f"{text!r} at {(x, y, w, h)} inside the page {frame}")
+    pairs = overlapping(texts)
+    expect(not pairs, f"{len(pairs)} texts over their neighbours, the first: {pairs[:3]}")
+    small = label(log, "Family name")["layout"]
+
+    # Actual size: the same heading at the display's pixels per twip, the texts apart as well.
+    run.click(92, 33)
+    time.sleep(1.5)
+    run.keys("a")
+    log = wait_for(run, lambda b: border(b)[2] > width * 2, "the page at actual size")
+    run.wait_quiet()
+    log = run.wait_log()
+    run.screenshot("actual-size")
+    large = label(log, "Family name")["layout"]
+    expect(large[2] >= small[2] * 2 and large[3] > small[3],
+           f"the heading larger at actual size than at full page: {large} {small}")
+    texts = page_texts(log, border(log))
+    pairs = overlapping(texts)
+    expect(not pairs, f"{len(pairs)} texts over their neighbours at actual size, the first: {pairs[:3]}")
+
+
 def viewer_resized(run):
     """The viewer's window made larger by its lower right corner: the page is drawn again to fit
     the window's new height."""
@@ -173,4 +229,4 @@ def next_page_from_top(run):
 
 
 sys.exit(main({"patients_list_viewed": patients_list_viewed, "viewer_resized": viewer_resized,
-               "next_page_from_top": next_page_from_top}))
+               "next_page_from_top": next_page_from_top, "full_page_in_miniature": full_page_in_miniature}))

@@ -3,6 +3,8 @@
 // the status line and menu states, the page commands, a page drawn in character mode, files the
 // viewer cannot read, "rwviewpr.ini" read and written, the print dialog's pages, the browser's
 // request text. Printing through a spool command runs a shell: tests/report/posix/.
+#include "manager/display/colour_map_file.h"
+#include "manager/display/sm_display_fonts.h"
 #include "present/core/pi_setup.h"
 #include "present/input/pi_keys.h"
 #include "present/objects/pi_form.h"
@@ -680,6 +682,59 @@ TEST_F(RwViewerGuiPage, APageBecomesObjectsAtRealGridPositions)
     sm_rw_view_menu("file_exit");
     EXPECT_EQ(rw_viewer().drawing, nullptr);
     EXPECT_FALSE(std::filesystem::exists(bitmap));
+}
+
+// The page's texts at full page are the page in miniature: each in a font scaled with the page,
+// also a text of no face, which takes the font map's default face but not its default size. At
+// actual size the same text is in its own size; in a window too small for a point of text the page
+// shows its lines without the texts, which the window would draw full size over each other.
+TEST_F(RwViewerGuiPage, TheTextsFontsScaleWithThePage)
+{
+    std::string error;
+    const std::string map = test_support::written_bytes([&](KFILE *out) {
+        return sm_colormap_compile("class display face Fixed size 10\nfont Fixed device Fixed\n"
+                                   "class windows face Courier size 10\nfont Courier device Courier\n",
+                                   out, error);
+    });
+    ASSERT_EQ(sm_colormap_load_image(reinterpret_cast<const unsigned char *>(map.data()), map.size()), 0) << error;
+    struct MapCleared {
+        ~MapCleared() { sm_colormap_clear(); }
+    } cleared;
+    const std::string path = write_gui_page(dir_);
+    ASSERT_EQ(rw_view_open(path.c_str(), 0, nullptr), 0);
+    pi_control(PI_CTL_SYNC, 0, nullptr);
+    const RwViewScale &scale = *rw_view_gui_scale(rw_viewer().drawing);
+    auto tenths_of = [](SmLabel *label) {
+        const int font = sm_font_from_edits(label);
+        int tenths = 0;
+        sm_font_get(font, FONT_ATTR_SIZE, &tenths, nullptr);
+        sm_font_free(font);
+        return tenths;
+    };
+    auto show = [](const char *command) {
+        sm_rw_view_menu(command);
+        rw_viewer().shown = -1;
+        sm_rw_view_update();
+    };
+    // The text is 12 points (240 twentieths).
+    for (const char *command : {"view_zoomfull", "view_actsize", "view_zoomfull"}) {
+        SCOPED_TRACE(command);
+        show(command);
+        SmLabel *text = label_of("Walker, Anne");
+        ASSERT_NE(text, nullptr);
+        EXPECT_LT(scale.factor, std::string(command) == "view_actsize" ? 1.01 : 0.5);
+        EXPECT_NEAR(tenths_of(text), 120 * scale.factor, 1.0);
+    }
+
+    answer_client_size(60, 90);
+    show("view_zoomfull");
+    ASSERT_LT(240 * scale.factor, 20);
+    EXPECT_EQ(label_of("Walker, Anne"), nullptr) << "no text under a point";
+    int lines = 0;
+    for (SmArea *area = sm_cur_screen->areas; area; area = area->next)
+        lines++;
+    EXPECT_GE(lines, 5) << "the border and the rule";
+    rw_view_close();
 }
 
 // Scrolling the page in actual size: the page is as tall as it was drawn (a Letter page at the
