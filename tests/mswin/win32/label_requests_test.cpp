@@ -1,11 +1,15 @@
 // Label requests on a form window: a label made with a zero size takes the size of its text in
 // its font, a label window that cannot be made answers -7 with its record freed and the label's
-// reference cleared, and a made label is a "static" child at the position it is moved to.
+// reference cleared, and a made label is a "static" child at the position it is moved to. A
+// label's font in a size its face does not come in (Courier is made in fixed sizes only) is
+// drawn in a scalable face of that size, as a report page drawn small needs its texts.
 #include <gtest/gtest.h>
 
 #include <cstring>
 
+#include "mswin/core/paint/mw_gdi_cache.h"
 #include "mswin/win32/wc_graph_win32.h"
+#include "present/objects/pi_attr.h"
 #include "present/objects/pi_form.h"
 #include "present/objects/pi_label.h"
 #include "vnt/pi_driver.h"
@@ -55,6 +59,8 @@ protected:
             wc_driver(PI_OP_LABEL_DATA_FREE, 0, &label);
         }
         DestroyWindow(window);
+        pi_attr_free(label.attrs);
+        label.attrs = nullptr;
         wc_driver_routines_reset();
     }
     HWND window = nullptr;
@@ -102,6 +108,41 @@ TEST_F(LabelRequests, WindowThatCannotBeMadeAnswersSevenAndFreesTheRecord)
     EXPECT_EQ(label.driver_object, nullptr);
     PiPairRecord size{&label, 0, 0};
     EXPECT_EQ(wc_driver(PI_OP_LABEL_SIZE, 0, &size), -2);
+}
+
+// The natural size of "Address:" in each font: a small size comes small whatever the face.
+TEST_F(LabelRequests, ASmallSizeIsDrawnSmallInAFaceOfFixedSizes)
+{
+    struct Case {
+        const char *font;
+        int min_height, max_height;
+    } cases[] = {
+        {"Courier-10", 12, 20},
+        {"Courier-3", 2, 6},
+        {"Courier-3-bold", 2, 6},
+        {"Arial-3", 2, 6},
+    };
+    mw_gdi_cache_win32_install(); // the fonts made for labels come from the shared cache
+    PiSizeRecord large{&label, 0, 0};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.font);
+        pi_attr_free(label.attrs);
+        label.attrs = pi_attr_new();
+        ASSERT_NE(label.attrs, nullptr);
+        pi_attr_set_string(&label.attrs->font, c.font);
+        PiLabelOpRecord op{&form, &label};
+        ASSERT_EQ(wc_driver(PI_OP_LABEL_DATA_CREATE, 0, &op), 0);
+        PiSizeRecord natural{&label, 0, 0};
+        ASSERT_EQ(wc_driver(PI_OP_NATURAL_SIZE, 8, &natural), 0);
+        EXPECT_GE(natural.height, c.min_height);
+        EXPECT_LE(natural.height, c.max_height);
+        if (large.width == 0)
+            large = natural;
+        else
+            EXPECT_LE(natural.width * 2, large.width) << "eight characters narrower as well";
+        wc_driver(PI_OP_LABEL_DATA_FREE, 0, &label);
+    }
+    mw_gdi_cache_destroy();
 }
 
 } // namespace
