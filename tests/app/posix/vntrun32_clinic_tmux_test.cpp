@@ -149,4 +149,43 @@ TEST_F(ClinicTmux, DownStaysOnTheLastPatientAndTabGoesRoundToTheFirst)
     close_sample(status);
 }
 
+// The patients report run from the browser over a clinic large enough to be still running when
+// the viewer is closed: the run stops before the report closes the connection it opened, and its
+// screen's close closes it, so the database is free again (qdbload may replace it, which it
+// refuses while a program has it open) and the find window opens it.
+TEST_F(ClinicTmux, AReportStoppedInTheViewerLeavesTheClinicClosedForFind)
+{
+    make_clinic(3000);
+    if (HasFatalFailure())
+        return;
+    const std::string status = dir.file("status");
+    open_sample(status);
+    if (HasFatalFailure())
+        return;
+    play({
+        {{"C-n", "Right", "Right", "Right", "Right", "Right", "Down", "Enter"}, -1, "Report file:"},
+        {{"-l", "vnpatlist", "F10"}, 23, "(Running...)"},
+        {{"Escape"}, 23, "The patient's family name"},
+    });
+    // Nothing has the database open: qdbload replaces it with the sample's thirty.
+    EXPECT_EQ(test_support::run_program(kClinicBuild + "/tools/qdbload",
+                                        {"--replace", dir.path(), "vnclinic",
+                                         std::string(VNT_SOURCE_DIR) + "/data/sample/vnclinic.sql"},
+                                        {}, dir.file("qdbload.out"), dir.file("qdbload.err")),
+              0)
+        << test_support::read_file(dir.file("qdbload.err"));
+    play({
+        {{"F2"}, -1, "Find patient"},
+        {{"-l", "Ad", "Tab"}, -1, "Adams                 1001"},
+        {{"Escape"}, 4, "Name:       Smith"},
+    });
+    EXPECT_EQ(pane().find("cannot be opened"), std::string::npos) << pane();
+    // The find window closed what it opened: the patients list opens the database.
+    play({
+        {{"F7"}, 2, "Patients: 30. F10 saves the changes."},
+        {{"Escape"}, 4, "Name:       Smith"},
+    });
+    close_sample(status);
+}
+
 } // namespace
