@@ -1075,11 +1075,22 @@ TEST_F(SampleTmux, TheKeyAfterAFieldsMessageDoesItsOwnWork)
     play({
         {{"F7"}, 2, "Patients: 30. F10 saves the changes."},
         {{"Tab", "Tab", "Tab", "Tab", "Tab"}, 23, "yes when insured, no when not"},
+        // Entered by Tab, the column's "no" is selected and the x typed replaces it.
         {{"-l", "x", "Tab"}, 23, "Type yes or no."},
+        {{}, 5, "0631415926    x    "},
         {{"BSpace"}, 23, "yes when insured, no when not"},
-        {{"C-k", "-l", "yes", "Tab"}, 23, "The family name"},
+        {{}, 5, "0631415926         "},
+        {{"-l", "yes", "Tab"}, 23, "The family name"},
     });
     EXPECT_TRUE(wait_for_line(5, "0631415926    yes")) << pane();
+    EXPECT_EQ(pane().find("The field is full"), std::string::npos) << pane();
+    // Entered by Shift-Tab, what the column holds is replaced whole as well.
+    keys({"BTab", "BTab"});
+    ASSERT_TRUE(wait_for_cursor("74,5")) << cursor() << pane();
+    play({{{"-l", "no", "Tab"}, 5, "0631415926    no   "}});
+    keys({"BTab"});
+    ASSERT_TRUE(wait_for_cursor("74,5")) << cursor() << pane();
+    play({{{"-l", "yes", "Tab"}, 5, "0631415926    yes  "}});
     EXPECT_EQ(pane().find("Press SPACE"), std::string::npos) << pane();
     play({
         {{"F10"}, 2, "Saved: 1 row(s) written."},
