@@ -1142,8 +1142,14 @@ TEST_F(SampleTmux, TheViewerShowsEachPageFromItsTopUnderItsKeyLine)
         {{"F9", "F8"}, 23, "Page 2 of 2"},
         {{}, 4, "Patients of the clinic"},
         {{}, 2, key_line + "2"},
+        // F8 on the last page and F7 on the first leave the page field showing the page.
+        {{"F8"}, 23, "Page 2 of 2"},
+        {{}, 2, key_line + "2"},
         // A page number typed over the page field and Enter.
         {{"-l", "1", "Enter"}, 23, "Page 1 of 2"},
+        {{}, 2, key_line + "1"},
+        {{"F7"}, 23, "Page 1 of 2"},
+        {{"F9"}, 5, "1007  Fischer"},
         {{}, 2, key_line + "1"},
         {{"Escape"}, -1, "Name:       Smith"},
     });
