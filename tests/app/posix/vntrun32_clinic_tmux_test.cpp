@@ -227,11 +227,18 @@ TEST_F(ClinicTmux, AReportStoppedInTheViewerLeavesTheClinicClosedForFind)
         {{"Escape"}, 4, "Name:       Smith"},
     });
     EXPECT_EQ(pane().find("cannot be opened"), std::string::npos) << pane();
-    // The find window closed what it opened: the patients list opens the database.
+    // The find window closed what it opened: the patients list opens the database, and lets it
+    // go when it closes.
     play({
         {{"F7"}, 2, "Patients: 30. F10 saves the changes."},
         {{"Escape"}, 4, "Name:       Smith"},
     });
+    EXPECT_EQ(test_support::run_program(kClinicBuild + "/tools/qdbload",
+                                        {"--replace", dir.path(), "vnclinic",
+                                         std::string(VNT_SOURCE_DIR) + "/data/sample/vnclinic.sql"},
+                                        {}, dir.file("qdbload.out"), dir.file("qdbload.err")),
+              0)
+        << test_support::read_file(dir.file("qdbload.err"));
     close_sample(status);
 }
 
