@@ -22,6 +22,7 @@
 #include "vnt/sm_motion.h"
 #include "vnt/sm_mouse.h"
 #include "vnt/sm_options.h"
+#include "vnt/sm_prop.h"
 
 namespace {
 
@@ -192,6 +193,12 @@ int qm_goform(const char *)
         if (character_mode)
             sm_setbkstat(nullptr, kStatusAttribute);
         return -1;
+    }
+    // The hint names the key that opens the screen on this key table (XMIT is Ctrl-X on the
+    // terminals, another key on the window system).
+    if (const char *label = sm_keylabel(XMIT); label && *label) {
+        const std::string hint = std::string(label) + " opens it, Esc cancels";
+        sm_prop_set_str(sm_prop_id("sm_open_hint"), PR_LABEL, hint.c_str());
     }
     int key;
     for (;;) {

@@ -171,6 +171,29 @@ void place_in_combo(HWND combo, PiObject *object, const PiCaretPlacement &placem
     SendMessageA(edit, EM_SCROLLCARET, 0, 0);
 }
 
+// The layer's caret in a combo box's edit, where the edit put its own: a bar in insert mode, a
+// block over the character in overtype mode, as in a text field.
+void draw_in_combo(HWND combo, WcFieldRec *field, PiObject *object, const PiCaretPlacement &placement)
+{
+    COMBOBOXINFO info{};
+    info.cbSize = sizeof info;
+    HWND edit = GetComboBoxInfo(combo, &info) ? info.hwndItem : nullptr;
+    if (!edit || edit == combo || GetFocus() != edit || !wc_caret_wanted(placement.flags))
+        return;
+    POINT at{};
+    if (!GetCaretPos(&at))
+        return;
+    DWORD start = 0, end = 0;
+    SendMessageA(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+    int width = 0, height = 0;
+    caret_size(edit, object, placement, start != end, &width, &height);
+    wc_caret_create(reinterpret_cast<HBRUSH>(field->background_pair.display_brush),
+                    field->background_pair.display_brush ? field->background_pair.display.color : GetSysColor(COLOR_WINDOW),
+                    edit, width, height);
+    SetCaretPos(at.x, at.y);
+    ShowCaret(edit);
+}
+
 // A tab card: its deck's tab control takes the focus; no caret is drawn.
 int place_on_tab_card(PiObject *object)
 {
@@ -211,6 +234,18 @@ bool grid_cell_target(PiObject *object, const PiCaretPlacement &placement, HWND 
     return true;
 }
 
+// A grid's cell editor that holds the focus while the cursor goes to another window: the grid's
+// edit ends (its text is the screen manager's already), so no editor is left open behind it.
+void end_other_grid_edit(HWND target)
+{
+    HWND focus = GetFocus();
+    if (!focus || focus == target || other_thread(focus))
+        return;
+    HWND grid = GetParent(focus);
+    if (grid && GetWindowLongPtrA(grid, GWLP_ID) == WC_GRID_CONTROL_ID && grid != target)
+        GRIDOEndEdit(grid, 0);
+}
+
 int caret_place(intptr_t kind_argument, void *data)
 {
     auto *placement = static_cast<PiCaretPlacement *>(data);
@@ -229,6 +264,7 @@ int caret_place(intptr_t kind_argument, void *data)
     }
     if (!target)
         return -1;
+    end_other_grid_edit(target);
     SmScreen *screen = object->array && object->array->form ? object->array->form->screen : nullptr;
     if (screen && pi_screen_in_editor(screen)) {
         DestroyCaret();
@@ -256,6 +292,7 @@ int caret_place(intptr_t kind_argument, void *data)
         if (SendMessageA(target, CB_GETDROPPEDSTATE, 0, 0))
             return 0; // a dropped list shows no caret
         place_in_combo(target, object, *placement);
+        draw_in_combo(target, field, object, *placement);
         return 0;
     default:
         return 0;

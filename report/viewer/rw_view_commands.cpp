@@ -88,9 +88,13 @@ void go_to(int page, bool by_number)
         viewer.current = page;
         rw_view_show_top();
         sm_ungetkey(kApp3);
-    } else if (by_number && (viewer.top_line != 0 || viewer.viewport.pixel[6] != 0)) {
-        rw_view_show_top();
-        redraw();
+    } else if (by_number) {
+        if (viewer.top_line != 0 || viewer.viewport.pixel[6] != 0) {
+            rw_view_show_top();
+            redraw();
+        }
+        // The page field may hold what was asked (F8 asks for 9999): it shows the page again.
+        sm_ungetkey(kApp3);
     }
 }
 

@@ -975,6 +975,34 @@ def system_command_window(run):
     wait_forms(run, ["Patient"])
 
 
+def go_to_form_window(run):
+    """Options > Go to form opens its window in the window system's dialog colours, its hint names
+    the key that opens the screen on Windows (Ctrl T, not the terminals' Ctrl-X), and that key
+    opens it."""
+    run.start(run.ini({}))
+    wait_forms(run, ["Patient"])
+    run.wait_quiet()
+    run.keys("alt+o")
+    time.sleep(1)
+    run.keys("g")
+    log = poll_log(run, lambda b: any(f.get("text") == "Go to form" for f in forms(b)), "the go-to-form window")
+    run.wait_quiet()
+    log = run.wait_log()
+    screen = run.screenshot("go-to-form")
+    hints = labels(log)
+    expect("Ctrl T opens it, Esc cancels" in hints, f"the hint names the window system's key: {hints}")
+    window = next(f for f in forms(log) if f.get("text") == "Go to form")
+    x, y, w, h = window["client"]
+    face = system_face(screen, log)
+    body = screen.pixel(x + w - 6, y + h - 6)
+    expect(near(body, face), f"the window's body {body} in the system's face {face}")
+    run.type("vnnotes")
+    run.keys("Tab")
+    run.type("1")
+    run.keys("ctrl+t")
+    poll_log(run, lambda b: any(f.get("text") == "Notes" for f in forms(b)), "the notes form opened as a window")
+
+
 def java_window_native(run):
     """F6 opens the Java greeting window in the sample's colours on Windows (its face the system's
     button face, its name field white), not the terminal's light grey on mid grey; its hint line
@@ -1096,7 +1124,7 @@ TESTS = {f.__name__: f for f in (first_form, notes_and_back, find_dialog, find_b
                                   notes_deck, grid_and_chart, lab_grid_scrolled, billing_clicked, dde_peer, drag_between_fields,
                                   patients_list_scrolls, lab_grid_pages, patients_row_typed_over,
                                   sample_looks_native, shutdown_refused, system_command_window,
-                                  patients_list_scroll_bar, java_window_native)}
+                                  patients_list_scroll_bar, java_window_native, go_to_form_window)}
 
 if __name__ == "__main__":
     sys.exit(main(TESTS))

@@ -149,4 +149,97 @@ TEST_F(ClinicTmux, DownStaysOnTheLastPatientAndTabGoesRoundToTheFirst)
     close_sample(status);
 }
 
+// A look-up with fewer matches than the one before it lists only its own: nothing of the earlier
+// list is left below its rows for PgDn to show, after a look-up of more than a hundred (the list
+// grown past its first hundred rows) as after one of a few.
+TEST_F(ClinicTmux, EachLookUpOfTheFindWindowListsOnlyItsOwnMatches)
+{
+    make_clinic(150);
+    if (HasFatalFailure())
+        return;
+    const std::string status = dir.file("status");
+    open_sample(status);
+    if (HasFatalFailure())
+        return;
+    // PgDn to the list's end and until the pane stays as it is; then the names it lists.
+    auto names_at_the_end = [&]() {
+        send(std::vector<std::string>(40, "PageDown"));
+        std::string shown = pane();
+        for (int tries = 0; tries < 40; tries++) {
+            struct timespec pause {0, 250000000};
+            nanosleep(&pause, nullptr);
+            const std::string now = pane();
+            if (now == shown)
+                break;
+            shown = now;
+        }
+        std::string names;
+        for (int number = 12; number <= 15; number++) {
+            const std::string row = line(number);
+            const std::size_t at = row.find("Family");
+            if (at != std::string::npos)
+                names += row.substr(at, 9) + " ";
+        }
+        return names;
+    };
+    play({
+        {{"F2"}, -1, "Find patient"},
+        {{"Tab"}, 23, "150 patients found"},
+        {{"-l", "1120", "Tab"}, 12, "Family120             1120"},
+    });
+    EXPECT_EQ(names_at_the_end(), "Family120 ") << pane();
+    play({{{"-l", "Family14", "Tab"}, 23, "10 patients found"}});
+    EXPECT_EQ(names_at_the_end(), "Family146 Family147 Family148 Family149 ") << pane();
+    play({{{"-l", "1143", "Tab"}, 12, "Family143             1143"}});
+    EXPECT_EQ(names_at_the_end(), "Family143 ") << pane();
+    play({{{"Escape"}, 4, "Name:       Smith"}});
+    close_sample(status);
+}
+
+// The patients report run from the browser over a clinic large enough to be still running when
+// the viewer is closed: the run stops before the report closes the connection it opened, and its
+// screen's close closes it, so the database is free again (qdbload may replace it, which it
+// refuses while a program has it open) and the find window opens it.
+TEST_F(ClinicTmux, AReportStoppedInTheViewerLeavesTheClinicClosedForFind)
+{
+    make_clinic(3000);
+    if (HasFatalFailure())
+        return;
+    const std::string status = dir.file("status");
+    open_sample(status);
+    if (HasFatalFailure())
+        return;
+    play({
+        {{"C-n", "Right", "Right", "Right", "Right", "Right", "Down", "Enter"}, -1, "Report file:"},
+        {{"-l", "vnpatlist", "F10"}, 23, "(Running...)"},
+        {{"Escape"}, 23, "The patient's family name"},
+    });
+    // Nothing has the database open: qdbload replaces it with the sample's thirty.
+    EXPECT_EQ(test_support::run_program(kClinicBuild + "/tools/qdbload",
+                                        {"--replace", dir.path(), "vnclinic",
+                                         std::string(VNT_SOURCE_DIR) + "/data/sample/vnclinic.sql"},
+                                        {}, dir.file("qdbload.out"), dir.file("qdbload.err")),
+              0)
+        << test_support::read_file(dir.file("qdbload.err"));
+    play({
+        {{"F2"}, -1, "Find patient"},
+        {{"-l", "Ad", "Tab"}, -1, "Adams                 1001"},
+        {{"Escape"}, 4, "Name:       Smith"},
+    });
+    EXPECT_EQ(pane().find("cannot be opened"), std::string::npos) << pane();
+    // The find window closed what it opened: the patients list opens the database, and lets it
+    // go when it closes.
+    play({
+        {{"F7"}, 2, "Patients: 30. F10 saves the changes."},
+        {{"Escape"}, 4, "Name:       Smith"},
+    });
+    EXPECT_EQ(test_support::run_program(kClinicBuild + "/tools/qdbload",
+                                        {"--replace", dir.path(), "vnclinic",
+                                         std::string(VNT_SOURCE_DIR) + "/data/sample/vnclinic.sql"},
+                                        {}, dir.file("qdbload.out"), dir.file("qdbload.err")),
+              0)
+        << test_support::read_file(dir.file("qdbload.err"));
+    close_sample(status);
+}
+
 } // namespace

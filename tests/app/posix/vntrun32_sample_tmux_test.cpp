@@ -1075,11 +1075,22 @@ TEST_F(SampleTmux, TheKeyAfterAFieldsMessageDoesItsOwnWork)
     play({
         {{"F7"}, 2, "Patients: 30. F10 saves the changes."},
         {{"Tab", "Tab", "Tab", "Tab", "Tab"}, 23, "yes when insured, no when not"},
+        // Entered by Tab, the column's "no" is selected and the x typed replaces it.
         {{"-l", "x", "Tab"}, 23, "Type yes or no."},
+        {{}, 5, "0631415926    x    "},
         {{"BSpace"}, 23, "yes when insured, no when not"},
-        {{"C-k", "-l", "yes", "Tab"}, 23, "The family name"},
+        {{}, 5, "0631415926         "},
+        {{"-l", "yes", "Tab"}, 23, "The family name"},
     });
     EXPECT_TRUE(wait_for_line(5, "0631415926    yes")) << pane();
+    EXPECT_EQ(pane().find("The field is full"), std::string::npos) << pane();
+    // Entered by Shift-Tab, what the column holds is replaced whole as well.
+    keys({"BTab", "BTab"});
+    ASSERT_TRUE(wait_for_cursor("74,5")) << cursor() << pane();
+    play({{{"-l", "no", "Tab"}, 5, "0631415926    no   "}});
+    keys({"BTab"});
+    ASSERT_TRUE(wait_for_cursor("74,5")) << cursor() << pane();
+    play({{{"-l", "yes", "Tab"}, 5, "0631415926    yes  "}});
     EXPECT_EQ(pane().find("Press SPACE"), std::string::npos) << pane();
     play({
         {{"F10"}, 2, "Saved: 1 row(s) written."},
@@ -1131,8 +1142,14 @@ TEST_F(SampleTmux, TheViewerShowsEachPageFromItsTopUnderItsKeyLine)
         {{"F9", "F8"}, 23, "Page 2 of 2"},
         {{}, 4, "Patients of the clinic"},
         {{}, 2, key_line + "2"},
+        // F8 on the last page and F7 on the first leave the page field showing the page.
+        {{"F8"}, 23, "Page 2 of 2"},
+        {{}, 2, key_line + "2"},
         // A page number typed over the page field and Enter.
         {{"-l", "1", "Enter"}, 23, "Page 1 of 2"},
+        {{}, 2, key_line + "1"},
+        {{"F7"}, 23, "Page 1 of 2"},
+        {{"F9"}, 5, "1007  Fischer"},
         {{}, 2, key_line + "1"},
         {{"Escape"}, -1, "Name:       Smith"},
     });

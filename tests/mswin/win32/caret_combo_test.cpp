@@ -2,7 +2,7 @@
 // edit lacks of the field's display text up to the cursor's column; in overtype mode the edit is
 // scrolled to the character after the cursor before the caret goes to the column, in insert mode
 // straight to the column; a selection being made with the mouse stays; a dropped-down list gets
-// no caret and its edit is left as it is.
+// no caret and its edit is left as it is. The caret itself is the layer's, as in a text field.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -176,6 +176,39 @@ TEST_F(CaretCombo, TheEditIsFilledOutToTheColumnAndOvertypeShowsTheNextCharacter
         }
         EXPECT_EQ(GetFocus(), edit) << "the focus stays in the combo's edit";
     }
+}
+
+// The caret drawn in the edit where the edit put its own: a bar in insert mode, a block as wide as
+// the character under it in overtype mode.
+TEST_F(CaretCombo, TheCaretIsABarInInsertModeAndABlockOverTheCharacterInOvertype)
+{
+    auto caret = [] {
+        GUITHREADINFO info{};
+        info.cbSize = sizeof info;
+        GetGUIThreadInfo(GetCurrentThreadId(), &info);
+        return info;
+    };
+    HDC dc = GetDC(edit);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageA(edit, WM_GETFONT, 0, 0)));
+    SIZE a{};
+    GetTextExtentPoint32A(dc, "A", 1, &a);
+    SelectObject(dc, old);
+    ReleaseDC(edit, dc);
+
+    start_with("Aspirin");
+    ASSERT_EQ(place(0, WC_CARET_SHOWN), 0);
+    GUITHREADINFO info = caret();
+    EXPECT_EQ(info.hwndCaret, edit);
+    EXPECT_EQ(info.rcCaret.right - info.rcCaret.left, a.cx) << "overtype: a block over the A";
+    const LRESULT first = SendMessageA(edit, EM_POSFROMCHAR, 0, 0);
+    EXPECT_EQ(info.rcCaret.left, static_cast<short>(LOWORD(first))) << "at the edit's own caret";
+
+    ASSERT_EQ(place(2, WC_CARET_SHOWN | WC_CARET_INSERT | WC_CARET_INSERT_CHANGE), 0); // the mode changed: made again
+    info = caret();
+    EXPECT_EQ(info.hwndCaret, edit);
+    EXPECT_EQ(info.rcCaret.right - info.rcCaret.left, GetSystemMetrics(SM_CXBORDER)) << "insert: a bar";
+    const LRESULT third = SendMessageA(edit, EM_POSFROMCHAR, 2, 0);
+    EXPECT_EQ(info.rcCaret.left, static_cast<short>(LOWORD(third)));
 }
 
 TEST_F(CaretCombo, ADroppedDownListGetsNoCaretAndKeepsItsEdit)

@@ -275,6 +275,27 @@ TEST_F(GridRequests, TheCaretOnACell)
     EXPECT_GT(info.rcCaret.right - info.rcCaret.left, GetSystemMetrics(SM_CXBORDER)) << "overtype: a block";
     mw_remove_prop(editor, 0);
     column.element = nullptr;
+
+    // The cursor leaves the grid for a text field while the cell's editor has the focus: the
+    // grid's edit ends and the field takes the focus.
+    HWND text = CreateWindowExA(0, "EDIT", "", WS_CHILD | WS_VISIBLE | ES_AUTOHSCROLL, 440, 10, 120, 24, parent,
+                                nullptr, GetModuleHandleA(nullptr), nullptr);
+    ASSERT_NE(text, nullptr);
+    WcFieldRec text_record{};
+    text_record.window = reinterpret_cast<uintptr_t>(text);
+    PiObject text_object{};
+    text_object.kind = PI_KIND_SINGLE_LINE_TEXT;
+    text_object.driver_object = &text_record;
+    SetFocus(editor);
+    ASSERT_EQ(GetFocus(), editor);
+    PiCaretPlacement elsewhere{};
+    elsewhere.object = &text_object;
+    elsewhere.occurrence = 1;
+    elsewhere.flags = WC_CARET_KEEP_SELECTION; // no caret drawn: only the focus is looked at
+    EXPECT_EQ(wc_driver(PI_OP_CARET_PLACE, PI_KIND_SINGLE_LINE_TEXT, &elsewhere), 0);
+    EXPECT_EQ(GRIDOGetEditHandle(grid), nullptr) << "the grid's edit ended";
+    EXPECT_EQ(GetFocus(), text);
+    DestroyWindow(text);
     GRIDOEndEdit(grid, 1);
     wc_driver_routines_reset();
 }
