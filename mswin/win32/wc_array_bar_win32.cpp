@@ -123,6 +123,25 @@ ArrayBar *bar_of(HWND form, SmWidget *widget)
     return nullptr;
 }
 
+// A screen laid out without room beside its array (its last column at the form's right edge)
+// would show the new bar cut by the window's edge: the window grows by what is missing, once, as
+// the bar is made, unless the user has sized it smaller than its contents (it scrolls across
+// then) or it is maximised.
+void make_room(HWND form, const RECT &bar)
+{
+    if (IsZoomed(form) || IsIconic(form) || (GetWindowLongPtrA(form, GWL_STYLE) & WS_HSCROLL))
+        return;
+    RECT client{};
+    GetClientRect(form, &client);
+    const int missing = bar.right + 2 * GetSystemMetrics(SM_CXEDGE) - client.right;
+    if (missing <= 0)
+        return;
+    RECT outer{};
+    GetWindowRect(form, &outer);
+    SetWindowPos(form, nullptr, 0, 0, outer.right - outer.left + missing, outer.bottom - outer.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 // Every array of the form that asks for a bar gets one, placed and set; the others lose theirs.
 void update_form(HWND form)
 {
@@ -149,6 +168,7 @@ void update_form(HWND form)
                 continue;
             bars().push_back({bar, form, widget});
             entry = &bars().back();
+            make_room(form, RECT{rect.right + 1, rect.top, rect.right + 1 + width, rect.bottom});
         } else {
             RECT now{};
             GetWindowRect(entry->bar, &now);

@@ -17,6 +17,42 @@ uintptr_t create_brush(void *, const WcLogBrush *brush)
     return reinterpret_cast<uintptr_t>(CreateBrushIndirect(&b));
 }
 
+// A raster face (Courier, System...) has a few sizes only and gives its smallest for any height
+// below it: the report viewer's whole page, drawn at a third of a text's size, would show
+// 13-pixel letters on 5-pixel lines, each line over the next. Where the face realised is a raster
+// one much taller than asked, a scalable face of its pitch and family is taken instead.
+HFONT scalable_if_too_large(HFONT made, LOGFONTA *wanted)
+{
+    if (wanted->lfHeight == 0)
+        return made;
+    HDC dc = GetDC(nullptr);
+    if (!dc)
+        return made;
+    HGDIOBJ old = SelectObject(dc, made);
+    TEXTMETRICA metrics{};
+    const bool measured = GetTextMetricsA(dc, &metrics) != 0;
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    if (!measured || (metrics.tmPitchAndFamily & (TMPF_VECTOR | TMPF_TRUETYPE)))
+        return made;
+    // A negative height asks for the characters' height, a positive one for the cell's.
+    const long asked = wanted->lfHeight < 0 ? -static_cast<long>(wanted->lfHeight) : wanted->lfHeight;
+    const long realised = wanted->lfHeight < 0 ? metrics.tmHeight - metrics.tmInternalLeading : metrics.tmHeight;
+    if (realised * 2 <= asked * 3 + 2)
+        return made;
+    // TMPF_FIXED_PITCH set means a variable pitch.
+    wanted->lfPitchAndFamily = static_cast<BYTE>((metrics.tmPitchAndFamily & 0xF0) |
+                                                 (metrics.tmPitchAndFamily & TMPF_FIXED_PITCH ? VARIABLE_PITCH
+                                                                                               : FIXED_PITCH));
+    wanted->lfOutPrecision = OUT_TT_ONLY_PRECIS;
+    wanted->lfFaceName[0] = '\0';
+    HFONT scalable = CreateFontIndirectA(wanted);
+    if (!scalable)
+        return made;
+    DeleteObject(made);
+    return scalable;
+}
+
 uintptr_t create_font(void *, const WcLogFont *font)
 {
     LOGFONTA f{};
@@ -36,7 +72,8 @@ uintptr_t create_font(void *, const WcLogFont *font)
     static_assert(sizeof f.lfFaceName == sizeof font->face_name, "face names of one size");
     std::memcpy(f.lfFaceName, font->face_name, sizeof f.lfFaceName);
     f.lfFaceName[LF_FACESIZE - 1] = '\0';
-    return reinterpret_cast<uintptr_t>(CreateFontIndirectA(&f));
+    HFONT made = CreateFontIndirectA(&f);
+    return reinterpret_cast<uintptr_t>(made ? scalable_if_too_large(made, &f) : made);
 }
 
 void delete_object(void *, uintptr_t object) { DeleteObject(reinterpret_cast<HGDIOBJ>(object)); }

@@ -875,6 +875,13 @@ def scroll_bars(log):
     return {what: entry for what, entry in log.items() if entry.get("class", "").lower() == "scrollbar"}
 
 
+def bar_inside_form(log):
+    (_, bar), = scroll_bars(log).items()
+    bx, _, bw, _ = bar["screen"]
+    fx, _, fw, _ = log["form"]["client"]
+    return fx <= bx and bx + bw <= fx + fw
+
+
 def patients_list_scroll_bar(run):
     """The patients list (F7) shows twelve of the clinic's 30 patients with a scroll bar beside
     it, as the window system shows more than fits: one bar for the six columns that scroll
@@ -888,6 +895,10 @@ def patients_list_scroll_bar(run):
     first, last = 1, 67
     log = wait_texts(run, {first: "1001", last: "1011"})
     log = poll_log(run, lambda b: len(scroll_bars(b)) == 1, "one scroll bar beside the list")
+    # The list's last column ends at the form's right edge: the window grows to show the whole
+    # bar, not a bar cut by its edge.
+    log = poll_log(run, lambda b: len(scroll_bars(b)) == 1 and bar_inside_form(b),
+                   "the whole bar inside the form's window")
     (what, bar), = scroll_bars(log).items()
     _, ins_top, _, _ = field_entry(log, 6)["screen"]
     ins_x, _, ins_w, _ = field_entry(log, 6)["screen"]

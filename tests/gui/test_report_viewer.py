@@ -20,6 +20,8 @@ PAGE_W, PAGE_H = 12240, 15840
 COLUMN = 144
 # The viewer's margin around a full page, in pixels.
 MARGIN = 20
+# The lines of the sample's Letter page (six an inch).
+LINES_A_PAGE = 66
 
 
 def expect(condition, text):
@@ -73,6 +75,18 @@ def open_viewer(run):
     return run.wait_log()
 
 
+def tallest_dark_band(screen, x, y, w, h):
+    """The most rows one after another inside the rectangle that each hold a dark pixel."""
+    tallest = run = 0
+    for row in range(y, y + h):
+        if any(max(screen.pixel(column, row)) < 128 for column in range(x, x + w)):
+            run += 1
+            tallest = max(tallest, run)
+        else:
+            run = 0
+    return tallest
+
+
 def key_line(log):
     """The viewer's key line label, which stays above the page."""
     return label(log, "F5/F6 page  F7/F8 first/last  F9-F12 scroll  F2 print  F3 save  Esc")
@@ -107,6 +121,10 @@ def patients_list_viewed(run):
     form_client = viewer_form(log)["client"]
     paper = screen.pixel(form_client[0] + left + 3, form_client[1] + top + height // 2)
     expect(min(paper) >= 240, f"white paper inside the page's border: {paper}")
+    # Each line of the page stands apart: a band of dark rows no taller than two of the page's
+    # lines (a raster face drawn at its smallest size, far above the line's, ran them together).
+    band = tallest_dark_band(screen, form_client[0] + left + 3, form_client[1] + top + 3, width - 6, height - 6)
+    expect(band <= 2 * height / LINES_A_PAGE + 1, f"the page's lines apart: a band of {band} dark rows in {height}")
 
     # Actual size from the View menu, opened by a click on the frame's bar.
     menubar = log["menubar"]["text"].split("|")
@@ -228,5 +246,35 @@ def next_page_from_top(run):
     expect(top >= 0, f"the page's top border in view: {top}")
 
 
+def browser_in_window_colours(run):
+    """Report > Run a report: the browser's buttons (Run, Printer setup) show the system's button
+    face, as the browser around them does, not the basic colours' mid grey."""
+    run.start(run.ini({}), env={"SMSETUP": windows_path(run.build / "data" / "sample" / "vnsetup.bin")})
+    wait_for(run, lambda b: b.get("form", {}).get("text") == "Patient", "the patient form")
+    run.wait_quiet()
+    run.keys("alt+r")
+    time.sleep(1.5)
+    run.keys("r")
+    def browser(b):
+        """The browser's form in the log (a dialog over the patient form): its key."""
+        found = [k for k, v in b.items() if k.startswith("form") and ".field." not in k and v.get("text") == "Run a report"]
+        return found[0] if found and f"{found[0]}.field.12" in b else None
+
+    wait_for(run, browser, "the browser with its buttons")
+    run.wait_quiet()
+    log = run.wait_log()
+    form = browser(log)
+    screen = run.screenshot("browser")
+    x, y, w, h = log["statusline"]["screen"]
+    system = screen.pixel(x + w - 40, y + 3)
+    for number, name in ((11, "Run"), (12, "Printer setup")):
+        button = log[f"{form}.field.{number}"]
+        expect(button["class"].lower() == "button" and "visible" in button["flags"], f"the {name} button: {button}")
+        bx, by, bw, bh = button["client"]
+        face = screen.pixel(bx + 3, by + bh // 2)
+        expect(all(abs(a - b) <= 8 for a, b in zip(face, system)), f"the {name} button's face {face}, the system's {system}")
+
+
 sys.exit(main({"patients_list_viewed": patients_list_viewed, "viewer_resized": viewer_resized,
-               "next_page_from_top": next_page_from_top, "full_page_in_miniature": full_page_in_miniature}))
+               "next_page_from_top": next_page_from_top, "full_page_in_miniature": full_page_in_miniature,
+               "browser_in_window_colours": browser_in_window_colours}))

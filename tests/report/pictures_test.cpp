@@ -14,6 +14,7 @@
 #include "report/pictures/rw_pictures.h"
 #include "tests/mswin/picture_support.h"
 #include "tests/mswin/picture_writers.h"
+#include "tests/support/sparse_file.h"
 #include "vnt/sm_memory.h"
 
 namespace rw_test {
@@ -413,17 +414,37 @@ TEST_F(RwPictures, BmpSizesPastFourGigabytes)
     const std::string one_bit = picture_test::dib(3, 2, 1, {0x000000, 0xFFFFFF}, {{1, 0, 1}, {0, 1, 1}});
     for (const std::uintmax_t size : {std::uintmax_t{3} << 30, (std::uintmax_t{1} << 32) + 10}) {
         const std::string large = write("large.bmp", bmp_file(one_bit));
-        std::error_code error;
-        std::filesystem::resize_file(large, size, error);
-        ASSERT_FALSE(error) << error.message();
+        // Not std::filesystem::resize_file: on Windows it wants the volume's free space for the
+        // zeros even where they become a hole, and fails when other work has filled the disk.
+        const std::string refused = test_support::grow_sparse(large, size);
+        if (!refused.empty())
+            GTEST_SKIP() << "the file system here cannot hold a sparse file of " << size << " bytes: " << refused;
         const Read read = read_with(rw_bmp_read, large);
         EXPECT_EQ(read.header, "3 2 2 1") << size;
         EXPECT_TRUE(read.ok) << size;
+        std::error_code error;
         std::filesystem::remove(large, error);
     }
+}
 
-    // Images whose file would pass 4 GB are refused before anything is opened: the file of that
-    // name keeps its bytes, and the pixels (one byte here) are never read.
+// The large files above are holes: making one needs no free space, so a test run beside other
+// work that fills the disk still makes them. A terabyte is more than any disk here has free.
+TEST_F(RwPictures, ALargeFileOfZerosNeedsNoFreeSpace)
+{
+    const std::string large = write("hole.bin", "head");
+    const std::uintmax_t size = std::uintmax_t{1} << 40;
+    const std::string refused = test_support::grow_sparse(large, size);
+    if (!refused.empty())
+        GTEST_SKIP() << "the file system here cannot hold a sparse file of " << size << " bytes: " << refused;
+    std::error_code error;
+    EXPECT_EQ(std::filesystem::file_size(large, error), size);
+    std::filesystem::remove(large, error);
+}
+
+// Images whose file would pass 4 GB are refused before anything is opened: the file of that
+// name keeps its bytes, and the pixels (one byte here) are never read.
+TEST_F(RwPictures, BmpWriterRefusesFilesPastFourGigabytes)
+{
     struct Case {
         const char *name;
         std::int32_t bytes_per_row, rows, width, bits;

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <utility>
 
 #include "mswin/core/paint/mw_gdi_cache.h"
 #include "mswin/win32/wc_win32.h"
@@ -45,6 +47,54 @@ TEST_F(GdiCacheWin32, FontSharedUntilPurged)
     mw_gdi_cache_purge();
     EXPECT_EQ(GetObjectType(handle), 0u);
     EXPECT_EQ(mw_gdi_cache_references(WC_GDI_FONT, &font), -1);
+}
+
+// The realised font of a face asked for at a height: its face name and cell height.
+std::pair<std::string, long> realised(uintptr_t font)
+{
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(font));
+    TEXTMETRICA metrics{};
+    GetTextMetricsA(dc, &metrics);
+    char face[LF_FACESIZE] = "";
+    GetTextFaceA(dc, sizeof face, face);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    return {face, metrics.tmHeight};
+}
+
+// Courier is a raster face of one 13-pixel size here (Wine's fonts; Windows' has three): asked
+// for smaller, as the report viewer's whole page asks, it would overlap the lines around it. A
+// scalable fixed-pitch face takes its place; at a size it has, Courier stays.
+TEST_F(GdiCacheWin32, ARasterFaceTooLargeForTheHeightAskedGivesWayToAScalableOne)
+{
+    WcLogFont font;
+    std::memset(&font, 0, sizeof font);
+    std::strcpy(font.face_name, "Courier");
+    font.height = -13;
+    const auto [own_face, own_height] = realised(mw_gdi_get_font(&font));
+    if (own_face != "Courier")
+        GTEST_SKIP() << "no raster Courier here (" << own_face << ")";
+    EXPECT_LE(own_height, 20);
+    struct Case {
+        long height;
+        long at_most;
+    } cases[] = {{-4, 7}, {-5, 8}, {6, 8}};
+    for (const Case &c : cases) {
+        font.height = c.height;
+        const uintptr_t made = mw_gdi_get_font(&font);
+        ASSERT_NE(made, 0u) << c.height;
+        const auto [face, height] = realised(made);
+        EXPECT_LE(height, c.at_most) << "asked " << c.height << ", given " << face;
+        EXPECT_NE(face, "Courier") << c.height;
+        TEXTMETRICA metrics{};
+        HDC dc = GetDC(nullptr);
+        HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(made));
+        GetTextMetricsA(dc, &metrics);
+        SelectObject(dc, old);
+        ReleaseDC(nullptr, dc);
+        EXPECT_FALSE(metrics.tmPitchAndFamily & TMPF_FIXED_PITCH) << "fixed pitch kept (" << face << ")";
+    }
 }
 
 TEST_F(GdiCacheWin32, BrushesAndTheShutdown)
