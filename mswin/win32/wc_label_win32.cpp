@@ -224,62 +224,6 @@ bool sized_without_face(WcLogFont *logfont, const char *font_text, const WcLabel
     return true;
 }
 
-// A font's metrics as the display makes it.
-bool realized_metrics(HFONT font, TEXTMETRICA *tm)
-{
-    HDC dc = reinterpret_cast<HDC>(wc_globals()->display_ic);
-    HDC screen = dc ? nullptr : GetDC(nullptr);
-    if (!dc)
-        dc = screen;
-    if (!dc || !font)
-        return false;
-    HGDIOBJ old = SelectObject(dc, font);
-    const bool known = GetTextMetricsA(dc, tm) != 0;
-    SelectObject(dc, old);
-    if (screen)
-        ReleaseDC(nullptr, screen);
-    return known;
-}
-
-// Whether a font's characters come out taller than the height asked for (a pixel of rounding
-// allowed).
-bool too_large(uintptr_t font, int wanted, TEXTMETRICA *tm)
-{
-    return realized_metrics(reinterpret_cast<HFONT>(font), tm) && tm->tmHeight - tm->tmInternalLeading > wanted + 1;
-}
-
-// A face made in fixed sizes only (a raster face, or a TrueType file of bitmaps) answers a
-// smaller size with its smallest: a report page drawn at a scale would show its texts in it, over
-// each other. Such a label takes a scalable face of its pitch at the size asked for.
-void scalable_when_too_large(WcLabelRec *r)
-{
-    WcLogFont *asked = r->logfont;
-    TEXTMETRICA tm{};
-    if (!asked || !r->font || asked->height >= 0 || !too_large(r->font, -asked->height, &tm))
-        return;
-    // The pitch bit of the metrics is set for a variable pitch.
-    const bool fixed = (tm.tmPitchAndFamily & TMPF_FIXED_PITCH) == 0;
-    auto *scalable = static_cast<WcLogFont *>(sm_zalloc(sizeof(WcLogFont)));
-    if (!scalable)
-        return;
-    *scalable = *asked;
-    std::memset(scalable->face_name, 0, sizeof scalable->face_name);
-    std::strcpy(scalable->face_name, fixed ? "Courier New" : "Arial");
-    scalable->out_precision = OUT_TT_ONLY_PRECIS;
-    scalable->pitch_and_family = fixed ? FIXED_PITCH | FF_MODERN : VARIABLE_PITCH | FF_SWISS;
-    const uintptr_t font = mw_gdi_get_font(scalable);
-    if (!font || too_large(font, -asked->height, &tm)) {
-        if (font)
-            mw_gdi_release_font(scalable);
-        sm_ffree(scalable);
-        return;
-    }
-    mw_gdi_release_font(asked);
-    sm_ffree(asked);
-    r->logfont = scalable;
-    r->font = font;
-}
-
 int label_data_create(void *data)
 {
     auto *op = static_cast<PiLabelOpRecord *>(data);
@@ -299,7 +243,6 @@ int label_data_create(void *data)
                         sized_without_face(logfont, font_text, r, display))) {
             r->logfont = logfont;
             r->font = mw_gdi_get_font(logfont);
-            scalable_when_too_large(r);
         } else {
             sm_ffree(logfont); // a font text that does not parse: the inherited font
         }
