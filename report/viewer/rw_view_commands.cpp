@@ -17,6 +17,7 @@
 #include <string>
 
 #include "foundation/hooks/pi_hooks.h"
+#include "foundation/os/os_host.h"
 #include "manager/control/qel_mode.h"
 #include "manager/display/sm_display.h"
 #include "manager/messages/sm_msgline.h"
@@ -270,8 +271,8 @@ void file_open()
 // An exact copy of the viewed file.
 int copy_file(const std::string &from, const std::string &to)
 {
-    std::ifstream in(from, std::ios::binary);
-    std::ofstream out(to, std::ios::binary | std::ios::trunc);
+    std::ifstream in(os_host_path(from.c_str()), std::ios::binary);
+    std::ofstream out(os_host_path(to.c_str()), std::ios::binary | std::ios::trunc);
     if (!in || !out)
         return -1;
     out << in.rdbuf();
