@@ -203,6 +203,12 @@ int rw_print_settings_read(const char *path, RwPrintSettings *settings);
 int rw_print_settings_write(const char *path, const RwPrintSettings &settings);
 // Recomputes the page layout from orientation, paper and margins.
 void rw_print_layout_update(RwPrintSettings *settings);
+// A margin ('l', 'r', 't' or 'b') as the printer of the settings takes it: the one set, else
+// the printer's own (a quarter inch; the text printer an inch at the bottom and none elsewhere).
+std::string rw_print_margin_in_force(const RwPrintSettings &settings, char which);
+// The settings' page with every margin as the printer takes it: the page every output of the
+// viewer lays out, so that what is viewed, printed and printed to a file is one page.
+RwLayout rw_print_layout_in_force(const RwPrintSettings &settings);
 void rw_print_startup();
 void rw_print_shutdown();
 // Printing through the window system's print dialog and its "windows" driver: a platform

@@ -388,8 +388,10 @@ TEST_F(RwViewerTest, PageSetUpShowsTheSettingsInForce)
     RwPrintSettings &settings = rw_print_settings();
     ASSERT_EQ(sm_r_at_cur("rwviewpl"), 0);
     EXPECT_STREQ(sm_n_fptr("paper_sizes"), "Letter");
-    for (const char *margin : {"lm", "rm", "tm", "bm"})
+    // The Generic Printer's own page: an inch at the bottom, no other margin.
+    for (const char *margin : {"lm", "rm", "tm"})
         EXPECT_STREQ(sm_n_fptr(margin), "0 in") << margin;
+    EXPECT_STREQ(sm_n_fptr("bm"), "1 in");
     sm_n_putfield("tm", "1 in");
     EXPECT_EQ(sm_rw_view_page_setup_ok(), 0);
     EXPECT_EQ(settings.paper, "");
@@ -401,7 +403,15 @@ TEST_F(RwViewerTest, PageSetUpShowsTheSettingsInForce)
     sm_close_window();
     ASSERT_EQ(sm_r_at_cur("rwviewpl"), 0);
     EXPECT_STREQ(sm_n_fptr("tm"), "1 in");
-    EXPECT_STREQ(sm_n_fptr("bm"), "0 in");
+    EXPECT_STREQ(sm_n_fptr("bm"), "0 in") << "a top margin set: the text printer adds none below";
+    sm_close_window();
+    // A PostScript printer takes a quarter inch where nothing is set.
+    settings.driver = "PostScript";
+    settings.output_driver = rw_print_driver_for(settings.driver);
+    ASSERT_EQ(sm_r_at_cur("rwviewpl"), 0);
+    EXPECT_STREQ(sm_n_fptr("lm"), "0.25 in");
+    EXPECT_STREQ(sm_n_fptr("bm"), "0.25 in");
+    EXPECT_STREQ(sm_n_fptr("tm"), "1 in");
     sm_close_window();
 }
 

@@ -6,6 +6,7 @@
 #include "sample_tmux.h"
 #include "support/golden.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <regex>
@@ -979,6 +980,59 @@ TEST_F(SampleTmux, ThePatientsListReportOpensInTheViewer)
     });
     EXPECT_EQ(lines(3, 21), second_page) << "the saved output";
     play({{{"Escape"}, -1, "Name:       Smith"}});
+    end_with_esc(status);
+}
+
+// One report, one page: the browser's print to a file and the viewer's print to a file lay the
+// patients report on the page set-up's page (Letter, the Generic Printer's inch at the bottom)
+// and give the same file, the page the viewer shows; Page setup shows those settings. F9 (no page
+// set-up: the text printer's own 8 x 10 inch page) keeps 60-line pages.
+TEST_F(SampleTmux, EveryPrintOfTheViewerLaysTheReportOnThePageItsSetUpShows)
+{
+    const std::string status = dir.file("status");
+    ASSERT_EQ(test_support::run_program(kSampleBuild + "/tools/qdbload",
+                                        {dir.path(), "vnclinic", std::string(VNT_SOURCE_DIR) + "/data/sample/vnclinic.sql"},
+                                        {}, dir.file("qdbload.out"), dir.file("qdbload.err")),
+              0)
+        << test_support::read_file(dir.file("qdbload.err"));
+    start(status, "80", "24", "vnmain", "cd '" + dir.path() + "' && QDBDIR=" + dir.path() + "/");
+    ASSERT_TRUE(wait_for("Name:       Smith")) << pane();
+    const std::vector<std::string> report_menu = {"C-n", "Right", "Right", "Right", "Right", "Right"};
+    std::vector<std::string> run_a_report = report_menu;
+    run_a_report.insert(run_a_report.end(), {"Down", "Enter"});
+    play({
+        {run_a_report, -1, "Report file:"},
+        {{"-l", "vnpatlist", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Right", "Right", "Space"}, -1, "(x) Print to file"},
+        {{"F10"}, -1, "F10 writes the file"},
+        {{"-l", "browser.txt", "F10"}, -1, "Name:       Smith"},
+    });
+    ASSERT_TRUE(wait_for_file(dir.file("browser.txt"))) << pane();
+    std::vector<std::string> patients = report_menu;
+    patients.push_back("Enter");
+    // File, Page setup: the sixth item of the viewer's File menu.
+    const std::vector<std::string> page_setup = {"C-n", "Right", "Down", "Down", "Down", "Down", "Down", "Enter"};
+    play({
+        {patients, -1, "1001  Adams"},
+        {page_setup, -1, "Paper:       Letter"},
+        {{}, -1, "Left margin: 0 in        Right margin:  0 in"},
+        {{}, -1, "Top margin:  0 in        Bottom margin: 1 in"},
+        {{"Escape"}, -1, "1001  Adams"},
+        {{"F2"}, -1, "Printer: Generic Printer"},
+        {{"Tab", "Tab", "Tab", "Tab", "Space"}, -1, "[X] Print to file"},
+        {{"F10"}, -1, "F10 writes the file"},
+        {{"-l", "viewer.txt", "F10"}, 23, "Printed to viewer.txt"},
+        {{"Escape"}, -1, "Name:       Smith"},
+        {{"F9"}, 23, "patients.txt and patients.html"},
+    });
+    const std::string browser = test_support::read_file(dir.file("browser.txt"));
+    EXPECT_EQ(test_support::read_file(dir.file("viewer.txt")), browser);
+    auto page_length = [](const std::string &text) {
+        const std::size_t feed = text.find('\f');
+        return feed == std::string::npos ? -1L : static_cast<long>(std::count(text.begin(), text.begin() + static_cast<long>(feed), '\n'));
+    };
+    EXPECT_EQ(page_length(browser), 66) << browser;
+    EXPECT_EQ(browser.rfind("Patients of the clinic", 0), 0u) << "no top margin, no indent";
+    EXPECT_EQ(page_length(test_support::read_file(dir.file("patients.txt"))), 60);
     end_with_esc(status);
 }
 
