@@ -664,8 +664,19 @@ int sm_input_text_key(InputKey *k)
                 return sm_option(CHAR_VAL_OPT, SM_OPTION_QUERY) ? IN_HANDLED : IN_REFUSED;
         }
         return IN_NOT_HANDLED;
-    case LWRD: case RWRD: case BOLN: case EOLN:
+    case LWRD: case RWRD: case BOLN:
         return input_move(key, input_key_groups(k));
+    case EOLN: {
+        const int answer = input_move(key, input_key_groups(k));
+        // End in a field filled to its last place stands on the last character, yet the user's
+        // place is after it (as after typing it there): BKSP next takes that character away.
+        SmElement *moved = current_element();
+        const int position = sm_input_cursor_pos();
+        if (moved && !right_justified(moved) && position >= 0 && position == last_enterable(moved) &&
+            moved->data && moved->data[position] != ' ' && moved->data[position] != '\0')
+            typed_at_end = TypedAtEnd{sm_cur_screen, moved, position, sm_input_key_serial()};
+        return answer;
+    }
     case INSL:
     case DELL:
         return text_insdel(k);

@@ -45,6 +45,30 @@ protected:
     }
 };
 
+// The phone field: entered by Tab or Shift-Tab it shows its number selected and a number typed
+// replaces it; End and Backspace take one digit at a time, the last one first; a number typed
+// after Ctrl-X has said the field must be filled replaces what was there.
+TEST_F(SampleTmux, APhoneNumberTypedIntoThePhoneFieldIsThatNumber)
+{
+    const std::string status = dir.file("status");
+    start(status, "80", "24");
+    ASSERT_TRUE(wait_for("Name:       Smith")) << pane();
+    play({
+        {{"Tab", "Tab", "Tab", "Tab", "-l", "0631415926"}, 8, "Phone:  (063) 141-5926"},
+        {{"BTab", "-l", "5551234567"}, 8, "Phone:  (555) 123-4567"},
+        {{"BTab", "End", "BSpace"}, 8, "Phone:  (555) 123-456 "},
+        {{"BSpace", "BSpace", "BSpace"}, 8, "Phone:  (555) 123-    "},
+    });
+    send({"BSpace", "BSpace", "BSpace", "BSpace", "BSpace", "BSpace"});
+    play({
+        {{}, 8, "Phone:  (   )    -    "},
+        {{"-l", "123", "C-x"}, 23, "The field must be filled."},
+        {{"-l", "0631415926"}, 8, "Phone:  (063) 141-5926"},
+    });
+    EXPECT_EQ(pane().find("left out"), std::string::npos) << pane();
+    ASSERT_TRUE(leave(status)) << pane();
+}
+
 TEST_F(SampleTmux, ThePatientFormKeepsWhatWasTypedAcrossTheNotesForm)
 {
     const std::string status = dir.file("status");
