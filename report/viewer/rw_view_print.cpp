@@ -25,6 +25,7 @@
 #include "vnt/rw_hooks.h"
 #include "vnt/sm_keys.h"
 #include "vnt/sm_memory.h"
+#include "vnt/sm_messages.h"
 #include "vnt/sm_os.h"
 #include "vnt/sm_prop.h"
 #include "vnt/sm_prop_id.h"
@@ -33,6 +34,7 @@
 namespace {
 
 constexpr int kApp2 = SM_APP(2);
+constexpr const char *kNothingToPrint = "%MuNothing to print: the viewer shows no report (File, Open shows one).";
 
 void validate(const char *name)
 {
@@ -151,8 +153,10 @@ extern "C" int sm_rw_view_print(void)
 {
     RwPrintSettings &settings = rw_print_settings();
     RwmView *view = rw_view_current();
-    if (!view)
+    if (!view || rw_mtf_page_info(view, 0) < 1) {
+        sm_quiet_err(kNothingToPrint);
         return -1;
+    }
     const RwHandle device = rw_view_output_open(settings.print_to_file ? 2 : 1, nullptr);
     if (!device)
         return -1;
@@ -215,6 +219,12 @@ extern "C" int sm_rw_view_printer_dialog(const char *which)
 {
     const std::string what = which ? which : "";
     RwPrintSettings &settings = rw_print_settings();
+    // An empty viewer has nothing to print: it says so rather than print nothing in silence.
+    const RwmView *shown = rw_view_current();
+    if (what != "setup" && (!shown || rw_mtf_page_info(shown, 0) < 1)) {
+        sm_quiet_err(kNothingToPrint);
+        return 0;
+    }
     if (settings.gui_printing) {
         gui_printer_dialog(settings, what == "setup", what == "file");
     } else {

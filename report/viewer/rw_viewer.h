@@ -78,6 +78,8 @@ struct RwViewer {
     // which only its drawing knows.
     int top_line = 0;
     int left_column = 0;
+    // Said once by the next update after the page status (a page asked for that is not there).
+    std::string note;
 };
 constexpr int kRwViewPageBottom = 1 << 20;
 
@@ -248,6 +250,7 @@ struct RwBrowser {
     std::vector<std::string> args; // each with a backslash before every double quote
     int no_warnings = 0;
     int destination = 1; // 1 view, 2 print, 3 print to file
+    std::string note;    // said when the browser opens next, its cursor on the arguments
 };
 RwBrowser &rw_browser();
 // The request text of the browser's state (the destination becomes 1 unless 2 or 3).

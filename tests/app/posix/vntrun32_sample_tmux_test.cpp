@@ -1029,6 +1029,7 @@ TEST_F(SampleTmux, EveryPrintOfTheViewerLaysTheReportOnThePageItsSetUpShows)
         {{"-l", "vnpatlist", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Right", "Right", "Space"}, -1, "(x) Print to file"},
         {{"F10"}, -1, "F10 writes the file"},
         {{"-l", "browser.txt", "F10"}, -1, "Name:       Smith"},
+        {{}, 23, "Printed to browser.txt"},
     });
     ASSERT_TRUE(wait_for_file(dir.file("browser.txt"))) << pane();
     std::vector<std::string> patients = report_menu;
@@ -1285,6 +1286,8 @@ TEST_F(SampleTmux, TheBornFieldRefusesLettersAndJavaSaysItsBridgeIsNotRunning)
     EXPECT_TRUE(wait_for_line(10, "Born:       1961-04-23")) << pane();
     play({
         {{"F6"}, -1, "Java is not running: no greeting."},
+        // The name field's hint promises no greeting either.
+        {{}, 23, "A name (Java is not running: no greeting)"},
         {{"Tab", "Enter"}, 23, "The Java bridge is not running"},
     });
     EXPECT_EQ(pane().find("out of range"), std::string::npos) << pane();

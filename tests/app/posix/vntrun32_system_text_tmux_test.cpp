@@ -9,7 +9,7 @@
 
 namespace {
 
-const std::string &kBuild = sample_tmux::kBuild;
+const std::string &kSystemTextBuild = sample_tmux::kBuild;
 
 class SystemTextTmux : public sample_tmux::SampleTmux {
 protected:
@@ -23,7 +23,7 @@ protected:
             out << test_support::read_file(std::string(VNT_SOURCE_DIR) + "/data/sample/vnclinic.sql");
             out << "INSERT INTO patient VALUES (1099, 'M\xfcller', 'J\xf6rg', '1970-01-01', '0631999999', 'yes');\n";
         }
-        ASSERT_EQ(test_support::run_program(kBuild + "/tools/qdbload", {dir.path(), "vnclinic", sql}, {},
+        ASSERT_EQ(test_support::run_program(kSystemTextBuild + "/tools/qdbload", {dir.path(), "vnclinic", sql}, {},
                                             dir.file("qdbload.out"), dir.file("qdbload.err")),
                   0)
             << test_support::read_file(dir.file("qdbload.err"));
