@@ -225,14 +225,22 @@ TEST_F(RwViewerTest, TheDialogsChecksAndButtonsCarryTheSettings)
     }
 }
 
-// File, Print to file opens the print dialog with its box ticked (Esc here closes it).
+// File, Print to file opens the print dialog with its box ticked (Esc here closes it). With no
+// report viewed there is nothing to print: no dialog opens, and nothing is ticked.
 TEST_F(RwViewerTest, PrintToFileTicksTheDialogsBox)
 {
     rw_print_settings().print_to_file = 0;
+    rw_view_close();
+    EXPECT_EQ(sm_rw_view_printer_dialog("file"), 0);
+    EXPECT_EQ(rw_print_settings().print_to_file, 0);
+    EXPECT_EQ(sm_rw_view_print(), -1);
+    const std::string file = write_pages("two.rwm", 2);
+    ASSERT_EQ(rw_view_open(file.c_str(), 2, nullptr), 0);
     sm_ungetkey(EXIT);
     EXPECT_EQ(sm_rw_view_printer_dialog("file"), 0);
     EXPECT_EQ(rw_print_settings().print_to_file, 1);
     EXPECT_EQ(sm_wcount(), -1) << "the dialog is closed";
+    rw_print_settings().print_to_file = 0;
 }
 
 // In a terminal the page moves under the window: scrolling down past the end of a page goes on

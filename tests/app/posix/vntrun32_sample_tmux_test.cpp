@@ -1182,7 +1182,8 @@ TEST_F(SampleTmux, TheKeyAfterAFieldsMessageDoesItsOwnWork)
 // and the page field stay in view while the page moves under them; a new view starts at the top
 // of page 1; a page reached by a page key or by scrolling past the bottom shows from its top,
 // past the top of a page the page before from its bottom, and at the top of page 1 the page
-// stays; the page field shows the page and goes to a page typed over it.
+// stays; the page field shows the page and goes to a page typed over it. The page is the Generic
+// Printer's, with no top margin: its title is the first line under the key line.
 TEST_F(SampleTmux, TheViewerShowsEachPageFromItsTopUnderItsKeyLine)
 {
     const std::string status = dir.file("status");
@@ -1192,15 +1193,15 @@ TEST_F(SampleTmux, TheViewerShowsEachPageFromItsTopUnderItsKeyLine)
     play({
         {report_menu, 23, "Page 1 of 2"},
         {{}, 2, key_line + "1"},
-        {{}, 4, "Patients of the clinic"},
-        {{"F9"}, 5, "1007  Fischer"},
+        {{}, 3, "Patients of the clinic"},
+        {{"F9"}, 4, "1007  Fischer"},
         {{}, 2, key_line + "1"},
         {{"Escape"}, -1, "Name:       Smith"},
         {report_menu, 23, "Page 1 of 2"},
-        {{}, 4, "Patients of the clinic"},
+        {{}, 3, "Patients of the clinic"},
         {{}, 2, key_line + "1"},
-        {{"F9"}, 5, "1007  Fischer"},
-        {{"F9"}, 5, "1013  Lewis"},
+        {{"F9"}, 4, "1007  Fischer"},
+        {{"F9"}, 4, "1013  Lewis"},
     });
     // Down the page to its bottom, then on: page 2 from its top.
     for (int presses = 0; presses < 5 && line(23).find("Page 2 of 2") == std::string::npos; presses++) {
@@ -1209,17 +1210,17 @@ TEST_F(SampleTmux, TheViewerShowsEachPageFromItsTopUnderItsKeyLine)
     }
     play({
         {{}, 23, "Page 2 of 2"},
-        {{}, 4, "Patients of the clinic                Date:"},
+        {{}, 3, "Patients of the clinic                Date:"},
         {{}, 2, key_line + "2"},
         // Up past its top: page 1 from its bottom; F7 its top, and up from there it stays.
         {{"F10"}, 23, "Page 1 of 2"},
         {{}, -1, "1019  Roberts"},
-        {{"F7"}, 4, "Patients of the clinic"},
-        {{"F10"}, 4, "Patients of the clinic"},
+        {{"F7"}, 3, "Patients of the clinic"},
+        {{"F10"}, 3, "Patients of the clinic"},
         {{}, 23, "Page 1 of 2"},
         // The last page reached by its key shows from its top, whatever was shown before.
         {{"F9", "F8"}, 23, "Page 2 of 2"},
-        {{}, 4, "Patients of the clinic"},
+        {{}, 3, "Patients of the clinic"},
         {{}, 2, key_line + "2"},
         // F8 on the last page and F7 on the first leave the page field showing the page.
         {{"F8"}, 23, "Page 2 of 2"},
@@ -1228,7 +1229,7 @@ TEST_F(SampleTmux, TheViewerShowsEachPageFromItsTopUnderItsKeyLine)
         {{"-l", "1", "Enter"}, 23, "Page 1 of 2"},
         {{}, 2, key_line + "1"},
         {{"F7"}, 23, "Page 1 of 2"},
-        {{"F9"}, 5, "1007  Fischer"},
+        {{"F9"}, 4, "1007  Fischer"},
         {{}, 2, key_line + "1"},
         {{"Escape"}, -1, "Name:       Smith"},
     });
