@@ -132,7 +132,7 @@ void qm_install_builtins()
 int qm_gotop(const char *)
 {
     if (FormStackNode *oldest = qel_state().oldest) {
-        std::string name = oldest->name;
+        std::string name = oldest->opened;
         sm_qform(name.c_str());
     }
     return 0;
