@@ -11,6 +11,7 @@
 #include "display_support.h"
 #include "manager/input/edit_modes.h"
 #include "manager/input/input_loop.h"
+#include "manager/input/motion.h"
 #include "manager/term/sm_keys.h"
 #include "screen/stores/wrap_engine.h"
 #include "vnt/pi_hooks.h"
@@ -999,3 +1000,78 @@ field 1 start_row=1 start_column=10 length=10 array_size=1 row_step=0 column_ste
 }
 
 } // namespace
+
+namespace {
+
+// Two data fields, then two menu items, the first opening a submenu window.
+const char kMenuForm[] = R"(
+screen height=8 width=40 numflds=4 attrib=0x0007 border_attrib=0x0007 border=0 border_style=0 dialog=0 resizeable=1 title_bar=1 ldb=0 ldb_read_only=0 pi_reset=0
+field 1 start_row=1 start_column=10 length=10 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=0 hidden=0
+  edit name "name"
+field 2 start_row=2 start_column=10 length=10 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=0 hidden=0
+  edit name "town"
+field 3 start_row=4 start_column=10 length=8 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00010000 widget_type=0 hidden=0
+  edit name "more"
+field 4 start_row=5 start_column=10 length=8 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00010000 widget_type=0 hidden=0
+  edit name "quit"
+)";
+
+const char kSubmenu[] = R"(
+screen height=3 width=12 numflds=1 attrib=0x0007 border_attrib=0x0007 border=0 border_style=0 dialog=0 resizeable=1 title_bar=1 ldb=0 ldb_read_only=0 pi_reset=0
+field 1 start_row=1 start_column=1 length=8 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00010000 widget_type=0 hidden=0
+  edit name "deep"
+)";
+
+} // namespace
+
+// Switching menu mode puts the cursor on a field that suits the mode; with none it stays off.
+TEST_F(InputLoop, MenuModeTakesTheCursorToAFieldThatSuitsIt)
+{
+    sm_option(70, 0); // AUTO_TOGGLE off: menu mode keeps to menu items
+    open(kMenuForm);
+    sm_putfield(3, "More");
+    sm_putfield(4, "Quit");
+    go(1);
+    queue({EXIT});
+    EXPECT_EQ(sm_input(1), EXIT); // menu mode on
+    EXPECT_TRUE(sm_cur_screen->flags & IN_SCR_MENU_MODE);
+    EXPECT_EQ(sm_getcurno(), 3) << "the first menu item";
+    queue({EXIT});
+    EXPECT_EQ(sm_input(2), EXIT); // off again
+    EXPECT_FALSE(sm_cur_screen->flags & IN_SCR_MENU_MODE);
+    EXPECT_EQ(sm_getcurno(), 1) << "the first data field";
+    // A window without menu items stays out of menu mode and keeps the cursor.
+    sm_close_window();
+    open(kForm);
+    go(2);
+    queue({EXIT});
+    EXPECT_EQ(sm_input(1), EXIT);
+    EXPECT_FALSE(sm_cur_screen->flags & IN_SCR_MENU_MODE);
+    EXPECT_EQ(sm_getcurno(), 2);
+}
+
+// A submenu opened in menu mode closes when input returns, unless the caller keeps submenus
+// (IN_SUBMENU).
+TEST_F(InputLoop, OpenSubmenusCloseWhenInputReturnsUnlessKept)
+{
+    std::string source = kMenuForm;
+    source.insert(source.find("  edit name \"more\"") + std::strlen("  edit name \"more\"\n"), "  edit edit41 \"sub\"\n");
+    open(kSubmenu, "sub");
+    sm_close_window();
+    for (int keep : {0, 1}) {
+        SCOPED_TRACE(keep);
+        while (sm_top_window)
+            sm_close_screen();
+        open(source.c_str());
+        sm_putfield(3, "More");
+        sm_putfield(4, "Quit");
+        sm_option(IN_SUBMENU, keep);
+        sm_input_submenu_reopen();
+        go(3);
+        queue({EXIT});
+        EXPECT_EQ(sm_input(1), EXIT);
+        EXPECT_EQ(sm_submenu_count(), keep ? 1 : 0);
+        EXPECT_STREQ(sm_cur_screen->name, keep ? "sub" : "form");
+    }
+    sm_option(IN_SUBMENU, 0);
+}
