@@ -1075,3 +1075,67 @@ TEST_F(InputLoop, OpenSubmenusCloseWhenInputReturnsUnlessKept)
     }
     sm_option(IN_SUBMENU, 0);
 }
+
+namespace {
+
+// A list of a radio group, a list of a check group and a plain field.
+const char kGroupLists[] = R"(
+screen height=12 width=40 numflds=7 attrib=0x0007 border_attrib=0x0007 border=0 border_style=0 dialog=0 resizeable=1 title_bar=1 ldb=0 ldb_read_only=0 pi_reset=0
+field 1 start_row=1 start_column=10 length=6 array_size=3 row_step=1 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=9 hidden=0
+  edit name "colour"
+field 4 start_row=5 start_column=10 length=6 array_size=3 row_step=1 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=9 hidden=0
+  edit name "size"
+field 7 start_row=9 start_column=10 length=6 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=0 hidden=0
+  edit name "after"
+group 1 flags=0x01 members=1
+  edit name "colours"
+group 2 flags=0x00 members=4
+  edit name "sizes"
+)";
+
+std::vector<int> selected_of(int field_no)
+{
+    std::vector<int> out;
+    for (int k = 1; k <= 3; k++)
+        if (field_occ_selected(field_no, k) == 1)
+            out.push_back(k);
+    return out;
+}
+
+} // namespace
+
+// The arrows in a list of a radio group, or of a check group outside add mode, move the
+// selection with the cursor; the extend keys extend a check list's selection from its anchor.
+TEST_F(InputLoop, ArrowsAndExtendKeysSelectInGroupLists)
+{
+    open(kGroupLists);
+    const char *words[] = {"Red", "Green", "Blue"};
+    for (int k = 1; k <= 3; k++) {
+        sm_o_putfield(1, k, words[k - 1]);
+        sm_o_putfield(4, k, words[k - 1]);
+    }
+    go(1);
+    queue({DARR, EXIT});
+    EXPECT_EQ(sm_input(0), EXIT);
+    EXPECT_EQ(sm_getcurno(), 2);
+    EXPECT_EQ(selected_of(1), (std::vector<int>{2})) << "the radio list's occurrence reached";
+    go(4);
+    queue({DARR, EXIT});
+    EXPECT_EQ(sm_input(0), EXIT);
+    EXPECT_EQ(sm_getcurno(), 5);
+    EXPECT_EQ(selected_of(4), (std::vector<int>{2})) << "selected alone";
+    queue({EXTD, EXIT});
+    EXPECT_EQ(sm_input(0), EXIT);
+    EXPECT_EQ(sm_getcurno(), 6);
+    EXPECT_EQ(selected_of(4), (std::vector<int>{2, 3})) << "extended from the anchor";
+    queue({' ', EXIT});
+    EXPECT_EQ(sm_input(0), EXIT);
+    EXPECT_EQ(selected_of(4), (std::vector<int>{3})) << "space selects from here alone";
+    // In add mode the arrows only move, and space adds to the selection.
+    sm_toggle_addmode();
+    queue({UARR, ' ', EXIT});
+    EXPECT_EQ(sm_input(0), EXIT);
+    EXPECT_EQ(sm_getcurno(), 5);
+    EXPECT_EQ(selected_of(4), (std::vector<int>{2, 3}));
+    sm_toggle_addmode();
+}
