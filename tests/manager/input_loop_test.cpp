@@ -12,9 +12,12 @@
 #include "manager/input/edit_modes.h"
 #include "manager/input/input_loop.h"
 #include "manager/input/motion.h"
+#include "manager/display/sm_display_colours.h"
+#include "manager/mouse/mouse_support.h"
 #include "manager/term/sm_keys.h"
 #include "screen/stores/wrap_engine.h"
 #include "vnt/pi_hooks.h"
+#include "vnt/pi_driver.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/obj_model.h"
 #include "vnt/sm_edit_keys.h"
@@ -626,6 +629,37 @@ TEST_F(InputProcessing, WrapKeysBackAndDeletingTheWholeText)
     EXPECT_EQ(ww_cursor_offset(sm_cur_screen->current_element), 0);
 }
 
+// BACK in a word-wrapped text goes to its first line where BACK would go to a field's start,
+// and to the field before where it would not (the text protected from entry).
+TEST_F(InputProcessing, BackInAWrappedTextFollowsTheBackRule)
+{
+    open(kWrapForm);
+    ASSERT_NE(sm_pwrap(1, "ab"), -1);
+    go(1);
+    ASSERT_EQ(ww_place_cursor(sm_cur_screen->elements[0], 1), 0);
+    queue({BACK, EXIT});
+    EXPECT_EQ(sm_input(0), EXIT);
+    EXPECT_EQ(sm_getcurno(), 1);
+    EXPECT_EQ(ww_cursor_offset(sm_cur_screen->current_element), 0);
+    sm_aprotect(1, PROT_ENTRY);
+    ASSERT_EQ(ww_place_cursor(sm_cur_screen->elements[0], 1), 0);
+    queue({BACK, EXIT});
+    EXPECT_EQ(sm_input(0), EXIT);
+    EXPECT_NE(sm_getcurno(), 1);
+}
+
+// Going to an offset of a word-wrapped line puts the cursor on a column that holds a character
+// (or the end of the text): the last one at or before the offset; a line without any refuses.
+TEST_F(InputProcessing, AnOffsetInAWrappedLineLandsOnACharacter)
+{
+    open(kWrapForm);
+    ASSERT_NE(sm_pwrap(1, "ab"), -1);
+    EXPECT_EQ(sm_off_gofield(1, 8), 0);
+    EXPECT_EQ(sm_cur_screen->current_element->field_no, 1);
+    EXPECT_EQ(ww_cursor_offset(sm_cur_screen->current_element), 2) << "the end of the text";
+    EXPECT_EQ(sm_off_gofield(2, 3), -1) << "no second line";
+}
+
 } // namespace
 
 namespace {
@@ -1138,4 +1172,53 @@ TEST_F(InputLoop, ArrowsAndExtendKeysSelectInGroupLists)
     EXPECT_EQ(sm_getcurno(), 5);
     EXPECT_EQ(selected_of(4), (std::vector<int>{2, 3}));
     sm_toggle_addmode();
+}
+
+namespace {
+std::vector<std::pair<int, long>> edit_requests;
+int record_edit_requests(int request, long argument, void *)
+{
+    if (request == PI_CTL_EDIT_REQUEST)
+        edit_requests.push_back({request, argument});
+    return 0;
+}
+} // namespace
+
+// Under a window system a field that shows its text selected on entry drops that selection as
+// the cursor leaves it (request 0xA02 with its field number); other fields ask nothing.
+TEST_F(InputLoop, LeavingASelectOnEntryFieldDropsItsSelection)
+{
+    std::string source = kForm;
+    const std::string first = "field 1 start_row=1 start_column=10 length=10 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00000000";
+    source.replace(source.find(first), first.size(),
+                   "field 1 start_row=1 start_column=10 length=10 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x80000000");
+    open(source.c_str());
+    go(1);
+    edit_requests.clear();
+    pi_set_control_hook(record_edit_requests);
+    ASSERT_EQ(sm_gofield(2), 0);
+    ASSERT_EQ(sm_gofield(3), 0);
+    pi_set_control_hook(nullptr);
+    EXPECT_EQ(edit_requests, (std::vector<std::pair<int, long>>{{PI_CTL_EDIT_REQUEST, 1}}));
+}
+
+// While a mouse drag runs over a list, the occurrences it covers are drawn selected before the
+// release sets their selection.
+TEST_F(InputLoop, ASweepShowsItsOccurrencesSelectedBeforeTheRelease)
+{
+    open(kGroupLists);
+    for (int k = 1; k <= 3; k++)
+        sm_o_putfield(4, k, "Size");
+    SmScreen *screen = sm_cur_screen;
+    SmElement *rows[3] = {screen->elements[3], screen->elements[4], screen->elements[5]};
+    const unsigned plain = sm_elem_draw(rows[2]);
+    sm_mouse_select(rows[0], 0x1 | 0x10 | 0x4); // pressed on the first row
+    sm_mouse_select(rows[1], 0x40 | 0x4);       // dragged to the second
+    EXPECT_EQ(selected_of(4), std::vector<int>{}) << "nothing selected yet";
+    EXPECT_NE(sm_elem_draw(rows[0]), plain);
+    EXPECT_NE(sm_elem_draw(rows[1]), plain);
+    EXPECT_EQ(sm_elem_draw(rows[2]), plain);
+    sm_mouse_select(rows[1], 0x2); // released
+    EXPECT_EQ(selected_of(4), (std::vector<int>{1, 2}));
+    EXPECT_NE(sm_elem_draw(rows[0]), plain);
 }
