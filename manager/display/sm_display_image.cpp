@@ -908,13 +908,13 @@ void status_line_marks()
 void sm_display_refresh_status_line()
 {
     ensure_lines();
-    if (!character_mode())
-        return;
-    // A terminal with a status line of its own shows it apart from the lines: windows cleared
-    // meanwhile are cleared first.
-    if (sm_video_string_length(PI_VCAP_STATUS_LINE) > 0)
-        sm_deferred_clears_apply();
-    status_line_marks();
+    if (character_mode()) {
+        // A terminal with a status line of its own shows it apart from the lines: windows
+        // cleared meanwhile are cleared first.
+        if (sm_video_string_length(PI_VCAP_STATUS_LINE) > 0)
+            sm_deferred_clears_apply();
+        status_line_marks();
+    }
     if (sm_line_is_dirty(status_line()))
         sm_line_refresh(status_line());
 }

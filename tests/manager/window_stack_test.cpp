@@ -738,3 +738,30 @@ TEST_F(WindowStack, TheMessageFlushDrawsTheStatusLineOnly)
     sm_flush();
     EXPECT_NE(sm_display_shown_text(1), field_line);
 }
+
+namespace {
+int open_on_exit(const char *, int flags)
+{
+    if (flags & K_EXIT)
+        sm_r_window("three", 4, 4);
+    return 0;
+}
+} // namespace
+
+// A window whose exit processing opens another window is not closed: both stay open.
+TEST_F(WindowStack, AWindowWhoseExitOpensAnotherStaysOpen)
+{
+    SmScreen *s = screen_new(nullptr, 6, 20);
+    s->default_attr = 7;
+    edit_set_str(s, CPROG, "open_on_exit");
+    register_screen("opener", s);
+    FuncEntry entry{"open_on_exit", SM_FUNC(open_on_exit), SM_LANG_C, 0, 0, 0};
+    int count = 1;
+    sm_install(SM_LIST_SCREEN, &entry, &count);
+    ASSERT_EQ(sm_r_form("base"), 0);
+    ASSERT_EQ(sm_r_window("opener", 1, 1), 0);
+    EXPECT_EQ(sm_close_window(), -1);
+    EXPECT_EQ(stack_names(), (Names{"base", "opener", "three"}));
+    count = 0;
+    sm_install(SM_LIST_SCREEN, nullptr, &count);
+}
