@@ -16,6 +16,7 @@
 
 #include "foundation/hooks/hooks_internal.h"
 #include "foundation/hooks/pi_hooks.h"
+#include "foundation/options/manager_flags.h"
 #include "manager/input/input_loop.h"
 #include "manager/widgets/file_box.h"
 #include "manager/messages/sm_msgline.h"
@@ -663,6 +664,7 @@ int sm_filebox(char *buffer, int size, const char *directory, const char *filter
 {
     if (buffer && size > 0)
         buffer[0] = '\0';
+    SuppressFlagCleared suppress;
     std::string path, start;
     int result;
     try {

@@ -85,6 +85,11 @@ int manager_app_font_prop_set(PropRequest *request)
     return property_slots.app_font_prop_set ? property_slots.app_font_prop_set(request) : PR_E_PROP;
 }
 
+int manager_obj_font_refresh(void *object)
+{
+    return property_slots.obj_font_refresh ? property_slots.obj_font_refresh(object) : 0;
+}
+
 int manager_default_button_set(SmScreen *screen, int field_no, int occurrence)
 {
     return property_slots.default_button_set
@@ -174,6 +179,11 @@ int manager_optmnu_find_item(SmElement *element)
 int manager_widget_grid_column_no(const SmWidget *widget)
 {
     return property_slots.widget_grid_column_no ? property_slots.widget_grid_column_no(widget) : 0;
+}
+
+int manager_grid_row_select(const SmWidget *widget)
+{
+    return property_slots.grid_row_select ? property_slots.grid_row_select(widget) : 0;
 }
 
 SyncGroup *manager_grid_sync_group(SmArea *area)

@@ -59,7 +59,12 @@ int area_edit_text_get(PropRequest *request)
     return admitted(request) ? pr_edit_text_get(request) : PR_E_PROP;
 }
 
-int status_text_set(PropRequest *request) { return pr_edit_text_set(request); }
+int status_text_set(PropRequest *request)
+{
+    int answer = pr_edit_text_set(request);
+    manager_msgline_clear();
+    return answer;
+}
 
 // Position: r1, c1, r2, c2 the first and last row and column, 0-based.
 int position_get(PropRequest *request)

@@ -12,6 +12,7 @@
 #include "foundation/messages/yes_no_decimal.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/ext_chain.h"
+#include "screen/objects/manager_slots.h"
 #include "screen/objects/pi_flags.h"
 #include "screen/rules/rules.h"
 #include "vnt/pi_driver.h"
@@ -402,6 +403,8 @@ int pr_wg_scroll_set(PropRequest *request)
 
 namespace {
 
+constexpr unsigned kNotDisplayedBit = 0x8;
+
 bool may_wrap(SmWidget *widget)
 {
     int answer = sm_rw_ctrl(RW_OP_MAY_WRAP, 0, widget, -1);
@@ -440,6 +443,8 @@ int pr_wi_word_wrap_set(PropRequest *request)
             element.bits[0] &= static_cast<unsigned char>(~B0_CLASS);
             element.bits[2] &= static_cast<unsigned char>(~0x80);
             element.bits[3] &= static_cast<unsigned char>(~0x0f);
+            // A wrapped text is always shown: no password masking (bit 0x8).
+            manager_elem_set_attr(&element, manager_elem_effective_attr(&element) & ~kNotDisplayedBit);
         } else {
             element.bits[1] &= static_cast<unsigned char>(~B1_WRAP);
         }

@@ -302,6 +302,39 @@ TEST_F(LineQuestionDialogs, KeysAnswerYesOrNo)
     }
 }
 
+// A question asked on the line records where it was asked (the line and the column after the
+// text); the next message display forgets it again.
+TEST_F(LineQuestionDialogs, TheLineQuestionRecordsWhereItWasAsked)
+{
+    keys = {'y'};
+    EXPECT_EQ(sm_query_msg("Delete the page?"), 121);
+    int line = -1, column = -1;
+    sm_query_pos_get(&line, &column);
+    EXPECT_EQ(line, sm_status_line_row());
+    EXPECT_EQ(column, static_cast<int>(std::strlen("Delete the page?")));
+    keys = {' '};
+    sm_emsg("Deleted.");
+    sm_query_pos_get(&line, &column);
+    EXPECT_EQ(line, 0);
+    EXPECT_EQ(column, 0);
+}
+
+// While a message window waits, its keys go through the field input loop: the OK button's
+// mnemonic presses it, and Enter on it does.
+TEST_F(LineQuestionDialogs, AMessageWindowIsAcknowledgedThroughItsButton)
+{
+    for (const std::deque<int> &pressed : {std::deque<int>{'o'}, std::deque<int>{NL}, std::deque<int>{'O'}}) {
+        SCOPED_TRACE(pressed.front());
+        std::string window;
+        on_first_wait = [&] { window = sm_cur_screen && sm_cur_screen->name ? sm_cur_screen->name : ""; };
+        keys = pressed;
+        sm_emsg("%WThe page was filed.");
+        EXPECT_EQ(window, "qmmessage");
+        EXPECT_TRUE(keys.empty()) << "acknowledged by the first key";
+        EXPECT_EQ(sm_cur_screen, nullptr);
+    }
+}
+
 TEST_F(LineQuestionDialogs, QuietStartUpPrintsTheQuestionAndAnswersYes)
 {
     sm_startup_quiet_set(1);

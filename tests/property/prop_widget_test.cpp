@@ -720,8 +720,14 @@ TEST_F(WidgetProps, DataLengthScrollingAndWordWrap)
     EXPECT_EQ(sm_prop_set_int(m, PR_MAX_OCCURRENCES, 0), 0);
     EXPECT_GT(sm_prop_get_int(m, PR_MAX_OCCURRENCES), 1000) << "0 means no limit";
 
+    // A masked text stops being masked when it wraps: nothing could clear the bit afterwards.
+    EXPECT_EQ(sm_prop_set_int(m, PR_PASSWORD_FIELD, 1), 0);
+    ASSERT_EQ(sm_prop_get_int(m, PR_PASSWORD_FIELD), 1);
     EXPECT_EQ(sm_prop_set_int(m, PR_WORD_WRAP, 1), 0);
     EXPECT_EQ(sm_prop_get_int(m, PR_WORD_WRAP), 1);
+    for (int i = 0; i < memo->element_count; i++)
+        EXPECT_EQ(memo->first[i].attr & 0x8u, 0u) << "element " << i + 1;
+    EXPECT_EQ(sm_prop_get_int(m, PR_PASSWORD_FIELD), PR_E_PROP) << "word-wrapped";
     EXPECT_EQ(sm_prop_get_int(m, PR_KEYSTROKE_FILTER), PR_E_PROP) << "word-wrapped";
     EXPECT_EQ(sm_prop_set_int(m, PR_SCROLLING, 0), PR_E_WW_SCROLLING);
     EXPECT_EQ(sm_prop_set_int(m, PR_WORD_WRAP, 0), 0);
