@@ -132,6 +132,8 @@ void sm_model_slots_fill()
     properties.area_move = sm_area_move;
     properties.area_resize = sm_area_resize;
     properties.widget_color_invalidate = sm_widget_color_invalidate;
+    properties.label_move = sm_label_move;
+    properties.label_set_length = sm_label_set_length;
     properties.font_prop_get = sm_font_prop_get;
     properties.font_prop_set = sm_font_prop_set;
     properties.area_font_prop_get = sm_area_font_prop_get;

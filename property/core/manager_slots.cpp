@@ -55,6 +55,22 @@ void manager_widget_color_invalidate(SmWidget *widget)
         property_slots.widget_color_invalidate(widget);
 }
 
+bool manager_label_move(SmLabel *label, int row, int column)
+{
+    if (!property_slots.label_move)
+        return false;
+    property_slots.label_move(label, row, column);
+    return true;
+}
+
+bool manager_label_set_length(SmLabel *label, int length)
+{
+    if (!property_slots.label_set_length)
+        return false;
+    property_slots.label_set_length(label, length);
+    return true;
+}
+
 int manager_font_prop_get(PropRequest *request)
 {
     return property_slots.font_prop_get ? property_slots.font_prop_get(request) : PR_E_PROP;

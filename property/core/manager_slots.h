@@ -14,6 +14,7 @@ struct PropRequest;
 struct SmArea;
 struct SmElement;
 struct SmGroup;
+struct SmLabel;
 struct SmScreen;
 struct SmWidget;
 using SyncGroup = struct SmGroup;
@@ -27,6 +28,8 @@ struct PropertyManagerSlots {
     void (*area_move)(SmArea *area, int row, int column); // sm_area_move
     int (*area_resize)(SmArea *area, int rows, int columns); // sm_area_resize
     void (*widget_color_invalidate)(SmWidget *widget); // sm_widget_color_invalidate
+    void (*label_move)(SmLabel *label, int row, int column); // sm_label_move
+    void (*label_set_length)(SmLabel *label, int length); // sm_label_set_length
     // Fonts of widgets, display texts and screens; of boxes; of the application (manager/display/)
     int (*font_prop_get)(PropRequest *request); // sm_font_prop_get
     int (*font_prop_set)(PropRequest *request); // sm_font_prop_set
@@ -96,6 +99,10 @@ void manager_area_mark_dirty(SmArea *area);
 void manager_area_move(SmArea *area, int row, int column);
 int manager_area_resize(SmArea *area, int rows, int columns);
 void manager_widget_color_invalidate(SmWidget *widget);
+// A display text moved (kept in screen order, redrawn, told, its tab card re-evaluated), or given
+// a new length; false when no screen manager fills the slot.
+bool manager_label_move(SmLabel *label, int row, int column);
+bool manager_label_set_length(SmLabel *label, int length);
 // Fonts of widgets, display texts and screens; of boxes; of the application (manager/display/)
 int manager_font_prop_get(PropRequest *request);
 int manager_font_prop_set(PropRequest *request);

@@ -330,7 +330,7 @@ extern const PropClassRow pr_app_rows[] = {
     {SM_OBJ_APPLICATION, qel7_rows, 8, get_qel7, set_qel7},
 };
 
-int pr_app_queryendsession(long wparam, long lparam)
+int app_query_end_session(long wparam, long lparam)
 {
     const char *text = query_end_text;
     if (!text || std::strcmp(text, "PV_QUERYENDSESSION_YES") == 0)
@@ -345,7 +345,7 @@ int pr_app_queryendsession(long wparam, long lparam)
     return call_named(text, wparam, lparam);
 }
 
-int pr_app_endsession(long wparam, long lparam)
+int app_end_session(long wparam, long lparam)
 {
     if (end_text)
         return call_named(end_text, wparam, lparam);

@@ -641,19 +641,19 @@ unsigned pr_box_kind_bit(const void *object)
     return S_HLINE;
 }
 
-int pr_box_class_get(PropRequest *request)
+int pr_area_class_get(PropRequest *request)
 {
     return admitted(request) ? pr_desc_get(request) : PR_E_PROP;
 }
 
-int pr_box_class_set(PropRequest *request)
+int pr_area_class_set(PropRequest *request)
 {
     return admitted(request) ? pr_desc_set(request) : PR_E_PROP;
 }
 
 extern const PropClassRow pr_box_rows[] = {
     {SM_OBJ_AREA, edit_text_rows, 12, area_edit_text_get, pr_edit_text_set},
-    {SM_OBJ_AREA, typed_rows, 20, pr_box_class_get, pr_box_class_set},
+    {SM_OBJ_AREA, typed_rows, 20, pr_area_class_get, pr_area_class_set},
     {SM_OBJ_AREA, grid_rows, 4, grid_setting_get, grid_setting_set},
     {SM_OBJ_AREA, chart_rows, 4, chart_get, chart_set},
 };

@@ -494,7 +494,7 @@ const PropClassRow web_classes[] = {
     {SM_OBJ_APPLICATION, app_rows, 16, pr_desc_get, pr_desc_set},
     {SM_OBJ_SCREEN, screen_rows, 16, pr_desc_get, pr_desc_set},
     {SM_OBJ_LABEL, label_rows, 16, pr_desc_get, pr_desc_set},
-    {SM_OBJ_AREA, box_rows, 20, pr_box_class_get, pr_box_class_set},
+    {SM_OBJ_AREA, box_rows, 20, pr_area_class_get, pr_area_class_set},
     {SM_OBJ_WIDGET, widget_rows, 20, pr_widget_class_get, pr_widget_class_set},
     {SM_OBJ_GROUP, group_rows, 16, pr_desc_get, pr_desc_set},
     {SM_OBJ_SPLIT_FRAME, frame_rows, 16, pr_desc_get, pr_desc_set},

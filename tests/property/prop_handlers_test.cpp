@@ -157,9 +157,9 @@ TEST_F(PropertyHandlers, TheApplicationsFontIsTheDefaultFont)
 TEST_F(PropertyHandlers, ApplicationTextsAndMessages)
 {
     EXPECT_STREQ(sm_prop_get_str(app, PR_QUERYENDSESSION), "");
-    EXPECT_EQ(pr_app_queryendsession(1, 0), 1) << "no text: the session may end";
+    EXPECT_EQ(app_query_end_session(1, 0), 1) << "no text: the session may end";
     EXPECT_EQ(sm_prop_set_str(app, PR_QUERYENDSESSION, "PV_QUERYENDSESSION_YES"), 0);
-    EXPECT_EQ(pr_app_queryendsession(1, 0), 1);
+    EXPECT_EQ(app_query_end_session(1, 0), 1);
     EXPECT_STREQ(sm_prop_get_str(app, PR_QUERYENDSESSION), "PV_QUERYENDSESSION_YES");
     EXPECT_EQ(sm_prop_set_str(app, PR_QUERYENDSESSION, ""), 0);
     EXPECT_STREQ(sm_prop_get_str(app, PR_QUERYENDSESSION), "");
@@ -437,6 +437,24 @@ TEST_F(PropertyHandlers, DisplayTexts)
     EXPECT_EQ(sm_prop_set_int(id, PR_START_COLUMN, 0), PR_E_RANGE);
     EXPECT_EQ(sm_prop_set_int(id, PR_START_ROW, 4), 0);
     EXPECT_EQ(label->row, 3);
+    // A move and a length go through the screen manager's own display-text operations.
+    {
+        static std::vector<std::string> calls;
+        calls.clear();
+        PropertyManagerSlots slots = property_manager_slots_install(PropertyManagerSlots{});
+        PropertyManagerSlots recording = slots;
+        recording.label_move = [](SmLabel *l, int row, int column) {
+            calls.push_back("move " + std::to_string(row) + "," + std::to_string(column));
+            l->row = static_cast<unsigned char>(row);
+            l->col = static_cast<unsigned char>(column);
+        };
+        recording.label_set_length = [](SmLabel *, int length) { calls.push_back("length " + std::to_string(length)); };
+        property_manager_slots_install(recording);
+        EXPECT_EQ(sm_prop_set_int(id, PR_START_COLUMN, 5), 0);
+        EXPECT_EQ(sm_prop_set_int(id, PR_LENGTH, 9), PR_E_MALLOC) << "the recording kept the length";
+        property_manager_slots_install(slots);
+        EXPECT_EQ(calls, (std::vector<std::string>{"move 3,4", "length 9"}));
+    }
 
     EXPECT_EQ(sm_prop_set_str(id, PR_LABEL, "A much longer text"), 0);
     EXPECT_STREQ(sm_prop_get_str(id, PR_LABEL), "A much") << "keeps its length";

@@ -297,6 +297,10 @@ TEST_F(WidgetProps, PlainIdsNameOccurrencesElementIdsNameElements)
     EXPECT_EQ(sm_prop_get_x_int(element, 2, PR_START_ROW), 3);
     EXPECT_EQ(sm_prop_get_x_int(plain, 1, PR_START_ROW), PR_E_ITEM) << "scrolled out of view";
     EXPECT_EQ(sm_prop_get_x_int(element, 4, PR_START_ROW), PR_E_ITEM) << "no fourth element";
+    // Only start_row, start_column and length report on one element, and only when read.
+    EXPECT_EQ(sm_prop_get_x_int(plain, 4, PR_ARRAY_SIZE), PR_E_ITEM);
+    EXPECT_EQ(sm_prop_set_x_int(plain, 4, PR_START_ROW, 5), PR_E_ITEM);
+    EXPECT_EQ(array->first->row, 1) << "left in place";
     EXPECT_EQ(sm_prop_get_x_int(plain, 4, PR_FLDNUM), array->first[1].field_no);
     EXPECT_EQ(sm_prop_get_x_int(element, 3, PR_FLDNUM), array->first[2].field_no);
     EXPECT_EQ(sm_prop_get_int(plain, PR_FIRST_OCCURRENCE), 3);
