@@ -24,6 +24,7 @@
 #include "manager/windows/zoom.h"
 #include "screen/objects/sm_screen.h"
 #include "foundation/hooks/pi_hooks.h"
+#include "property/core/pr_request.h"
 #include "ksl/exec/ksl_screen_slots.h"
 #include "vnt/sm_input.h"
 #include "vnt/sm_install.h"
@@ -41,6 +42,16 @@ constexpr int kAckKeyRouting = 2;
 constexpr int kMouseKeyRouting = 3;
 
 int option(int index) { return sm_option(index, SM_OPTION_QUERY); }
+
+// The application's web mode (in_web), read without disturbing the property error that a caller
+// may be about to report.
+bool in_web()
+{
+    const int kept = pr_last_error();
+    const bool web = sm_prop_get_int(PR_APPLICATION, PR_IN_WEB) == 1;
+    pr_set_last_error(kept);
+    return web;
+}
 
 // The message hook (type 12) when one is installed; it is called directly, so only a C
 // function qualifies.
@@ -274,7 +285,7 @@ void sm_msg_display(const char *text, int quiet, int number)
             printed = true;
         } else {
             bool fits = lay_on_line(prefix, body);
-            bool to_window = escapes.window || !fits || sm_prop_get_int(PR_APPLICATION, PR_IN_WEB) == 1 ||
+            bool to_window = escapes.window || !fits || in_web() ||
                              (must_acknowledge && (option(MESSAGE_WINDOW) || pi_control_installed()));
             if (to_window) {
                 msg_set_in_error(msg_in_error() | 4);

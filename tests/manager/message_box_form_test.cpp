@@ -319,6 +319,33 @@ TEST_F(LineQuestionDialogs, TheLineQuestionRecordsWhereItWasAsked)
     EXPECT_EQ(column, 0);
 }
 
+// A message window put at the bottom of the display keeps clear of a question asked on the line:
+// beside it on the right, or at the top when there is no room beside it.
+TEST_F(LineQuestionDialogs, AMessageWindowAtTheBottomKeepsClearOfTheQuestion)
+{
+    const std::string wide(42, 'w');
+    struct Case {
+        const char *text;
+        int question_line, question_column;
+        int row, column;
+    } cases[] = {
+        {"Filed.", 0, 0, 18, 0},      // nothing recorded: the bottom, as far down as it fits
+        {"Filed.", 23, 75, 18, 0},    // the question lies beyond the window: nothing in the way
+        {"Filed.", 23, 5, 18, 40},    // beside the question, as far right as the form opens
+        {wide.c_str(), 23, 40, 0, 0}, // no room beside it: at the top
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.question_column);
+        sm_query_pos_set(c.question_line, c.question_column);
+        ASSERT_EQ(sm_mwindow(c.text, 24, 0), 0);
+        ASSERT_NE(sm_cur_screen, nullptr);
+        EXPECT_EQ(sm_cur_screen->display_row_offset + sm_cur_screen->view_first_row, c.row);
+        EXPECT_EQ(sm_cur_screen->display_col_offset + sm_cur_screen->view_first_col, c.column);
+        sm_close_screen();
+    }
+    sm_query_pos_set(0, 0);
+}
+
 // While a message window waits, its keys go through the field input loop: the OK button's
 // mnemonic presses it, and Enter on it does.
 TEST_F(LineQuestionDialogs, AMessageWindowIsAcknowledgedThroughItsButton)

@@ -20,6 +20,7 @@
 #include "vnt/sm_memory.h"
 #include "vnt/sm_messages.h"
 #include "vnt/sm_options.h"
+#include "vnt/sm_prop.h"
 
 namespace {
 
@@ -458,6 +459,15 @@ TEST_F(MessageDisplay, EveryMessageDropsTheKeysTypedBeforeIt)
         sm_emsg(c.text);
         EXPECT_EQ(sm_getkey(), c.next);
     }
+}
+
+// Asking whether the application runs on the web leaves a caller's property error as it was.
+TEST_F(MessageDisplay, AMessageKeepsTheLastPropertyError)
+{
+    EXPECT_EQ(sm_prop_get_int(123456, PR_TITLE), PR_E_OBJID);
+    script = {' '};
+    sm_emsg("Not saved.");
+    EXPECT_EQ(sm_prop_error(), PR_E_OBJID);
 }
 
 TEST_F(MessageDisplay, MessageSwitchesSuppressedDisplayBackOn)
