@@ -557,7 +557,7 @@ void java_obj_write_back(JNIEnv *env, jobjectArray array, std::vector<JavaArg> &
         auto strings = static_cast<jobjectArray>(element.get());
         jsize length = env->GetArrayLength(strings);
         bool ordinary = !(arg.ref.flags & kReferenceFlags);
-        if (ordinary && fref_clear(&arg.ref, 0) != 0)
+        if (ordinary && fref_clear(&arg.ref, 1) != 0) // this array alone, not its partners
             continue;
         for (jsize n = 0; n < length; n++) {
             if (ordinary && !fref_set_occ(&arg.ref, n + 1, FREF_WRITE)) {
