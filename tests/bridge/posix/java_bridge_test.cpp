@@ -507,6 +507,8 @@ protected:
     jclass probe = nullptr;
 };
 
+// A widget without a tag, and a plain data field (type 0) with one, are left to the runtime; a
+// single-line text with a tag has its Text handler.
 TEST_F(JavaHandlers, AWidgetWithoutTagIsLeftToTheRuntime)
 {
     SmJavaEvent event{nullptr, element(1), 1, 0, 0};
@@ -514,9 +516,14 @@ TEST_F(JavaHandlers, AWidgetWithoutTagIsLeftToTheRuntime)
     EXPECT_EQ(sm_java_event(SM_JAVA_EV_FIELD_ENTRY, &event), 0);
     EXPECT_EQ(take(), "");
     tag("drug");
+    ASSERT_EQ(element(1)->widget->type, WT_FIELD);
+    EXPECT_EQ(sm_java_event(SM_JAVA_EV_FIELD_ENTRY, &event), 0);
+    EXPECT_EQ(take(), "") << "no handler for a plain field";
+    element(1)->widget->type = WT_SINGLE_LINE_TEXT;
     EXPECT_EQ(sm_java_event(SM_JAVA_EV_FIELD_ENTRY, &event), 5) << "the handler's answer";
     EXPECT_EQ(take(), "textEntry " + std::to_string(id_of("drug")) + " 1");
     EXPECT_EQ(shown_text(), "");
+    element(1)->widget->type = WT_FIELD;
 }
 
 TEST_F(JavaHandlers, TabCardEventsUseTheCardPrefixes)
@@ -581,9 +588,11 @@ TEST_F(JavaHandlers, ServiceCallsReachTheScreensHandler)
 TEST_F(JavaHandlers, AThrowingHandlerIsDescribedOnce)
 {
     tag("drug");
+    element(1)->widget->type = WT_SINGLE_LINE_TEXT;
     sm_i_putfield("drug", 1, "boom");
     SmJavaEvent event{nullptr, element(1), 1, 0, 0};
     sm_java_event(SM_JAVA_EV_FIELD_VALIDATE, &event);
+    element(1)->widget->type = WT_FIELD;
     ASSERT_EQ(ksl_test::shown().size(), 1u) << shown_text();
     EXPECT_NE(shown_text().find("java.lang.IllegalStateException: refused boom"), std::string::npos) << shown_text();
     EXPECT_FALSE(env->ExceptionCheck());
