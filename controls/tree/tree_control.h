@@ -74,6 +74,8 @@ public:
     // notice that an item is about to expand.
     bool OnCommand(const TreeCommand &command);
     void OnItemExpanding(TreeItem item);
+    // The control's window is being destroyed: the fill that hands its batches to it stops first.
+    void OnWindowDestroyed();
 
     // The record of a folder or document item; null for other items and for items of a previous
     // fill that are still shown while a new fill waits for its first batch.

@@ -76,6 +76,12 @@ void TreeControlData::tree_load_cabinets()
     }
 }
 
+void TreeControlData::OnWindowDestroyed()
+{
+    fetch_session_.odbc_fetch_stop();
+    fill_running_ = false;
+}
+
 void TreeControlData::tree_fill_start()
 {
     TreeEventArgs args;
