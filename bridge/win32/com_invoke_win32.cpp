@@ -47,7 +47,20 @@ int mapped(const TYPEDESC &type)
 // The type a retval parameter points to.
 int pointee(const TYPEDESC &type) { return type.vt == VT_PTR && type.lptdesc ? mapped(*type.lptdesc) : 0; }
 
-bool bind_member(SmComDispatch *wrapper, ComMemberEntry *entry, const OLECHAR *name)
+// A fault of the server as the exception of its call: DISP_E_EXCEPTION, the fault the description.
+HRESULT fault_exception(const ComFault &fault, EXCEPINFO *exception)
+{
+    if (exception) {
+        *exception = EXCEPINFO{};
+        const std::string text = com_fault_text(fault);
+        exception->bstrDescription = SysAllocString(com_to_wide(text.c_str(), 0));
+    }
+    return DISP_E_EXCEPTION;
+}
+
+// false when the type library does not bind the name, or when the server faulted (*faulted set).
+bool bind_member(SmComDispatch *wrapper, ComMemberEntry *entry, const OLECHAR *name, ComFault *fault,
+                 bool *faulted)
 {
     INVOKEKIND kind;
     switch (entry->access) {
@@ -67,9 +80,14 @@ bool bind_member(SmComDispatch *wrapper, ComMemberEntry *entry, const OLECHAR *n
     DESCKIND desc = DESCKIND_NONE;
     BINDPTR bound{};
     ULONG hash = LHashValOfNameSys(SYS_WIN64, LOCALE_USER_DEFAULT, name);
-    if (FAILED(wrapper->type_comp->Bind(const_cast<LPOLESTR>(name), hash, static_cast<WORD>(kind), &info, &desc,
-                                        &bound)) ||
-        desc == DESCKIND_NONE)
+    HRESULT hr = E_FAIL;
+    ITypeComp *comp = wrapper->type_comp;
+    auto *text = const_cast<LPOLESTR>(name);
+    if (!com_guarded([&] { hr = comp->Bind(text, hash, static_cast<WORD>(kind), &info, &desc, &bound); }, fault)) {
+        *faulted = true; // what the server left in the answers is not ours to release
+        return false;
+    }
+    if (FAILED(hr) || desc == DESCKIND_NONE)
         return false;
     if (desc == DESCKIND_FUNCDESC) {
         FUNCDESC *f = bound.lpfuncdesc;
@@ -113,7 +131,10 @@ bool bind_member(SmComDispatch *wrapper, ComMemberEntry *entry, const OLECHAR *n
     return true;
 }
 
-HRESULT find_member(SmComDispatch *wrapper, const char *name, int access, ComMemberEntry **found)
+// A server that faults while it looks the name up answers DISP_E_EXCEPTION (the fault in
+// *exception when given); nothing is kept of that lookup, so the next call asks again.
+HRESULT find_member(SmComDispatch *wrapper, const char *name, int access, ComMemberEntry **found,
+                    EXCEPINFO *exception = nullptr)
 {
     ComMemberEntry *entry = wrapper->members;
     while (entry && !(entry->name == name && (entry->access <= 0 || entry->access == access)))
@@ -134,11 +155,23 @@ HRESULT find_member(SmComDispatch *wrapper, const char *name, int access, ComMem
         entry->next = wrapper->members;
         wrapper->members = entry;
         std::wstring wide(com_to_wide(name, 0));
-        if (!wrapper->type_comp || !bind_member(wrapper, entry, wide.c_str())) {
+        ComFault fault;
+        bool faulted = false;
+        if (!wrapper->type_comp || !bind_member(wrapper, entry, wide.c_str(), &fault, &faulted)) {
             entry->access = -1;
             LPOLESTR names[] = {wide.data()};
             DISPID id = -1;
-            if (wrapper->dispatch && SUCCEEDED(wrapper->dispatch->GetIDsOfNames(IID_NULL, names, 1, COM_LOCALE, &id))) {
+            HRESULT hr = E_FAIL;
+            IDispatch *dispatch = wrapper->dispatch;
+            if (!faulted && dispatch &&
+                !com_guarded([&] { hr = dispatch->GetIDsOfNames(IID_NULL, names, 1, COM_LOCALE, &id); }, &fault))
+                faulted = true;
+            if (faulted) {
+                wrapper->members = entry->next;
+                delete entry;
+                return fault_exception(fault, exception);
+            }
+            if (SUCCEEDED(hr)) {
                 entry->dispid = id;
                 entry->access = 0;
             }
@@ -281,12 +314,9 @@ HRESULT guarded_invoke(IDispatch *dispatch, DISPID id, WORD flags, DISPPARAMS *p
     if (com_guarded([&] { hr = dispatch->Invoke(id, IID_NULL, COM_LOCALE, flags, params, result, exception, &bad); },
                     &fault))
         return hr;
-    *exception = EXCEPINFO{};
-    const std::string text = com_fault_text(fault);
-    exception->bstrDescription = SysAllocString(com_to_wide(text.c_str(), 0));
     if (result)
         VariantInit(result); // whatever the server left there is not ours to clear
-    return DISP_E_EXCEPTION;
+    return fault_exception(fault, exception);
 }
 
 } // namespace
@@ -337,7 +367,7 @@ HRESULT invoke_get(SmComDispatch *wrapper, const char *name, DISPPARAMS *params,
     if (!wrapper->dispatch)
         return E_NOINTERFACE;
     ComMemberEntry *member = nullptr;
-    HRESULT hr = find_member(wrapper, name, 1, &member);
+    HRESULT hr = find_member(wrapper, name, 1, &member, exception);
     if (FAILED(hr))
         return hr;
     VARIANT result;
@@ -355,7 +385,7 @@ HRESULT invoke_put(SmComDispatch *wrapper, const char *name, DISPPARAMS *params,
     if (!wrapper->dispatch)
         return E_NOINTERFACE;
     ComMemberEntry *member = nullptr;
-    HRESULT hr = find_member(wrapper, name, 2, &member);
+    HRESULT hr = find_member(wrapper, name, 2, &member, exception);
     if (FAILED(hr))
         return hr;
     int object_id = 0;
@@ -418,7 +448,7 @@ HRESULT invoke_method(SmComDispatch *wrapper, const char *name, DISPPARAMS *para
     if (!wrapper->dispatch || !name || !*name)
         return E_NOINTERFACE;
     ComMemberEntry *member = nullptr;
-    HRESULT hr = find_member(wrapper, name, 3, &member);
+    HRESULT hr = find_member(wrapper, name, 3, &member, exception);
     if (FAILED(hr))
         return hr;
     VARIANT result;

@@ -291,10 +291,13 @@ SmComDispatch *com_dispatch_new(SmObjHead *owner)
 int com_dispatch_attach(SmComDispatch *wrapper, IDispatch *dispatch)
 {
     wrapper->dispatch = dispatch;
+    // A server that faults while it describes itself is called by name alone.
     ITypeInfo *info = nullptr;
-    if (SUCCEEDED(dispatch->GetTypeInfo(0, COM_LOCALE, &info)) && info) {
-        if (FAILED(info->GetTypeComp(&wrapper->type_comp)))
-            wrapper->type_comp = nullptr;
+    HRESULT hr = E_FAIL;
+    if (com_guarded([&] { hr = dispatch->GetTypeInfo(0, COM_LOCALE, &info); }, nullptr) && SUCCEEDED(hr) && info) {
+        ITypeComp *comp = nullptr;
+        if (com_guarded([&] { hr = info->GetTypeComp(&comp); }, nullptr) && SUCCEEDED(hr))
+            wrapper->type_comp = comp;
         info->Release();
     }
     int id = pr_make_id(0, SM_OBJ_COM_DISPATCH, &wrapper->head);
