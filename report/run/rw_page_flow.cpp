@@ -330,7 +330,7 @@ int rw_output_finish_page(RwHandle handle, int only_if_begun)
     return failed;
 }
 
-static int keep_level(RwHandle handle, int enter)
+static int rw_output_keep_level(RwHandle handle, int enter)
 {
     RwOutputSession *session = rw_output_get(handle);
     if (!session || usable_height(session) <= 0)
@@ -360,7 +360,7 @@ static int keep_level(RwHandle handle, int enter)
     return failed;
 }
 
-static int keep_threshold(RwHandle handle, int raise)
+static int rw_output_keep_threshold(RwHandle handle, int raise)
 {
     RwOutputSession *session = rw_output_get(handle);
     if (!session)
@@ -385,7 +385,7 @@ int rw_output_keep_block(RwHandle handle, int open)
     RwOutputSession *session = rw_output_get(handle);
     if (!session || session->state != RW_STATE_BODY)
         return 0;
-    return keep_level(handle, open);
+    return rw_output_keep_level(handle, open);
 }
 
 int rw_output_keep_barrier(RwHandle handle, int raise)
@@ -393,7 +393,7 @@ int rw_output_keep_barrier(RwHandle handle, int raise)
     RwOutputSession *session = rw_output_get(handle);
     if (!session || session->state != RW_STATE_BODY)
         return 0;
-    return keep_threshold(handle, raise);
+    return rw_output_keep_threshold(handle, raise);
 }
 
 int rw_output_area_begin(RwHandle handle, RwNode *area, int position)
@@ -403,7 +403,8 @@ int rw_output_area_begin(RwHandle handle, RwNode *area, int position)
         return 1;
     int failed = 0;
     if (session->state == RW_STATE_BODY)
-        failed = rw_node_get_int(area, RW_ATTR_ACTION_KEEP) ? keep_level(handle, 1) : keep_threshold(handle, 1);
+        failed = rw_node_get_int(area, RW_ATTR_ACTION_KEEP) ? rw_output_keep_level(handle, 1)
+                                                             : rw_output_keep_threshold(handle, 1);
     return failed | rw_output_advance_to(handle, position);
 }
 
@@ -412,7 +413,8 @@ int rw_output_area_end(RwHandle handle, RwNode *area, int position)
     int failed = rw_output_advance_by(handle, position);
     RwOutputSession *session = rw_output_get(handle);
     if (session && session->state == RW_STATE_BODY)
-        failed |= rw_node_get_int(area, RW_ATTR_ACTION_KEEP) ? keep_level(handle, 0) : keep_threshold(handle, 0);
+        failed |= rw_node_get_int(area, RW_ATTR_ACTION_KEEP) ? rw_output_keep_level(handle, 0)
+                                                              : rw_output_keep_threshold(handle, 0);
     return failed;
 }
 
