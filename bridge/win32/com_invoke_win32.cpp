@@ -184,10 +184,10 @@ HRESULT find_member(SmComDispatch *wrapper, const char *name, int access, ComMem
 }
 
 // One argument into its VARIANT of the argument array the bridge owns.
-HRESULT arg_to_variant(KslValue *value, VARIANT *v, const ComParamType *param)
+HRESULT sm_com_arg_to_variant(KslValue *value, VARIANT *v, const ComParamType *param)
 {
     VariantInit(v);
-    int vt = com_value_vartype(value, param);
+    int vt = sm_com_value_vartype(value, param);
     if (vt == 0) {
         v->vt = VT_ERROR;
         v->scode = DISP_E_PARAMNOTFOUND;
@@ -224,7 +224,7 @@ HRESULT arg_to_variant(KslValue *value, VARIANT *v, const ComParamType *param)
     return S_OK;
 }
 
-void dispparams_clear(DISPPARAMS *params)
+void com_dispparams_clear(DISPPARAMS *params)
 {
     for (UINT i = params->cArgs; i-- > 0;) {
         VARIANT &v = params->rgvarg[i];
@@ -271,16 +271,16 @@ HRESULT build_params(SmComDispatch *wrapper, ComMemberStep &step, int access, DI
         std::size_t k = count - 1 - i; // declared position
         const ComParamType *param = types && k < types->size() ? &(*types)[k] : nullptr;
         params->cArgs = static_cast<UINT>(i + 1);
-        HRESULT hr = arg_to_variant(&step.args[k].value, &params->rgvarg[i], param);
+        HRESULT hr = sm_com_arg_to_variant(&step.args[k].value, &params->rgvarg[i], param);
         if (FAILED(hr)) {
-            dispparams_clear(params);
+            com_dispparams_clear(params);
             return hr;
         }
     }
     return S_OK;
 }
 
-void status_from_excepinfo(HRESULT hr, EXCEPINFO *exception)
+void sm_com_status_from_excepinfo(HRESULT hr, EXCEPINFO *exception)
 {
     int status = hr;
     std::string text;
@@ -415,7 +415,7 @@ HRESULT invoke_put(SmComDispatch *wrapper, const char *name, DISPPARAMS *params,
     }
     for (UINT i = 0; i < params->cArgs; i++)
         args[i + 1] = params->rgvarg[i]; // the step's own, cleared with its DISPPARAMS
-    hr = arg_to_variant(&value, &args[0], &type);
+    hr = sm_com_arg_to_variant(&value, &args[0], &type);
     ksl_value_free(&value);
     if (SUCCEEDED(hr)) {
         DISPID named = DISPID_PROPERTYPUT;
@@ -423,11 +423,11 @@ HRESULT invoke_put(SmComDispatch *wrapper, const char *name, DISPPARAMS *params,
         hr = guarded_invoke(wrapper->dispatch, member->dispid, DISPATCH_PROPERTYPUT, &put, nullptr, exception);
     }
     DISPPARAMS value_only{args, nullptr, 1, 0}; // clears the value and frees the array
-    dispparams_clear(&value_only);
+    com_dispparams_clear(&value_only);
     return hr;
 }
 
-void write_back(DISPPARAMS *params, std::vector<ComArgNode> &args, const ComMemberEntry *member)
+void com_write_back_args(DISPPARAMS *params, std::vector<ComArgNode> &args, const ComMemberEntry *member)
 {
     UINT count = params->cArgs;
     for (UINT i = 0; i < count; i++) {
@@ -455,7 +455,7 @@ HRESULT invoke_method(SmComDispatch *wrapper, const char *name, DISPPARAMS *para
     VariantInit(&result);
     hr = guarded_invoke(wrapper->dispatch, member->dispid, DISPATCH_METHOD, params, &result, exception);
     if (SUCCEEDED(hr)) {
-        write_back(params, args, member);
+        com_write_back_args(params, args, member);
         hr = com_variant_to_text(wrapper, &result, out);
     }
     VariantClear(&result);
@@ -471,7 +471,7 @@ void delete_temporary(int &id)
 
 // The wrapper the last step acts on, with that step read into step; null with the status set.
 // *temporary: the id of a wrapper made for the path, which the caller deletes after the call.
-SmComDispatch *resolve_target(ComHookRequest *request, ObjIdNode *node, ComMemberStep &step, int *temporary)
+SmComDispatch *sm_com_resolve_target(ComHookRequest *request, ObjIdNode *node, ComMemberStep &step, int *temporary)
 {
     *temporary = 0;
     SmComDispatch *current = nullptr;
@@ -518,12 +518,12 @@ SmComDispatch *resolve_target(ComHookRequest *request, ObjIdNode *node, ComMembe
         if (SUCCEEDED(hr)) {
             wrapped_new = false;
             hr = invoke_get(current, step.name, &params, &text, &exception);
-            dispparams_clear(&params);
+            com_dispparams_clear(&params);
         }
         com_args_free(step.args);
         delete_temporary(*temporary);
         if (FAILED(hr)) {
-            status_from_excepinfo(hr, &exception);
+            sm_com_status_from_excepinfo(hr, &exception);
             return nullptr;
         }
         ObjIdNode *next = pr_id_lookup(0, std::atoi(text.c_str()));
@@ -602,7 +602,7 @@ int sm_com_invoke_member(int operation, ComHookRequest *request)
     }
     ComMemberStep step{};
     int temporary = 0;
-    SmComDispatch *target = resolve_target(request, node, step, &temporary);
+    SmComDispatch *target = sm_com_resolve_target(request, node, step, &temporary);
     if (!target) {
         com_args_free(step.args);
         return -1;
@@ -619,12 +619,12 @@ int sm_com_invoke_member(int operation, ComHookRequest *request)
         } else {
             hr = invoke_method(target, step.name, &params, &result_text, step.args, &exception);
         }
-        dispparams_clear(&params);
+        com_dispparams_clear(&params);
     }
     if (SUCCEEDED(hr) && access != 2)
         request->value = result_text.c_str();
     delete_temporary(temporary);
-    status_from_excepinfo(hr, &exception);
+    sm_com_status_from_excepinfo(hr, &exception);
     com_args_free(step.args);
     return FAILED(hr) ? -1 : 0;
 }

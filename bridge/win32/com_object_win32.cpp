@@ -305,6 +305,18 @@ int com_dispatch_attach(SmComDispatch *wrapper, IDispatch *dispatch)
     return wrapper->object_id;
 }
 
+SmComDispatch *com_first_dispatch(SmObjHead *owner)
+{
+    if (SmComObject *object = as_object(owner))
+        return object->first;
+    if (!owner || owner->kind != SM_OBJ_WIDGET)
+        return nullptr;
+    // An ActiveX site's list: the container holds its head.
+    AxHookRequest request{};
+    request.owner = owner;
+    return sm_ax_hook_call(SM_AX_GET_FIRST, &request) == 0 ? static_cast<SmComDispatch *>(request.first) : nullptr;
+}
+
 void com_dispatch_release(SmComDispatch *wrapper)
 {
     release(wrapper->type_comp);
@@ -315,29 +327,21 @@ void com_dispatch_release(SmComDispatch *wrapper)
         obj_release_attachments(&wrapper->head);
     }
     SmComObject *owner = as_object(wrapper->owner);
-    if (owner) {
-        SmComDispatch **link = &owner->first;
-        while (*link && *link != wrapper)
-            link = &(*link)->next;
-        if (*link)
-            *link = wrapper->next;
-    } else if (wrapper->owner && wrapper->owner->kind == SM_OBJ_WIDGET) {
-        // An ActiveX site's list: unlinked through the container, which holds its head.
+    SmComDispatch *first = com_first_dispatch(wrapper->owner);
+    if (first && first != wrapper) {
+        for (SmComDispatch *at = first; at; at = at->next)
+            if (at->next == wrapper) {
+                at->next = wrapper->next;
+                break;
+            }
+    } else if (first == wrapper && owner) {
+        owner->first = wrapper->next;
+    } else if (first == wrapper) {
+        // An ActiveX site's list: its head is the container's.
         AxHookRequest request{};
         request.owner = wrapper->owner;
-        if (sm_ax_hook_call(SM_AX_GET_FIRST, &request) == 0) {
-            auto *first = static_cast<SmComDispatch *>(request.first);
-            if (first == wrapper) {
-                request.new_first = wrapper->next;
-                sm_ax_hook_call(SM_AX_SET_FIRST, &request);
-            } else {
-                for (SmComDispatch *at = first; at; at = at->next)
-                    if (at->next == wrapper) {
-                        at->next = wrapper->next;
-                        break;
-                    }
-            }
-        }
+        request.new_first = wrapper->next;
+        sm_ax_hook_call(SM_AX_SET_FIRST, &request);
     }
     delete wrapper;
     // A released object waits only for wrappers other than its main one; when the last of them

@@ -114,7 +114,7 @@ private:
     void tree_insert_document(TreeItem type_item, const TreeItemRecord &record, int image);
     void tree_open_document(int doc_id);
     void tree_show_error(const std::string &text);
-    void tree_log(const std::string &text);
+    void tree_debug_log(const std::string &text);
     CabinetRecord *cabinet_of(int cabinet_id);
 
     TreeView &tree_;

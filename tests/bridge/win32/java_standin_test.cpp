@@ -91,7 +91,7 @@ protected:
     static JNIEnv *running_env()
     {
         JNIEnv *held = nullptr;
-        return java_bridge_hook(SM_JNI_ENVIRONMENT, &held, nullptr, nullptr, 0) == 0 ? held : nullptr;
+        return java_hook(SM_JNI_ENVIRONMENT, &held, nullptr, nullptr, 0) == 0 ? held : nullptr;
     }
     static bool slot_filled()
     {
