@@ -114,7 +114,7 @@ int rw_interaction_tick(int event)
     // Event 0: the interval passed while the runtime waited and no key came.
     if (event != 0 || !looping)
         return 0;
-    if (sm_wcount() > windows_at_start || sm_mouse_deferred_click_holds())
+    if (sm_wcount() > windows_at_start || sm_mouse_deferred_click_holds() || sm_keyhit(0))
         return 0;
     sm_ungetkey(kRwTickKey);
     return -1;
