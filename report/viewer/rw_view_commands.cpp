@@ -145,30 +145,33 @@ void page_key(int key)
         sm_ungetkey(key);
 }
 
-// In a terminal the page moves under the window by the window's height: past the bottom of a
-// page the next one is asked for (SPGU), above its top the previous one (SPGD), where there is
-// one; at the first page's top and the last page's bottom the page stays.
+// In a terminal the page moves under the window: down by the lines shown, up by one line fewer
+// (the line at the top stays in view). Past the bottom of a page the view goes to the page's top
+// and SPGU asks for the next page; above its top the view goes to the page's bottom and SPGD
+// asks for the one before. On the last page (the first) nothing follows the key, and the view
+// has gone round to the page's top (its bottom).
 void scroll_lines(bool down)
 {
     RwViewer &viewer = rw_viewer();
     RwCharExtent extent{};
     if (!rw_view_char_extent(&extent))
         return;
-    const int step = std::max(extent.shown_rows, 1);
+    const int before = viewer.top_line;
     if (down) {
         if (viewer.top_line + extent.shown_rows < extent.page_rows) {
-            viewer.top_line = std::min(viewer.top_line + step, extent.page_rows - extent.shown_rows);
-            redraw();
-        } else if (viewer.current < viewer.count) {
+            viewer.top_line += std::max(extent.shown_rows, 1);
+        } else {
+            viewer.top_line = 0;
             page_key(SPGU);
         }
     } else if (viewer.top_line > 0) {
-        viewer.top_line = std::max(viewer.top_line - step, 0);
-        redraw();
-    } else if (viewer.current > viewer.first) {
+        viewer.top_line = std::max(viewer.top_line - std::max(extent.shown_rows - 1, 1), 0);
+    } else {
         page_key(SPGD);
         viewer.top_line = kRwViewPageBottom;
     }
+    if (viewer.top_line != before)
+        redraw();
 }
 
 // Sideways by the window's width, within the page.
@@ -203,7 +206,8 @@ int form_cell_width()
 }
 
 // Window system: the page's pixels move under the window by its client height; past the bottom
-// the next page is asked for, above the top the previous one. The page's height is the one it
+// the view goes to the page's top and the next page is asked for, above the top to its bottom
+// and the previous one is asked for. The page's height is the one it
 // was drawn with (its border and the margin around it); the screen is first made as tall as
 // that, so that the window can show all of it.
 void scroll_pixels(bool down)
@@ -229,17 +233,16 @@ void scroll_pixels(bool down)
     }
     const int client = static_cast<int>(saved.pixel[4]);
     int offset = static_cast<int>(saved.pixel[6]);
-    const RwViewer &viewer = rw_viewer();
     if (down) {
         if (client - offset < page) {
             offset -= client;
-        } else if (viewer.current < viewer.count) {
+        } else {
             offset = 0;
             page_key(SPGU);
         }
     } else if (offset < 0) {
         offset += client;
-    } else if (viewer.current > viewer.first) {
+    } else {
         page_key(SPGD);
         offset = client - page - 1;
     }

@@ -740,7 +740,8 @@ TEST_F(RwViewerGuiPage, TheTextsFontsScaleWithThePage)
 // Scrolling the page in actual size: the page is as tall as it was drawn (a Letter page at the
 // display's pixels per twip and the margin around it), and the screen grows to the rows of the
 // form's line height (16 pixels for the recording driver's cells) that hold it. Down from the top
-// moves by the window's height, and stops at the bottom of the last page; up moves back.
+// moves by the window's height to the bottom of the page, up moves back; past the bottom of the
+// last page the view goes round to its top, above the top of the first to its bottom.
 TEST_F(RwViewerGuiPage, ScrollingMovesByTheWindowOverThePagesPixels)
 {
     const std::string path = write_gui_page(dir_);
@@ -780,10 +781,14 @@ TEST_F(RwViewerGuiPage, ScrollingMovesByTheWindowOverThePagesPixels)
     EXPECT_EQ(viewport.pixel[6], -500);
     EXPECT_EQ(static_cast<int>(sm_cur_screen->rows), (page + 15) / 16) << "the screen holds the page's rows";
     scroll("view_scrolldown");
-    scroll("view_scrolldown");
-    EXPECT_EQ(viewport.pixel[6], 500 - page - 1) << "the bottom of the last page: no page after it";
+    EXPECT_EQ(viewport.pixel[6], 500 - page - 1) << "the bottom of the page";
     scroll("view_scrollup");
     EXPECT_EQ(viewport.pixel[6], 500 - page - 1 + 500);
+    scroll("view_scrolldown");
+    scroll("view_scrolldown");
+    EXPECT_EQ(viewport.pixel[6], 0) << "past the bottom of the last page: round to its top";
+    scroll("view_scrollup");
+    EXPECT_EQ(viewport.pixel[6], 500 - page - 1) << "above the top of the first page: round to its bottom";
     rw_view_close();
 }
 
