@@ -304,8 +304,52 @@ def letter_written(run):
             run.click(bx + bw // 2, by + bh // 2)
 
 
+def writer_windows():
+    return subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "Vellumcast Writer - vnletter"],
+                          capture_output=True, text=True).stdout.split()
+
+
+def letter_keeps_its_keys(run):
+    """Keys typed into the letter's window, a window of the in-process word processor, stay
+    there: the Documents form does not jump in front, none of them reaches its fields (no
+    "field is full"), and Space does not run Letter again (still one letter window)."""
+    log = document_selected(run)
+    journal = run.out / "journal.txt"
+    bx, by, bw, bh = log["form.field.3"]["screen"]
+    run.click(bx + bw // 2, by + bh // 2)
+    for _ in range(60):
+        if journal.exists() and "Dear Adams, Anna," in journal.read_text(errors="replace"):
+            break
+        time.sleep(0.5)
+    log = wait_for(run, lambda b: b.get("foreground", {}).get("text", "").startswith("Vellumcast Writer"),
+                   "the letter's window in front")
+    run.wait_quiet()
+    before = {what: entry.get("text", "") for what, entry in log.items() if what.startswith("form.field.")}
+    letters = journal.read_text(errors="replace").count("Dear Adams, Anna,")
+    wx, wy, ww, wh = log["foreground"]["client"]
+    run.click(wx + ww // 2, wy + wh // 2)
+    time.sleep(0.5)
+    run.type("Extra")
+    run.keys("space", "space")
+    time.sleep(2)
+    run.wait_quiet()
+    log = run.wait_log()
+    run.screenshot("typed-in-letter")
+    front = log.get("foreground", {}).get("text", "")
+    expect(front.startswith("Vellumcast Writer"), f"the letter stays in front: {front!r}")
+    after = {what: entry.get("text", "") for what, entry in log.items() if what.startswith("form.field.")}
+    changed = {what: (before.get(what), text) for what, text in after.items() if before.get(what) != text}
+    expect(not changed, f"nothing typed reached the Documents form: {changed}")
+    status = log.get("statusline", {}).get("text", "")
+    expect("full" not in status, f"no message of a full field: {status!r}")
+    expect(len(writer_windows()) == 1, f"still one letter window: {writer_windows()}")
+    now = journal.read_text(errors="replace").count("Dear Adams, Anna,")
+    expect(now == letters, f"Letter did not run again: {letters} letters before, {now} after")
+
+
 if __name__ == "__main__":
     sys.exit(main({"tree_filled": tree_filled, "document_selected": document_selected,
                    "document_number_typed": document_number_typed,
                    "registered_without_display": registered_without_display,
-                   "letter_written": letter_written, "picture_edited": picture_edited}))
+                   "letter_written": letter_written, "picture_edited": picture_edited,
+                   "letter_keeps_its_keys": letter_keeps_its_keys}))
