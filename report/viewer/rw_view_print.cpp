@@ -214,6 +214,13 @@ extern "C" int sm_rw_view_printer_dialog(const char *which)
 {
     const std::string what = which ? which : "";
     RwPrintSettings &settings = rw_print_settings();
+    // The print key works whether the menu's Print is on or not: with nothing to print it says
+    // so rather than open a dialog whose OK prints nothing.
+    const RwmView *view = rw_view_current();
+    if (what != "setup" && (!view || rw_mtf_page_info(view, 0) < 1)) {
+        sm_d_msg_line("Nothing to print: the viewer shows no report.", 7);
+        return 0;
+    }
     if (settings.gui_printing) {
         gui_printer_dialog(settings, what == "setup", what == "file");
     } else {
@@ -336,8 +343,9 @@ extern "C" int sm_rw_view_page_setup_entry(const char *, int flags)
         settings.paper = typed;
     else
         sm_n_putfield("paper_sizes", kPaperInForce);
+    // The size box shows the size in force: the custom size, or a named paper's own size.
     if (!settings.custom_size.empty() || !settings.paper.empty())
-        sm_n_putfield("custom_size", settings.custom_size.empty() ? settings.paper.c_str() : settings.custom_size.c_str());
+        sm_n_putfield("custom_size", rw_print_paper_text(settings).c_str());
     rw_group_select("GOrient", settings.orientation == 1 ? 2 : 1, 1);
     sm_n_putfield("lm", shown_or(settings.left, kMarginInForce).c_str());
     sm_n_putfield("rm", shown_or(settings.right, kMarginInForce).c_str());

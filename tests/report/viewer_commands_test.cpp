@@ -228,11 +228,31 @@ TEST_F(RwViewerTest, TheDialogsChecksAndButtonsCarryTheSettings)
 // File, Print to file opens the print dialog with its box ticked (Esc here closes it).
 TEST_F(RwViewerTest, PrintToFileTicksTheDialogsBox)
 {
+    const std::string file = write_pages("two.rwm", 2);
+    ASSERT_EQ(rw_view_open(file.c_str(), 2, nullptr), 0);
     rw_print_settings().print_to_file = 0;
     sm_ungetkey(EXIT);
     EXPECT_EQ(sm_rw_view_printer_dialog("file"), 0);
     EXPECT_EQ(rw_print_settings().print_to_file, 1);
     EXPECT_EQ(sm_wcount(), -1) << "the dialog is closed";
+}
+
+// With nothing viewed the print key opens no dialog (its OK would print nothing, silently): the
+// message line says there is nothing to print, and no setting changes.
+TEST_F(RwViewerTest, PrintingAnEmptyViewerSaysSoInsteadOfAsking)
+{
+    rw_view_close();
+    rw_print_settings().print_to_file = 0;
+    sm_ungetkey(EXIT); // would close a dialog if one opened
+    for (const char *which : {"print", "file"}) {
+        SCOPED_TRACE(which);
+        EXPECT_EQ(sm_rw_view_printer_dialog(which), 0);
+        EXPECT_EQ(rw_print_settings().print_to_file, 0);
+    }
+    EXPECT_EQ(sm_keyhit(0), 1) << "no dialog read a key";
+    while (sm_keyhit(0))
+        sm_getkey();
+    EXPECT_EQ(sm_wcount(), -1);
 }
 
 // In a terminal the page moves under the window: scrolling down past the end of a page goes on
