@@ -1268,12 +1268,63 @@ def help_names_platform_keys(run):
     expect(not any("Ctrl-O" in t or "Ctrl-Y" in t for t in texts if t), f"no terminal keys: {texts}")
 
 
+def inside_rect(inner, outer):
+    x, y, w, h = inner
+    ox, oy, ow, oh = outer
+    return ox <= x and oy <= y and x + w <= ox + ow and y + h <= oy + oh
+
+
+def patient_window_keeps_its_keys(run):
+    """The Patient window maximised and restored comes back as it was: no scroll bars, its key
+    line inside its client area. A frame made smaller than the window shows scroll bars on the
+    MDI client, and they scroll the window into view."""
+    run.start(run.ini({}))
+    log = wait_forms(run, ["Patient"])
+    run.wait_quiet()
+    log = run.wait_log()
+    before = log["form"]
+    expect(not {"hbar", "vbar"} & before["flags"], f"no scroll bars at first: {before}")
+    x, y, w, h = before["screen"]
+    run.xdotool("mousemove", x + 100, y + 10, "click", "--repeat", "2", "--delay", "80", "1")
+    log = poll_log(run, lambda b: "maximized" in b.get("form", {}).get("flags", set()), "the window maximised")
+    run.wait_quiet()
+    run.screenshot("maximised")
+    # The maximised window's restore button, second from the right at the end of the menu bar.
+    cx, cy, cw, ch = log["frame"]["client"]
+    run.click(cx + cw - 23, cy - 10)
+    log = poll_log(run, lambda b: "maximized" not in b.get("form", {}).get("flags", {"maximized"}), "the window restored")
+    run.wait_quiet()
+    log = run.wait_log()
+    run.screenshot("restored")
+    form = log["form"]
+    expect(not {"hbar", "vbar"} & form["flags"], f"no scroll bars once restored: {form}")
+    expect(form["screen"] == before["screen"], f"the window's place and size back: {form['screen']} {before['screen']}")
+    keys = [e for e in labels(log).values() if e.get("text", "").startswith("F2 find")]
+    expect(keys and inside_rect(keys[0]["screen"], form["client"]), f"the key line inside {form['client']}: {keys}")
+    # The frame made smaller than the window: the MDI client's bars show, and scroll it.
+    fx, fy, fw, fh = log["frame"]["screen"]
+    run.xdotool("mousemove", fx + fw - 3, fy + fh - 3, "mousedown", "1", "mousemove", fx + 300, fy + 300,
+                "mousemove", fx + 480, fy + 380, "mouseup", "1")
+    log = poll_log(run, lambda b: {"hbar", "vbar"} <= b.get("mdiclient", {}).get("flags", set()),
+                   "scroll bars on the MDI client")
+    run.wait_quiet()
+    run.screenshot("frame-small")
+    top = log["form"]["screen"][1]
+    cx, cy, cw, ch = log["mdiclient"]["client"]
+    for _ in range(5):
+        run.click(cx + cw + 8, cy + ch - 8)  # the vertical bar's down arrow
+        time.sleep(0.3)
+    log = poll_log(run, lambda b: b.get("form", {}).get("screen", [0, top])[1] < top, "the window scrolled up")
+    run.screenshot("scrolled")
+
+
 TESTS = {f.__name__: f for f in (first_form, notes_and_back, find_dialog, find_button, visit_type, first_form_whole,
                                   notes_deck, grid_and_chart, lab_grid_scrolled, billing_clicked, dde_peer, drag_between_fields,
                                   patients_list_scrolls, lab_grid_pages, patients_row_typed_over,
                                   sample_looks_native, shutdown_refused, system_command_window,
                                   patients_list_scroll_bar, java_window_native, go_to_form_window,
-                                  system_command_console, every_way_out_asks, help_names_platform_keys)}
+                                  system_command_console, every_way_out_asks, help_names_platform_keys,
+                                  patient_window_keeps_its_keys)}
 
 if __name__ == "__main__":
     sys.exit(main(TESTS))
