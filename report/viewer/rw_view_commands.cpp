@@ -267,7 +267,8 @@ void scroll_pixels_sideways(bool right)
     offset = std::clamp(offset, client - page - 1, 0);
     if (offset != saved.pixel[5]) {
         saved.pixel[5] = offset;
-        rw_view_viewport_restore();
+        // The window keeps its rows and size: only its view moves, placed as a page drawn anew is.
+        rw_view_scroll_apply();
     }
 }
 

@@ -9,6 +9,7 @@
 #include "present/input/pi_keys.h"
 #include "present/objects/pi_form.h"
 #include "present/record/pi_record.h"
+#include "report/geometry/rw_geometry.h"
 #include "report/pictures/rw_pictures.h"
 #include "screen/objects/obj_ids.h"
 #include "screen/objects/obj_model.h"
@@ -341,8 +342,10 @@ TEST_F(RwViewerTest, APrintersNamedPaperIsTakenByItsName)
         EXPECT_EQ(settings.paper, c.paper);
         EXPECT_EQ(settings.custom_size, c.custom);
     }
+    // The page is the printer's paper all the same.
     RwPrintSettings letter;
     rw_print_take_paper(&letter, "8.5 x 11in (Letter)");
+    rw_layout_resolve(&letter.layout, 144, 240);
     EXPECT_EQ(letter.layout.paper_width, 12240);
     EXPECT_EQ(letter.layout.paper_height, 15840);
 }
