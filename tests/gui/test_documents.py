@@ -347,9 +347,53 @@ def letter_keeps_its_keys(run):
     expect(now == letters, f"Letter did not run again: {letters} letters before, {now} after")
 
 
+def patient_rows(screen, control, column):
+    """The tops of the runs of yellow (the folders' pictures) in one column of the tree, between
+    the Patients cabinet and the next cabinet."""
+    x, y, w, h = control
+    cabinets, _ = cabinet_rows(screen, control)
+    end = cabinets[1] if len(cabinets) > 1 else y + h
+    rows, inside = [], False
+    for py in range(y, end):
+        yellow = near(screen.pixel(column, py), YELLOW, 4)
+        if yellow and not inside:
+            rows.append(py)
+        inside = yellow
+    return rows
+
+
+def tree_filtered(run):
+    """A name typed in the tree's filter box, then its funnel: the tree is filled again with the
+    patients whose names begin with it ("Ada": Adams, Anna alone); a quote typed there is a
+    character of the name, no error."""
+    log = open_documents(run)
+    control = log["form.field.2.control"]["screen"]
+    rows, column = cabinet_rows(run.screenshot("tree"), control)
+    pitch = rows[2] - rows[1]  # the closed cabinets below the open Patients, one row apart
+    indent = (pitch * 19) // 16
+    patients = column + indent
+    before = patient_rows(run.screenshot("before"), control, patients)
+    expect(len(before) > 3, f"the patients shown at first: {before}")
+    x, y, w, h = control
+    for text, wanted in (("Ada", 1), ("O'B", 1)):
+        run.click(x + 40, y + 8)  # the filter box, along the control's top
+        run.keys("End", *["BackSpace"] * 6)
+        run.type(text)
+        run.click(x + w - 12, y + 8)  # the funnel beside it
+        shown = []
+        for _ in range(40):
+            run.wait_quiet()
+            shown = patient_rows(run.screenshot("filtered-" + text.replace("'", "q")), control, patients)
+            if len(shown) == wanted:
+                break
+            time.sleep(0.5)
+        expect(len(shown) == wanted, f"{wanted} patient(s) for {text!r}: {shown} (before {before})")
+        expect("msgbox" not in run.wait_log(), f"no error for {text!r}")
+
+
 if __name__ == "__main__":
     sys.exit(main({"tree_filled": tree_filled, "document_selected": document_selected,
                    "document_number_typed": document_number_typed,
                    "registered_without_display": registered_without_display,
                    "letter_written": letter_written, "picture_edited": picture_edited,
-                   "letter_keeps_its_keys": letter_keeps_its_keys}))
+                   "letter_keeps_its_keys": letter_keeps_its_keys, "tree_filtered": tree_filtered}))
