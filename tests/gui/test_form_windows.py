@@ -544,7 +544,13 @@ def dde_peer(run):
     wait_field_text(run, "form.field.9", "77")
     expect(wait_field_text(run, "form.field.2", "Smith"), "the script's link was not saved")
     run.screenshot("restored")
-    status = run.close_with_alt_f4()
+    # The link changed the height: the form asks before it ends, as for anything typed; Yes.
+    left, top, width, height = run.wait_log()["mdiclient"]["client"]
+    run.click(left + width // 2, top + height // 2)
+    run.keys("alt+F4")
+    poll_log(run, lambda b: "msgbox" in b, "the question before the end")
+    run.keys("y")
+    status = run.wait_exit()
     expect(status == 0, f"the second run's status {status}")
     peer.ask("quit")
 
