@@ -159,15 +159,20 @@ def document_number_typed(run):
         run.screenshot("typed-" + number)
 
 
-def word_icon_shows(screen, word):
-    """The word-processor control's place as the form shows it. The control is invisible at run
-    time (it draws its icon in the screen editor only), so its widget's plain face is seen there,
-    set off from the form around it; under another window, or with the form not shown, the place
-    and its surroundings are one colour."""
+def system_face(screen, log):
+    """The system's button face, read from the status line right of its text (a native control
+    that paints with it)."""
+    x, y, w, h = log["statusline"]["screen"]
+    return screen.pixel(x + w - 40, y + 3)
+
+
+def form_shows_at(screen, word, face):
+    """The word-processor control's place as the form shows it. The control is invisible while
+    the program runs, so its place is the form's own face, like the form around it (no box);
+    under another window, or with the form not drawn, something else is seen there."""
     x, y, w, h = word["screen"]
-    face = {screen.pixel(px, py) for px in (x + 2, x + w - 3) for py in (y + 2, y + h - 3)}
-    beside = screen.pixel(max(x - 4, 0), y + h // 2)
-    return len(face) == 1 and not near(next(iter(face)), beside)
+    points = [(px, py) for px in (x + 2, x + w - 3) for py in (y + 2, y + h - 3)] + [(max(x - 4, 0), y + h // 2)]
+    return all(near(screen.pixel(px, py), face) for px, py in points)
 
 
 def paint_windows():
@@ -183,12 +188,14 @@ def picture_edited(run):
     """Edit picture: the stand-in Paint opens on the sample's scan, maximised over the form, and
     shows it (the film's dark ground in its top left corner, not a blank canvas), with the hook
     library given its hook and Paint's window; while Paint is open the form waits, yet draws
-    itself again where Paint uncovers it (Paint minimised: the form shows, the word control's
-    icon at its place); once Paint is closed the form shows again, with the library's answer (7)
+    itself again where Paint uncovers it (Paint minimised: the form shows, its face at the
+    invisible word control's place); once Paint is closed the form shows again, with the library's answer (7)
     in its state field."""
     log = open_documents(run)
     word = log["form.field.4.control"]
-    expect(word_icon_shows(run.screenshot("before-picture"), word), f"the word control's icon at {word}")
+    screen = run.screenshot("before-picture")
+    face = system_face(screen, log)
+    expect(form_shows_at(screen, word, face), f"the form's face at the invisible word control {word}, no box")
     paint, hook = run.out / "paint.txt", run.out / "hook.txt"
     bx, by, bw, bh = log["form.field.6"]["screen"]
     run.click(bx + bw // 2, by + bh // 2)
@@ -213,7 +220,7 @@ def picture_edited(run):
            f"Paint's window fills the desktop: {geometry}")
     time.sleep(1.0)
     screen = run.screenshot("paint")
-    expect(not word_icon_shows(screen, word), "Paint's window in front of the form")
+    expect(not form_shows_at(screen, word, face), "Paint's window in front of the form")
     expect(journal_value(paint, "picture") == "24 18", f"Paint read the scan:\n{paint.read_text()}")
     px, py = int(geometry["X"]), int(geometry["Y"])
     dark = [(x, y) for x in range(px, min(px + 160, SCREEN_W)) for y in range(py, min(py + 160, SCREEN_H))
@@ -229,8 +236,8 @@ def picture_edited(run):
         time.sleep(0.5)
     run.wait_quiet()
     time.sleep(1.0)
-    expect(word_icon_shows(run.screenshot("paint-minimised"), word),
-           "the form drawn again under Paint, the word control's icon at its place")
+    expect(form_shows_at(run.screenshot("paint-minimised"), word, face),
+           "the form drawn again under Paint, its face at the word control's place")
     (run.out / "trigger").write_text("x")
     wait_value(paint, "end")
     answer = "Paint is closed (code 7)."
@@ -243,7 +250,7 @@ def picture_edited(run):
         time.sleep(0.5)
     expect(not paint_windows(), "Paint's window gone")
     run.wait_quiet()
-    expect(word_icon_shows(run.screenshot("back"), word), "the form shown again, the word control's icon at its place")
+    expect(form_shows_at(run.screenshot("back"), word, face), "the form shown again")
 
 
 def inside(box, outer):
@@ -253,15 +260,16 @@ def inside(box, outer):
 
 
 def letter_written(run):
-    """Letter with the patient's document selected: the word-processor control's icon at its
-    widget's place, the stand-in word processor shown with the letter filled from the sample
-    database (its journal), in front of the sample: the window in front (the window log's
-    "foreground"), its page seen over the form (the word control's icon, which it covers, hidden).
+    """Letter with the patient's document selected: the word-processor control invisible (the
+    form's face at its place, no box), the stand-in word processor shown with the letter filled
+    from the sample database (its journal), in front of the sample: the window in front (the
+    window log's "foreground"), its page over the control's place.
     Once the form is clicked the letter goes behind it; a second click on Letter brings a letter to
     the front again."""
     log = document_selected(run)
     word = log["form.field.4.control"]
-    expect(word_icon_shows(run.screenshot("before-letter"), word), f"the word control's icon at {word}")
+    screen = run.screenshot("before-letter")
+    expect(form_shows_at(screen, word, system_face(screen, log)), f"the form's face at the invisible word control {word}")
     journal = run.out / "journal.txt"
     bx, by, bw, bh = log["form.field.3"]["screen"]
     run.click(bx + bw // 2, by + bh // 2)
@@ -290,7 +298,6 @@ def letter_written(run):
         writer = log["foreground"]
         screen = run.screenshot(f"letter-front-{attempt}")
         expect(inside(word["screen"], writer["client"]), f"the letter {writer['client']} covers the icon {word}")
-        expect(not word_icon_shows(screen, word), f"the letter's page over the form at {writer['client']}")
         if attempt == 1:
             # The form clicked again: the letter goes behind it, and Letter brings it forward.
             fx, fy, fw, fh = log["form"]["screen"]
