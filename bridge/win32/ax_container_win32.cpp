@@ -12,6 +12,7 @@
 #include "bridge/win32/com_guard_win32.h"
 #include "mswin/core/driver/wc_widget_kinds.h"
 #include "mswin/win32/mw_ole_win32.h"
+#include "mswin/win32/wc_form_win32.h"
 #include "mswin/win32/wc_win32.h"
 #include "manager/windows/window_stack.h"
 #include "present/core/pi_screens.h"
@@ -84,9 +85,16 @@ LRESULT CALLBACK mw_ax_container_wndproc(HWND window, UINT message, WPARAM wpara
         return 0;
     case WM_ERASEBKGND: {
         HWND parent = GetParent(window);
-        auto brush = reinterpret_cast<HBRUSH>(parent ? SendMessageA(parent, WM_CTLCOLOREDIT, wparam,
-                                                                    reinterpret_cast<LPARAM>(window))
-                                                     : 0);
+        HBRUSH brush = nullptr;
+        if (site && site->invisible_at_run_time) {
+            // Nothing of the control shows: its place is the form's background.
+            const WcFormRec *form = wc_form_rec_of_window(parent);
+            brush = form && form->background.exact_brush ? reinterpret_cast<HBRUSH>(form->background.exact_brush)
+                                                          : GetSysColorBrush(COLOR_BTNFACE);
+        } else if (parent) {
+            brush = reinterpret_cast<HBRUSH>(SendMessageA(parent, WM_CTLCOLOREDIT, wparam,
+                                                          reinterpret_cast<LPARAM>(window)));
+        }
         RECT client;
         GetClientRect(window, &client);
         FillRect(reinterpret_cast<HDC>(wparam), &client, brush ? brush : GetSysColorBrush(COLOR_WINDOW));

@@ -265,11 +265,38 @@ void scroll(bool down)
         scroll_lines(down);
 }
 
-// Sideways: a terminal draws the page from another column; a window has scroll bars of its own.
+// Window system, sideways: the page's pixels move under the window by its client width, within
+// the page (a page wider than the window at actual size); the keys and the View menu's items do
+// what the window's horizontal bar does.
+void scroll_pixels_sideways(bool right)
+{
+    RwViewport &saved = rw_viewer().viewport;
+    int page = 0, page_height = 0;
+    if (!rw_view_gui_page_extent(rw_viewer().drawing, rw_viewer().view, &page, &page_height))
+        return;
+    const int client = static_cast<int>(saved.pixel[3]);
+    if (client <= 0 || page <= client)
+        return;
+    int offset = static_cast<int>(saved.pixel[5]);
+    offset += right ? -client : client;
+    offset = std::clamp(offset, client - page - 1, 0);
+    if (offset != saved.pixel[5]) {
+        saved.pixel[5] = offset;
+        // The window keeps its rows and size: only its view moves, placed as a page drawn anew is.
+        rw_view_scroll_apply();
+    }
+}
+
+// Sideways: a terminal draws the page from another column; a window moves its view of the page.
 void scroll_sideways(bool right)
 {
-    if (!pi_control_installed())
+    if (!pi_control_installed()) {
         scroll_columns(right);
+        return;
+    }
+    rw_view_viewport_save();
+    if (rw_viewer().viewport.pixel_known)
+        scroll_pixels_sideways(right);
 }
 
 void file_open()
@@ -300,7 +327,11 @@ void file_save()
     if (!viewer.view || viewer.file.empty())
         return;
     char name[1024] = "";
-    if (sm_filebox(name, sizeof name, ".", "*.rwm", "Save output as", FB_SAVE) <= 0)
+    // The same file type as Open names, so that the two boxes read alike.
+    sm_filetypes("Report Output (*.rwm)", "*.rwm");
+    const int chosen = sm_filebox(name, sizeof name, ".", "*.rwm", "Save output as", FB_SAVE);
+    sm_filetypes(nullptr, nullptr);
+    if (chosen <= 0)
         return;
     std::string target = name;
     const std::size_t slash = target.find_last_of("/\\");
@@ -341,8 +372,12 @@ void copy_page()
     // One page goes at once: no progress window to cancel it.
     if (RwDevice *record = rw_device_get(device))
         record->no_cancel = 1;
-    rw_mtf_play_to_device(device, viewer.view, viewer.current, viewer.current);
+    const int failed = rw_mtf_play_to_device(device, viewer.view, viewer.current, viewer.current);
     rw_device_release(device);
+    // A copy shows nothing by itself: the message line says what became of it.
+    sm_d_msg_line(failed ? "The page could not be copied to the clipboard."
+                         : ("Page " + std::to_string(viewer.current) + " is on the clipboard.").c_str(),
+                  7);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "present/input/pi_keys.h"
 #include "present/objects/pi_form.h"
 #include "present/record/pi_record.h"
+#include "report/geometry/rw_geometry.h"
 #include "report/pictures/rw_pictures.h"
 #include "screen/objects/obj_ids.h"
 #include "screen/objects/obj_model.h"
@@ -319,6 +320,34 @@ TEST_F(RwViewerTest, EveryKeyRoundTripsAndASwitchedOffSaveKeepsTheFile)
     EXPECT_EQ(kept.driver, "Laser");
     EXPECT_EQ(kept.spool_command, "lpr -P office");
     EXPECT_EQ(kept.save_on_exit, 0);
+}
+
+// The printer's paper ("8.5 x 11in (Letter)") is taken by name when the page set-up offers that
+// name, so that the set-up shows Letter, not "Custom" with Letter's size; another size is custom.
+TEST_F(RwViewerTest, APrintersNamedPaperIsTakenByItsName)
+{
+    struct Case {
+        const char *given, *paper, *custom;
+    };
+    const Case cases[] = {
+        {"8.5 x 11in (Letter)", "Letter", ""},
+        {"210 x 297mm (A4)", "A4", ""},
+        {"11 x 17in (Tabloid)", "Custom", "11 x 17in (Tabloid)"},
+        {"9 x 12 in", "Custom", "9 x 12 in"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.given);
+        RwPrintSettings settings;
+        rw_print_take_paper(&settings, c.given);
+        EXPECT_EQ(settings.paper, c.paper);
+        EXPECT_EQ(settings.custom_size, c.custom);
+    }
+    // The page is the printer's paper all the same.
+    RwPrintSettings letter;
+    rw_print_take_paper(&letter, "8.5 x 11in (Letter)");
+    rw_layout_resolve(&letter.layout, 144, 240);
+    EXPECT_EQ(letter.layout.paper_width, 12240);
+    EXPECT_EQ(letter.layout.paper_height, 15840);
 }
 
 TEST_F(RwViewerTest, TheBrowsersRequestText)
