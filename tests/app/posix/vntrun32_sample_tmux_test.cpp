@@ -506,6 +506,43 @@ TEST_F(SampleTmux, ADuplicateNumberIsShownOnItsRowAndTheRowsStay)
     end_with_esc(status);
 }
 
+// A row the form refused is not saved by F10 however the cursor left it (Down leaves a field
+// without checking it): the save checks every row it would write, says what is wrong, puts the
+// cursor on it and writes nothing; nor is a new row without its number saved (it was saved as
+// patient 0). Corrected, the rows save.
+TEST_F(SampleTmux, TheSaveOfThePatientsListChecksEveryRowItWrites)
+{
+    const std::string status = dir.file("status");
+    start_with_clinic(status);
+    if (HasFatalFailure())
+        return;
+    play({
+        {{"F7"}, 2, "Patients: 30. F10 saves the changes."},
+        {{"C-o", "-l", "1031", "Tab", "-l", "Test", "Tab", "-l", "Future", "Tab", "-l", "2030-01-01", "Tab"}, 23,
+         "The date of birth is after today."},
+        {{"Down"}, 23, "The date of birth, year-month-day"},
+        {{"F10"}, 23, "The date of birth is after today."},
+        {{"Home"}, 2, "Nothing was saved: row 1 needs correcting."}, // the next key does its work
+    });
+    EXPECT_TRUE(wait_for_cursor("48,5")) << cursor() << pane();
+    play({
+        {{"C-k", "-l", "1930-01-01", "F10"}, 2, "Saved: 1 row(s) written."},
+        {{"Escape"}, 4, "Name:       Smith"},
+        {{"F7"}, 2, "Patients: 31. F10 saves the changes."},
+        // A new row with no number.
+        {{"C-o", "Tab", "Tab", "Tab", "-l", "1950-01-01", "F10"}, 23, "Row 1: a new row needs its key. Nothing was saved."},
+        {{"Home"}, 2, "Nothing was saved: row 1 needs correcting."},
+    });
+    EXPECT_TRUE(wait_for_cursor("2,5")) << cursor() << pane();
+    play({
+        {{"-l", "1032", "F10"}, 2, "Saved: 1 row(s) written."},
+        {{"Escape"}, 4, "Name:       Smith"},
+        {{"F7"}, 2, "Patients: 32. F10 saves the changes."},
+        {{"Escape"}, 4, "Name:       Smith"},
+    });
+    end_with_esc(status);
+}
+
 // Transaction, Close in the patients list ends the work on the rows: they are cleared and take no
 // typing, a save says in words that no transaction is open, and Transaction, Select fetches the
 // rows again for changing.
