@@ -67,6 +67,46 @@ TEST_F(SampleTmux, ThePatientFormKeepsWhatWasTypedAcrossTheNotesForm)
     end_with_esc(status);
 }
 
+// Every way out of the sample asks, as Esc does, once something was typed on the patient form:
+// Options, Exit and the window menu's Close (they ended it at once), Ctrl-C (the terminal's
+// interrupt ended it), also from the notes form, the find window and the patients list. No keeps
+// everything; Yes ends the sample.
+TEST_F(SampleTmux, EveryWayOutAsksWhenThePatientRecordWasTyped)
+{
+    const std::string status = dir.file("status");
+    start_with_clinic(status);
+    if (HasFatalFailure())
+        return;
+    play({{{"C-k", "-l", "Jones"}, 4, "Name:       Jones"}});
+    const struct {
+        const char *what;
+        std::vector<std::string> keys;
+        std::string shown; // after No
+        std::vector<std::string> back;
+    } ways[] = {
+        {"Options, Exit", {"C-n", "Right", "-l", "x"}, "Form: vnmain", {}},
+        {"the window menu's Close", {"C-n", "-l", "C"}, "Form: vnmain", {}},
+        {"Ctrl-C", {"C-c"}, "Form: vnmain", {}},
+        {"Ctrl-C on the notes form", {"F3", "C-c"}, "Form: vnnotes", {"Escape"}},
+        {"Ctrl-C in the find window", {"F2", "C-c"}, "Form: vnmain", {}},
+        {"Ctrl-C on the patients list", {"F7", "C-c"}, "Patients: 30.", {"Escape"}},
+    };
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.what);
+        play({
+            {way.keys, -1, "End the sample? The patient record typed"},
+            {{"n"}, -1, way.shown},
+        });
+        EXPECT_EQ(pane().find("End the sample?"), std::string::npos) << pane();
+        EXPECT_FALSE(std::filesystem::exists(status)) << "the sample ended";
+        play({{way.back, 4, "Name:       Jones"}});
+    }
+    play({{{"C-c"}, -1, "End the sample?"}});
+    keys({"y"});
+    ASSERT_TRUE(wait_for_file(status)) << pane();
+    EXPECT_EQ(test_support::read_file(status), "0\n");
+}
+
 // A field entered by Tab (or Shift-Tab, an arrow, or a click) shows its text selected, and
 // what is typed replaces it; after a refused value the wrong text shows selected again, and is
 // replaced the same way. Home first keeps the text and types into it.
