@@ -107,6 +107,29 @@ TEST_F(SampleTmux, EveryWayOutAsksWhenThePatientRecordWasTyped)
     EXPECT_EQ(test_support::read_file(status), "0\n");
 }
 
+// The billing total follows the fees however the notes form is left or cleared: a fee typed and
+// the form left at once with Esc (the total was worked out only when the fee was left), and the
+// form cleared with Ctrl-U (the fees went, the total stayed).
+TEST_F(SampleTmux, TheBillingTotalFollowsTheFeesHoweverTheFormIsLeftOrCleared)
+{
+    const std::string status = dir.file("status");
+    start(status, "80", "24");
+    ASSERT_TRUE(wait_for("Name:       Smith")) << pane();
+    play({
+        {{"F3"}, 2, "Form: vnnotes"},
+        {{"C-PageDown"}, 15, "Total:       45.00"},
+        {{"-l", "99"}, 12, "Visit fee:   99"},
+        {{"Escape"}, 4, "Name:       Smith"},
+        {{"F3"}, 2, "Form: vnnotes"},
+        {{"C-PageDown"}, 15, "Total:       99.00"},
+        {{"C-u", "y"}, 12, "Visit fee:" + std::string(19, ' ') + "\xe2\x94\x8c"},
+        {{}, 15, "Total:" + std::string(23, ' ') + "\xe2\x94\x82"},
+        {{"-l", "12", "Tab"}, 15, "Total:       12.00"},
+        {{"Escape"}, 4, "Name:       Smith"},
+    });
+    end_with_esc(status);
+}
+
 // A field entered by Tab (or Shift-Tab, an arrow, or a click) shows its text selected, and
 // what is typed replaces it; after a refused value the wrong text shows selected again, and is
 // replaced the same way. Home first keeps the text and types into it.
