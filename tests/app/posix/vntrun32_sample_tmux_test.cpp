@@ -107,6 +107,29 @@ TEST_F(SampleTmux, EveryWayOutAsksWhenThePatientRecordWasTyped)
     EXPECT_EQ(test_support::read_file(status), "0\n");
 }
 
+// The Documents form in a terminal: Tab goes from the document field to Letter and Edit picture
+// and round, never into the controls that show nothing here (it stopped on both, the word
+// processor's at row 9, column 50), and each button says on the message line that it needs
+// Windows (Edit picture seemed to do nothing).
+TEST_F(SampleTmux, TheDocumentsFormTabsOverWhatATerminalCannotShowAndSaysWhatNeedsWindows)
+{
+    const std::string status = dir.file("status");
+    start(status, "80", "24");
+    ASSERT_TRUE(wait_for("Name:       Smith")) << pane();
+    play({{{"F5"}, -1, "The document tree shows on Windows only."}});
+    for (const char *at : {"14,4", "50,6", "62,6", "14,4"}) {
+        EXPECT_TRUE(wait_for_cursor(at)) << at << " " << cursor();
+        keys({"Tab"});
+    }
+    EXPECT_TRUE(wait_for_cursor("50,6")) << cursor();
+    play({
+        {{"Tab", "Enter"}, 23, "Edit picture needs Windows"},
+        {{"BTab", "Enter"}, 23, "Letter needs Windows"},
+        {{"Escape"}, 4, "Name:       Smith"},
+    });
+    end_with_esc(status);
+}
+
 // The billing total follows the fees however the notes form is left or cleared: a fee typed and
 // the form left at once with Esc (the total was worked out only when the fee was left), and the
 // form cleared with Ctrl-U (the fees went, the total stayed).
