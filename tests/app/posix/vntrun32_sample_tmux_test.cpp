@@ -107,6 +107,43 @@ TEST_F(SampleTmux, EveryWayOutAsksWhenThePatientRecordWasTyped)
     EXPECT_EQ(test_support::read_file(status), "0\n");
 }
 
+// The report viewer follows the terminal when it is resized: from 100x30 to 80x24 the window is
+// laid out to the smaller display as when it was opened there (it kept its size, clipped, with
+// the marks ^ v < > of a larger window on its border that Ctrl-L did not clear), and back.
+TEST_F(SampleTmux, TheReportViewerFitsTheTerminalWhenItIsResized)
+{
+    ASSERT_EQ(test_support::run_program(kSampleBuild + "/tools/qdbload",
+                                        {dir.path(), "vnclinic", std::string(VNT_SOURCE_DIR) + "/data/sample/vnclinic.sql"},
+                                        {}, dir.file("qdbload.out"), dir.file("qdbload.err")),
+              0);
+    const std::string status = dir.file("status");
+    start(status, "100", "30", "vnmain", "QDBDIR=" + dir.path() + "/");
+    ASSERT_TRUE(wait_for("Name:       Smith")) << pane();
+    play({
+        {{"F7"}, 2, "Patients: 30. F10 saves the changes."},
+        {{"F9"}, 29, "Page 1 of 2"},
+    });
+    std::string frame;
+    for (int i = 0; i < 84; i++)
+        frame += "\xe2\x94\x80";
+    EXPECT_TRUE(wait_for_line(28, "\xe2\x94\x94" + frame + "\xe2\x94\x80\xe2\x94\x98")) << pane();
+    std::string bottom = "\xe2\x94\x94";
+    for (int i = 0; i < 78; i++)
+        bottom += "\xe2\x94\x80";
+    bottom += "\xe2\x94\x98";
+    ASSERT_EQ(run({"resize-window", "-t", "app", "-x", "80", "-y", "24"}), 0);
+    EXPECT_TRUE(wait_for_line(22, bottom)) << pane();
+    EXPECT_TRUE(wait_for_line(2, "Page 1   \xe2\x94\x82")) << pane(); // not "^" on the border
+    EXPECT_TRUE(wait_for_line(23, "Page 1 of 2")) << pane();
+    ASSERT_EQ(run({"resize-window", "-t", "app", "-x", "100", "-y", "30"}), 0);
+    EXPECT_TRUE(wait_for_line(28, "\xe2\x94\x94" + frame + "\xe2\x94\x80\xe2\x94\x98")) << pane();
+    play({
+        {{"Escape"}, 2, "Patients: 30."},
+        {{"Escape"}, 4, "Name:       Smith"},
+    });
+    end_with_esc(status);
+}
+
 // The Documents form in a terminal: Tab goes from the document field to Letter and Edit picture
 // and round, never into the controls that show nothing here (it stopped on both, the word
 // processor's at row 9, column 50), and each button says on the message line that it needs
