@@ -76,6 +76,7 @@ void sm_model_slots_fill()
     slots.input_cursor_pos = sm_input_cursor_pos;
     slots.place_cursor = motion_place_cursor;
     slots.field_entry_offset = sm_field_entry_offset;
+    slots.field_entered_again = sm_input_set_entered;
     slots.screen_sort_fields = sm_screen_sort_fields;
     slots.table_lookup_check = table_lookup_check;
     slots.r_window = sm_r_window;

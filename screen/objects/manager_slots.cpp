@@ -70,6 +70,12 @@ void manager_field_entry_offset(SmWidget *widget)
         manager_slots.field_entry_offset(widget);
 }
 
+void manager_field_entered_again(void)
+{
+    if (manager_slots.field_entered_again)
+        manager_slots.field_entered_again();
+}
+
 bool manager_screen_sort_fields(SmScreen *screen)
 {
     return manager_slots.screen_sort_fields ? manager_slots.screen_sort_fields(screen) : false;

@@ -33,6 +33,7 @@ struct ScreenManagerSlots {
     int (*input_cursor_pos)(void); // sm_input_cursor_pos
     void (*place_cursor)(SmScreen *screen, SmElement *element, int offset); // motion_place_cursor
     void (*field_entry_offset)(SmWidget *widget); // sm_field_entry_offset
+    void (*field_entered_again)(void); // sm_input_set_entered
     bool (*screen_sort_fields)(SmScreen *screen); // sm_screen_sort_fields
     // table_lookup_check
     int (*table_lookup_check)(int field_no, int occurrence, const char *text,
@@ -105,6 +106,9 @@ void manager_statline_refresh(void);
 int manager_input_cursor_pos(void);
 void manager_place_cursor(SmScreen *screen, SmElement *element, int offset);
 void manager_field_entry_offset(SmWidget *widget);
+// The current field counts as entered afresh (a field that selects its text on entry shows it
+// selected, and what is typed next replaces it).
+void manager_field_entered_again(void);
 bool manager_screen_sort_fields(SmScreen *screen);
 int manager_table_lookup_check(int field_no, int occurrence, const char *text, const char *screen_name,
                                int length);
