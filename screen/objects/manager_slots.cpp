@@ -53,6 +53,12 @@ void manager_statline_refresh(void)
         manager_slots.statline_refresh();
 }
 
+void manager_msgline_clear(void)
+{
+    if (manager_slots.msgline_clear)
+        manager_slots.msgline_clear();
+}
+
 int manager_input_cursor_pos(void)
 {
     return manager_slots.input_cursor_pos ? manager_slots.input_cursor_pos() : 0;

@@ -28,6 +28,7 @@ struct ScreenManagerSlots {
     void (*screen_recolor)(SmScreen *screen); // sm_screen_recolor
     int (*display_suppress)(int on); // sm_display_suppress
     void (*statline_refresh)(void); // sm_statline_refresh
+    void (*msgline_clear)(void); // sm_msgline_clear
 
     // The cursor and field order (manager/input/)
     int (*input_cursor_pos)(void); // sm_input_cursor_pos
@@ -102,6 +103,8 @@ void manager_elem_set_attr_override(SmElement *element, unsigned attribute);
 void manager_screen_recolor(SmScreen *screen);
 int manager_display_suppress(int on);
 void manager_statline_refresh(void);
+// The pending message state cleared and the status line redrawn.
+void manager_msgline_clear(void);
 // The cursor and field order (manager/input/)
 int manager_input_cursor_pos(void);
 void manager_place_cursor(SmScreen *screen, SmElement *element, int offset);

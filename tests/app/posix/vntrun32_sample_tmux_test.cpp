@@ -400,15 +400,16 @@ TEST_F(SampleTmux, CtrlUAsksAndTheWorkedOutFieldsFollowTheClearedOnes)
 }
 
 // A character a field refuses is told on the message line (the sample's own setup asks for it),
-// without a box, and the keys typed after it still type.
-TEST_F(SampleTmux, ARefusedCharacterIsToldAndTheKeysAfterItStillType)
+// without a box, and the next key typed takes it away and types.
+TEST_F(SampleTmux, ARefusedCharacterIsToldAndTheNextKeyStillTypes)
 {
     const std::string status = dir.file("status");
     start(status, "80", "24");
     ASSERT_TRUE(wait_for("Name:       Smith")) << pane();
     play({
         {{"Tab", "Tab", "Tab", "Tab"}, 23, "Phone number"},
-        {{"-l", "abc555123"}, 8, "Phone:  (555) 123-"},
+        {{"-l", "a"}, 23, "ERROR: Only digits may be typed here."},
+        {{"-l", "555123"}, 8, "Phone:  (555) 123-"},
         {{"-l", "x"}, 23, "ERROR: Only digits may be typed here."},
         {{"-l", "4"}, 8, "Phone:  (555) 123-4"},
     });
@@ -416,11 +417,12 @@ TEST_F(SampleTmux, ARefusedCharacterIsToldAndTheKeysAfterItStillType)
     play({
         {{"-l", "567"}, 23, "Date of birth"},
         {{"F3"}, 2, "Patient:"},
-        // An amount: the second point is refused, the 2 after it typed (the minus sign sent as
-        // its byte).
+        // An amount: the second point is refused, the 2 typed next goes in (the minus sign sent
+        // as its byte).
         {{"C-PgDn", "Tab"}, 23, "The fees of the tests"},
         {{"-H", "2d"}, 13, "Tests:       -"},
-        {{"-l", "1.5.2"}, 13, "Tests:       -1.52"},
+        {{"-l", "1.5."}, 23, "ERROR: That character may not be typed at this position."},
+        {{"-l", "2"}, 13, "Tests:       -1.52"},
         {{"Home", "C-k", "Escape"}, 4, "Name:"},
     });
     end_with_esc(status);
