@@ -209,8 +209,14 @@ extern "C" int sm_rw_view_update(void)
     set_view_item("meta_view", "view_zoomfull", MNI_ACTIVE, pages);
     set_view_item("meta_view", "view_scrollup", MNI_ACTIVE, pages && viewer.zoom == RW_ZOOM_ACTUAL);
     set_view_item("meta_view", "view_scrolldown", MNI_ACTIVE, pages && viewer.zoom == RW_ZOOM_ACTUAL);
-    // Sideways only a terminal scrolls the page itself; a window does it with its scroll bars.
-    const bool sideways = pages && !pi_control_installed();
+    // Sideways wherever the page is wider than what shows of it: always in a terminal (its
+    // columns), on a window system at actual size when the page is wider than the window.
+    bool sideways = pages && !pi_control_installed();
+    if (pages && pi_control_installed() && viewer.zoom == RW_ZOOM_ACTUAL) {
+        int page_width = 0, page_height = 0;
+        sideways = rw_view_gui_page_extent(viewer.drawing, viewer.view, &page_width, &page_height) &&
+                   viewer.viewport.pixel_known && page_width > viewer.viewport.pixel[3];
+    }
     set_view_item("meta_view", "view_scrollleft", MNI_ACTIVE, sideways);
     set_view_item("meta_view", "view_scrollright", MNI_ACTIVE, sideways);
     set_view_item("meta_file", "file_save", MNI_ACTIVE, pages);

@@ -269,6 +269,8 @@ const Message kMessages[] = {
     MSG(SM_LIB_ERR),
     MSG_NAMED(SM_LIB_ISOLATE),
     MSG_NAMED(SM_LIB_BADCM),
+    MSG(SM_LIB_OPEN_READ),
+    MSG(SM_LIB_OPEN_UNUSABLE),
 
     // The script engine: calls, compiler, modules and statements (ksl/)
     MSG(SM_FNUM),

@@ -1374,11 +1374,12 @@ TEST_F(SampleTmux, TheViewerShowsEachPageFromItsTopUnderItsKeyLine)
         {{}, 23, "Page 2 of 2"},
         {{}, 3, "Patients of the clinic                Date:"},
         {{}, 2, key_line + "2"},
-        // Up past its top: page 1 from its bottom; F7 its top, and up from there it stays.
+        // Up past its top: page 1 from its bottom; F7 its top, and up from there round to its
+        // bottom.
         {{"F10"}, 23, "Page 1 of 2"},
         {{}, -1, "1019  Roberts"},
         {{"F7"}, 3, "Patients of the clinic"},
-        {{"F10"}, 3, "Patients of the clinic"},
+        {{"F10"}, -1, "1019  Roberts"},
         {{}, 23, "Page 1 of 2"},
         // The last page reached by its key shows from its top, whatever was shown before.
         {{"F9", "F8"}, 23, "Page 2 of 2"},
