@@ -15,6 +15,7 @@
 #include "manager/input/input_loop.h"
 #include "manager/messages/sm_msgline.h"
 #include "manager/windows/window_stack.h"
+#include "manager/windows/window_viewport.h"
 #include "report/errors/rw_errors.h"
 #include "report/run/rw_run.h"
 #include "report/services/rw_services.h"
@@ -319,6 +320,24 @@ int rw_view_progress(int stage)
     return viewer.stop;
 }
 
+namespace {
+
+// A terminal resized under an open viewer: its window was laid out to the display it had, and
+// kept that size (clipped, with the marks of a window larger than its viewport). The page is
+// drawn again, which fits the window to the display now: at once when the viewer is on top (its
+// binding of APP3 draws), else at its next update.
+void display_resized()
+{
+    RwViewer &viewer = rw_viewer();
+    if (!viewer.drawing || pi_control_installed())
+        return;
+    viewer.shown = -1;
+    if (sm_cur_screen && sm_cur_screen->name && std::strcmp(sm_cur_screen->name, "rwview") == 0)
+        sm_ungetkey(SM_APP(3));
+}
+
+} // namespace
+
 void rw_view_startup()
 {
     RwViewer &viewer = rw_viewer();
@@ -332,6 +351,7 @@ void rw_view_startup()
         sm_rw_view_menu("view_zoomfull");
     } else {
         rw_view_gui_hook = rw_view_char_callback;
+        sm_display_resize_listen(display_resized);
         // A terminal shows a page at its own size, a character a column: the scroll commands
         // are the way through it.
         viewer.zoom = RW_ZOOM_ACTUAL;

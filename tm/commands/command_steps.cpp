@@ -288,6 +288,9 @@ int do_save()
     sm_tm_curinfo_store(TM_SAVE_COUNT, nullptr, 0);
     do_request(TM_SAVE, TM_WALK_SERVER_VIEWS_AND_MEMBERS);
     int result = tm_item(TM_STATUS);
+    // Nothing is written while a row to write fails the checks its fields make when left.
+    if (result == 0)
+        result = do_general(TM_SAVE, TM_WALK_SERVER_VIEWS_AND_MEMBERS, do_row_checks);
     const struct {
         int event, kind;
         TmStep step;
