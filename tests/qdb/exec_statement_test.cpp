@@ -306,6 +306,15 @@ TEST(QdbStatement, UpdateAndDeleteChangeTheRowsTheyRead)
     EXPECT_EQ(db.query("SELECT COUNT(*) FROM v"), (Rows{{num(0)}}));
 }
 
+// A time out of the clock's range is stored as given, as a comparison already takes it.
+TEST(QdbStatement, ATimeOutOfRangeIsStoredAsGiven)
+{
+    Practice db;
+    EXPECT_EQ(db.run("UPDATE p SET born = '2001/03/01 25:61:61' WHERE id = 1"), 0);
+    EXPECT_EQ(db.query("SELECT born FROM p WHERE born = '2001/03/01 25:61:61'"),
+              (Rows{{txt("2001/03/01 25:61:61")}}));
+}
+
 TEST(QdbStatement, CommitRollbackAndReopen)
 {
     Practice db;

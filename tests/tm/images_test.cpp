@@ -5,6 +5,9 @@
 #include "tm/commands/tm_commands.h"
 #include "tm/images/tm_images.h"
 #include "tm/lists/tm_lists.h"
+#include "screen/objects/edit_list.h"
+#include "vnt/sm_edit_keys.h"
+#include "vnt/sm_rules.h"
 #include "vnt/dm_bi.h"
 #include "vnt/sm_field.h"
 #include "vnt/sm_screen_event.h"
@@ -93,10 +96,42 @@ TEST_F(TmImages, ChangesAreComparedWithTheFirstImage)
     EXPECT_EQ(compare(4), BI_KEY_CHANGED);
     ASSERT_EQ(sm_i_putfield("num", 5, ""), 0);
     EXPECT_EQ(compare(5), BI_KEY_NULLED);
+    // A digits-only key without a digit left is wiped; with one it is another key.
+    sm_t_bitop(sm_n_fldno("num"), BIT_SET, SM_NBIT_DIGIT);
+    ASSERT_EQ(sm_i_putfield("num", 6, "--"), 0);
+    EXPECT_EQ(compare(6), BI_KEY_NULLED);
+    ASSERT_EQ(sm_i_putfield("num", 7, "7a"), 0);
+    EXPECT_EQ(compare(7), BI_KEY_CHANGED);
     // Outside the fetched rows a change is an insertion.
     rec_->ranges = {{1, 8}};
     ASSERT_EQ(sm_i_putfield("family", 9, "New"), 0);
     EXPECT_EQ(compare(9), BI_INSERTED);
+}
+
+// While the statements are only listed, a comparison answers the occurrence type it was given.
+TEST_F(TmImages, AListingAnswersTheTypeItWasGiven)
+{
+    ASSERT_EQ(sm_i_putfield("family", 2, "Smith"), 0);
+    dm_tm_set_listing_sql([](const char *, void *) { return 0; }, nullptr);
+    sm_tm_curinfo_store(TM_OCC_TYPE, nullptr, BI_INSERTED);
+    EXPECT_EQ(compare(2), BI_INSERTED);
+    EXPECT_EQ(compare(3), BI_INSERTED);
+    dm_tm_set_listing_sql(nullptr, nullptr);
+    EXPECT_EQ(compare(2), BI_UPDATED);
+}
+
+// An occurrence is empty unless a member holds a value: a field with a null text holds one when
+// not null, even a blank one; any other field when not empty.
+TEST_F(TmImages, AnOccurrenceWithANullTextFieldNotNullIsNotEmpty)
+{
+    SmTableView *view = tm_find_view_object("plist");
+    ASSERT_EQ(sm_i_putfield("num", 10, ""), 0);
+    ASSERT_EQ(sm_i_putfield("family", 10, ""), 0);
+    EXPECT_EQ(tm_bi_occ_status(view, rec_, 10) & PV_BI_EMPTY, PV_BI_EMPTY);
+    ASSERT_EQ(edit_set_str(screen_widget_of_field(sm_cur_screen, sm_n_fldno("family")), NULLFLD, "n?"), 0);
+    EXPECT_EQ(tm_bi_occ_status(view, rec_, 10) & PV_BI_EMPTY, 0) << "empty is not its null value";
+    ASSERT_EQ(sm_i_putfield("family", 10, "?"), 0);
+    EXPECT_EQ(tm_bi_occ_status(view, rec_, 10) & PV_BI_EMPTY, PV_BI_EMPTY);
 }
 
 TEST_F(TmImages, InsertionsAndDeletionsMoveImagesAndRanges)

@@ -18,6 +18,7 @@
 #include "tm/walks/tm_walks.h"
 #include "vnt/sm_field.h"
 #include "vnt/sm_memory.h"
+#include "vnt/sm_rules.h"
 #include "vnt/sm_screen_event.h"
 
 namespace {
@@ -99,6 +100,9 @@ bool key_null(const std::string &name, int occurrence, const std::string &text)
 {
     if (text.empty() || sm_i_null(name.c_str(), occurrence) == 1)
         return true;
+    // A digits-only key without a digit left has been wiped, not given a new value.
+    if (sm_i_bitop(name.c_str(), occurrence, BIT_TST, SM_NBIT_DIGIT) == 1)
+        return std::none_of(text.begin(), text.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
     return false;
 }
 
@@ -505,6 +509,11 @@ extern "C" int sm_bi_compare(void)
     if (!rec)
         return BI_UNCHANGED;
     int occurrence = 0;
+    // A listing of the statements runs without changes of its own: it answers what it was told.
+    if (dm_tm_listing_sql()) {
+        sm_tm_curinfo_get(TM_OCC_TYPE, nullptr, &occurrence);
+        return occurrence;
+    }
     sm_tm_curinfo_get(TM_OCC, nullptr, &occurrence);
     TmBeforeImage *image = occurrence < 0 ? tm_dead_image(rec, -occurrence) : tm_live_image(rec, occurrence);
     return tm_bi_status(rec, image, occurrence);

@@ -92,6 +92,18 @@ void tm_sql_info_free(TmSqlInfo *&parts);
 // execute it for the row at TM_OCC; the code of the statement run.
 int tm_exec_change_sql(TmTableViewRec *rec, int kind, const std::string &cursor);
 int dm_gen_execute(TmTableViewRec *rec, int occurrence, int kind, const std::string &cursor);
+// The declaration of statement 2 (delete), 3 (insert) or 4 (update): in full, or without
+// statement when the rows regenerate it; the code of the statement run.
+int gen_declare_change_cursor(const TmTableViewRec *rec, int statement, const std::string &cursor);
+int gen_insert_cursor(const TmTableViewRec *rec, const std::string &cursor);
+int gen_update_cursor(const TmTableViewRec *rec, const std::string &cursor);
+int gen_delete_cursor(const TmTableViewRec *rec, const std::string &cursor);
+// 0 one declaration for all rows, 1 each row its own (the view asks), 2 each row its own (the
+// switch asks) for a statement kind of dm_exec_sql.
+int gen_regenerate_mode(const TmTableViewRec *rec, int kind);
+// A column's parameter name without its prefix: letters, digits and "_", or its number in the
+// list of long names.
+std::string gen_bind_name(const std::string &column);
 // Puts a statement into the list the last assembly made, before the one at the position.
 void tm_sql_statement_insert(std::size_t at, const std::string &statement);
 // The statement list the last assembly made.
