@@ -41,9 +41,11 @@ typedef intptr_t DmDllWord;
 
 #define DM_DLL_ENGINE_WORDS 71
 #define DM_DLL_MODEL_WORDS 67
-/* Word 1 and word 2 of both blocks: the block's kind and this layout's version. */
+/* Word 1 and word 2 of both blocks: the block's kind and the version of this layout. Word 0, the
+ * block's size in bytes, tells a library built for 4-byte words (284 and 268) from one built for
+ * 8-byte words. */
 #define DM_DLL_KIND 7
-#define DM_DLL_VERSION 0x564e01
+#define DM_DLL_VERSION 79
 /* Word 0: the block's size in bytes. */
 #define DM_DLL_ENGINE_SIZE (DM_DLL_ENGINE_WORDS * (int)sizeof(DmDllWord))
 #define DM_DLL_MODEL_SIZE (DM_DLL_MODEL_WORDS * (int)sizeof(DmDllWord))
