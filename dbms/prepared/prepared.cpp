@@ -166,7 +166,10 @@ int dm_declare_cursor(const char *name, const char *text)
     if (int status = cursor_for(e, name ? name : "", &c))
         return status;
     e->cur_cursor = c;
-    if (!text)
+    // DECLARE CURSOR without FOR names the cursor only; a statement comes with a later one.
+    while (text && (*text == ' ' || *text == '\t' || *text == '\n' || *text == '\r'))
+        text++;
+    if (!text || !*text)
         return 0;
     // Outer-join clauses become the engine's syntax before the bind variables are found, so
     // that their positions are those of the text the engine gets; a remote procedure call
