@@ -153,6 +153,16 @@ TEST_F(TmEndToEnd, FetchedRowsCarryTheOldOccurrenceStyleAndOnlyTheChangedRowIsWr
     EXPECT_TRUE(protected_at("num", 2));
 }
 
+// With element protection on, a fetched row's style protects the array as a whole rather than
+// each fetched occurrence: a new row's key is protected too.
+TEST_F(TmEndToEnd, ElementProtectionStylesTheWholeArray)
+{
+    EXPECT_EQ(dm_set_tm_protect_elements(1), 1);
+    ASSERT_EQ(sm_tm_command("SELECT"), 0) << log();
+    EXPECT_EQ(sm_o_bitop(sm_n_fldno("num"), 4, BIT_TST, SM_NBIT_EPROTECT), 1);
+    dm_set_tm_protect_elements(0);
+}
+
 // FETCH brings more rows of the table view's server view from its cursor: they are recorded as
 // fetched and styled as old occurrences like a SELECT's, and a change saves as one UPDATE.
 TEST_F(TmEndToEnd, FetchedRowsAreRecordedAndStyledAndSaveAsTheyChanged)
