@@ -136,11 +136,11 @@ int generate_key_check()
         return sm_tm_sqlgen_check(DM_TM_ERR_TBLNAME);
     }
     auto *parts = new TmSqlInfo;
-    parts->select.push_back({"count(*)", "@dmtmp"});
-    parts->from.push_back({tm_double_colons(table), tm_view_alias(view).substr(0, 64), "", false});
-    parts->having.push_back("count(*) > 1");
+    gen_add_to_select_list(parts, "count(*)", "@dmtmp", 2);
+    gen_add_to_select_from(parts, tm_double_colons(table), tm_view_alias(view), 2);
+    gen_add_to_having(parts, "count(*) > 1", 2);
     for (int n = 0; const char *key = tm_view_tag(object, DM_PKEY, n); ++n)
-        parts->group_by.push_back(tm_double_colons(key));
+        gen_add_to_group_by_list(parts, tm_double_colons(key), 2);
     rec->sql_info = parts;
     return 0;
 }

@@ -42,6 +42,24 @@ struct TmSqlInfo {
     std::string suffix;
 };
 
+// The list adders (select_adders.cpp): mode 1 replaces all, 2 appends, 3 prepends (-2 for
+// another); the join adders append. 0, or DM_TM_INTERNAL (reported) without parts. The
+// condition, group-by and having adders take no empty text; a parameter needs a name and a value
+// (mode 1 empties both parameter lists); an order entry of the same target goes first, and a
+// kind other than 1 and 2 or an empty target adds nothing.
+int gen_add_to_select_list(TmSqlInfo *parts, const std::string &expression, const std::string &target, int mode);
+int gen_add_to_select_from(TmSqlInfo *parts, const std::string &table, const std::string &alias, int mode);
+int gen_add_to_select_seq_join(TmSqlInfo *parts, const std::string &text);
+int gen_add_to_select_srv_join(TmSqlInfo *parts, const std::string &text);
+int gen_add_to_select_where(TmSqlInfo *parts, const std::string &text, int mode);
+int gen_add_to_group_by_list(TmSqlInfo *parts, const std::string &text, int mode);
+int gen_add_to_having(TmSqlInfo *parts, const std::string &text, int mode);
+int gen_add_to_order_list(TmSqlInfo *parts, const std::string &target, int kind, int mode);
+int gen_add_to_select_pbind(TmSqlInfo *parts, const std::string &name, const std::string *value, int occurrence,
+                            int relative, int mode);
+int gen_add_to_select_cbind(TmSqlInfo *parts, const std::string &name, const std::string *value, int occurrence,
+                            int relative, int mode);
+
 // Whether an expression calls avg, count, max, min or sum at its own level.
 bool tm_calls_aggregate(const std::string &expression);
 // A property's text made safe for a statement that is colon-expanded.
