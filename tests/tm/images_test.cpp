@@ -10,6 +10,7 @@
 #include "vnt/sm_rules.h"
 #include "vnt/dm_bi.h"
 #include "vnt/sm_field.h"
+#include "vnt/sm_install.h"
 #include "vnt/sm_screen_event.h"
 
 namespace tm_test {
@@ -246,6 +247,38 @@ TEST_F(TmImages, TheRecordOfAValueFollowsWhatRuns)
     EXPECT_STREQ(dm_bi_value("num", 0, -1, 2), "3");
     EXPECT_STREQ(dm_bi_value(nullptr, sm_n_fldno("num"), -1, 2), "3") << "by the field's number";
     EXPECT_STREQ(dm_bi_value("num", 0, -1, 1), "") << "kind 1 names rows, not deleted ones";
+}
+
+// What a capture reads: the value as the record's images hold it, looked up with the record
+// current and no select running, both given back after; else the field's current text.
+TEST_F(TmImages, ACaptureReadsAsTheRecordSeesIt)
+{
+    ASSERT_EQ(sm_i_putfield("family", 2, "Smith"), 0);
+    const int family = sm_n_fldno("family");
+    t_->current = nullptr;
+    tm_command_state().select_in_progress = true;
+    EXPECT_EQ(tm_bi_value_in_view(family, 2, rec_), "F2");
+    EXPECT_EQ(tm_bi_value_in_view(family, 3, rec_), "F3") << "no image: the current text";
+    EXPECT_TRUE(tm_command_state().select_in_progress);
+    EXPECT_EQ(t_->current, nullptr);
+    tm_command_state().select_in_progress = false;
+    EXPECT_STREQ(tm_bi_value_by_number(family, 2), "F2");
+    EXPECT_STREQ(tm_bi_deleted_value_by_number(family, 1), "");
+}
+
+// The hooks bring the script functions of the export and of the before-image values.
+TEST_F(TmImages, TheHooksInstallTheScriptFunctions)
+{
+    int count = -1;
+    const FuncEntry *list = sm_install(SM_LIST_PROTO, nullptr, &count);
+    ASSERT_NE(list, nullptr);
+    std::string names;
+    for (int i = 0; i < count; i++)
+        names += std::string(list[i].name) + " ";
+    for (const char *name : {"sm_tm_export_data(s,s,i)", "sm_tm_import_tv_data_fp(s)", "sm_bi_compare()",
+                             "sm_bi_getval(s)", "sm_o_get_tv_bi_data(i,i,s)", "sm_tm_set_save_backward(i)",
+                             "sm_tm_ap_exported(i)", "sm_tm_old_bi_context(i)"})
+        EXPECT_NE(names.find(std::string(name) + " "), std::string::npos) << name;
 }
 
 } // namespace

@@ -77,15 +77,7 @@ void install_functions()
         {"sm_bi_initialize()", SM_FUNC(sm_bi_initialize), SM_LANG_C, kEval, 0, 0},
         {"sm_bi_reinitialize()", SM_FUNC(sm_bi_reinitialize), SM_LANG_C, kEval, 0, 0},
         {"sm_bi_copy()", SM_FUNC(sm_bi_copy), SM_LANG_C, kEval, 0, 0},
-        {"sm_bi_compare()", SM_FUNC(sm_bi_compare), SM_LANG_C, kEval, 0, 0},
-        {"sm_tm_set_save_backward(i)", SM_FUNC(sm_tm_set_save_backward), SM_LANG_C, kEval, 0, 0},
         {"dm_set_tm_protect_elements(i)", SM_FUNC(dm_set_tm_protect_elements), SM_LANG_C, kEval, 0, 0},
-        {"sm_tm_old_bi_context(i)", SM_FUNC(sm_tm_old_bi_context), SM_LANG_C, kEval, 0, 0},
-        {"sm_bi_getval(s)", SM_FUNC(sm_bi_getval), SM_LANG_C, kText, 0, 0},
-        {"sm_i_get_bi_data(s,i)", SM_FUNC(sm_i_get_bi_data), SM_LANG_C, kText, 0, 0},
-        {"sm_o_get_bi_data(i,i)", SM_FUNC(sm_o_get_bi_data), SM_LANG_C, kText, 0, 0},
-        {"sm_i_get_tv_bi_data(s,i,s)", SM_FUNC(sm_i_get_tv_bi_data), SM_LANG_C, kText, 0, 0},
-        {"sm_o_get_tv_bi_data(i,i,s)", SM_FUNC(sm_o_get_tv_bi_data), SM_LANG_C, kText, 0, 0},
         {"dm_gen_set_select_suffix(s)", SM_FUNC(dm_gen_set_select_suffix), SM_LANG_C, kEval, 0, 0},
         {"dm_gen_change_select_list(s,s,s,i)", SM_FUNC(dm_gen_change_select_list), SM_LANG_C, kEval, 0, 0},
         {"dm_gen_change_execute_using(s,s,s,i,i,i)", SM_FUNC(dm_gen_change_execute_using), SM_LANG_C, kEval, 0, 0},
@@ -159,7 +151,6 @@ extern "C" int dm_dbi6_init(void)
     tm_commands_reset();
     dm_dll_globals_copy(tm_model_globals());
     install_functions();
-    tm_export_install();
     dm_set_column_prop_reader(tm_field_prop_text);
     // Their results are not looked at: each reports its own failures.
     dm_dbi_init_screens();

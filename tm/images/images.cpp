@@ -36,8 +36,9 @@ SmWidget *widget_of(const std::string &name)
 
 bool wrapped(SmWidget *w) { return w && w->first && attrs_wrapped(w->first->bits); }
 
-// A field's text at an occurrence; a word-wrap array's whole text.
-bool field_value(const std::string &name, int occurrence, std::string *out)
+// A field's text at an occurrence; a word-wrap array's whole text. A capture for a record
+// reads the occurrence as the record's before images see it.
+bool field_value(const std::string &name, int occurrence, std::string *out, TmTableViewRec *capturing = nullptr)
 {
     SmWidget *w = widget_of(name);
     if (wrapped(w)) {
@@ -52,7 +53,8 @@ bool field_value(const std::string &name, int occurrence, std::string *out)
     int most = sm_n_max_occur(name.c_str());
     if (occurrence < 1 || (most > 0 && occurrence > most))
         return false;
-    *out = tm_field_text(name, occurrence);
+    *out = capturing ? tm_bi_value_in_view(tm_field_number(name.c_str()), occurrence, capturing)
+                     : tm_field_text(name, occurrence);
     return true;
 }
 
@@ -74,7 +76,7 @@ int save_bi(TmColumn *list, int occurrence, TmTableViewRec *rec, bool empty, std
                 out->push_back(c->captured);
             } else {
                 std::string text;
-                if (!field_value(c->value, occurrence, &text)) {
+                if (!field_value(c->value, occurrence, &text, rec)) {
                     std::string message = "Cannot reference occurrence " + std::to_string(occurrence) + " of field " +
                                           c->value + " in updatable tableview " + rec->name + ", which has only " +
                                           std::to_string(sm_n_max_occur(c->value.c_str())) + " occurrence(s).";
