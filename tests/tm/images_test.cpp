@@ -281,5 +281,37 @@ TEST_F(TmImages, TheHooksInstallTheScriptFunctions)
         EXPECT_NE(names.find(std::string(name) + " "), std::string::npos) << name;
 }
 
+// On a screen of several table views: a field of none has no before-image value but an empty
+// text; while a select runs, another table view's field is read in the parent of the one
+// being selected.
+class TmImagesTree : public TmTest {};
+
+TEST_F(TmImagesTree, AFieldOutsideTheSelectedViewIsReadInItsParent)
+{
+    open("tmtree");
+    sm_i_putfield("pat_name", 1, "Adams");
+    TmTransaction *t = start("main");
+    ASSERT_NE(t, nullptr);
+    t->mode = TM_UPDATE_MODE;
+    tm_install_hooks();
+    ASSERT_EQ(sm_tm_curinfo_store(TM_TV_NAME_CREATE, "patient", 0), 0);
+    TmTableViewRec *patient = tm_find_view("patient");
+    ASSERT_EQ(sm_bi_initialize(), 0);
+    sm_tm_curinfo_store(TM_OCC, nullptr, 1);
+    sm_tm_curinfo_store(TM_OCC_COUNT, nullptr, 1);
+    ASSERT_EQ(sm_bi_copy(), 0);
+    ASSERT_EQ(sm_i_putfield("pat_name", 1, "Brown"), 0);
+    EXPECT_EQ(tm_bi_value("pat_name", 1), "Adams");
+    EXPECT_STREQ(sm_i_get_bi_data("remark", 1), "") << "no table view";
+    ASSERT_EQ(sm_tm_curinfo_store(TM_TV_NAME_CREATE, "visit", 0), 0);
+    TmTableViewRec *visit = tm_find_view("visit");
+    visit->parent = patient;
+    t->current = visit;
+    tm_command_state().select_in_progress = true;
+    EXPECT_EQ(tm_bi_value("pat_name", 1), "Adams") << "in the parent";
+    EXPECT_EQ(tm_bi_value("visit_date", 1), "") << "the view being selected";
+    tm_command_state().select_in_progress = false;
+}
+
 } // namespace
 } // namespace tm_test
