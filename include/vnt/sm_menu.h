@@ -229,6 +229,8 @@ int sm_optmnu_is_plain(const void *widget);
 void sm_menu_obj_freed(void *extension);
 int sm_menu_bar_refresh(void);
 int sm_menu_key_filter(int key);
+/* 1 when the menu bar in force is the screen's own installation, else 0. */
+int sm_menu_bar_is_screens(void *screen);
 int sm_menu_softkey_key(int key);
 int sm_menu_flush(void);
 int sm_menu_drop_screen_popup(void *screen);

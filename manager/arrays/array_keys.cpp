@@ -5,6 +5,7 @@
 // that can be entered. At either end a circular array wraps around; another one stays and says
 // that there is no more data, for a moment: the message waits for no key, so the next key
 // (another page key, a click) is not swallowed by it.
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <string>
@@ -13,6 +14,7 @@
 #include "screen/arrays/array_scroll.h"
 #include "manager/input/arrow_keys.h"
 #include "manager/grid/grid_events.h"
+#include "manager/input/input_loop.h"
 #include "manager/input/motion.h"
 #include "manager/windows/window_stack.h"
 #include "screen/stores/wrap_engine.h"
@@ -21,6 +23,7 @@
 #include "vnt/sm_keys.h"
 #include "vnt/sm_messages.h"
 #include "vnt/sm_motion.h"
+#include "vnt/sm_array.h"
 #include "vnt/sm_options.h"
 #include "vnt/sm_rules.h"
 
@@ -51,20 +54,6 @@ SmElement *nearest_array_element(SmScreen *screen)
         }
     }
     return best;
-}
-
-void move_cursor_to(SmScreen *screen, SmWidget *widget, int occurrence)
-{
-    int index = occurrence - widget->scroll->store.first_displayed;
-    if (index < 0 || index >= widget->element_count)
-        return;
-    SmElement *now = widget->first + index;
-    if (SmElement *was = screen->current_element)
-        screen->cursor_row = static_cast<unsigned char>(screen->cursor_row + (now->row - was->row));
-    else
-        screen->cursor_row = now->row;
-    screen->current_element = now;
-    screen->current_field = now->field_no;
 }
 
 // NL from the last row: the first occurrence after the window (up to one past those held) that
@@ -184,10 +173,13 @@ int sm_array_keys(int key)
         if (leaves && (sm_grid_row_exit(reason) < 0 || sm_cur_screen != screen))
             return 0;
     }
-    if (sm_array_scroll_on(screen, widget_first_field(widget), static_cast<int>(target), -1) < 0)
+    const bool cursor_in_array = screen->current_element && screen->current_element->widget == widget;
+    const int offset = cursor_in_array ? std::max(sm_input_cursor_pos(), 0) : 0;
+    if (sm_ascroll(widget_first_field(widget), static_cast<int>(target)) < 0)
         return -1;
-    if (cursor_occurrence > 0 && screen->current_element && screen->current_element->widget == widget)
-        move_cursor_to(screen, widget, cursor_occurrence);
+    if (cursor_occurrence > 0 && sm_cur_screen == screen && screen->current_element &&
+        screen->current_element->widget == widget)
+        sm_o_off_gofield(widget_first_field(widget), cursor_occurrence, offset);
     return 0;
 }
 

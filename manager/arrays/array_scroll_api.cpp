@@ -8,8 +8,10 @@
 
 #include "screen/arrays/array_scroll.h"
 #include "manager/input/arrow_keys.h"
+#include "manager/input/input_loop.h"
 #include "manager/windows/window_stack.h"
 #include "screen/objects/obj_model.h"
+#include "vnt/sm_motion.h"
 
 namespace {
 
@@ -127,17 +129,11 @@ int sm_ascroll(int field_no, int occurrence)
     // A cursor on element n goes to occurrence k; one elsewhere in the array keeps its own
     // occurrence (the scroll moves it along).
     bool on_element = screen && screen->current_element && screen->current_element->field_no == field_no;
+    const int offset = on_element ? std::max(sm_input_cursor_pos(), 0) : 0;
     if (sm_array_scroll_on(screen, field_no, static_cast<int>(first), -1) < 0)
         return -1;
-    if (on_element && sm_cur_screen == screen && screen->current_element && screen->current_element->widget == widget) {
-        int index = occurrence - scroll->store.first_displayed;
-        if (index >= 0 && index < widget->element_count) {
-            SmElement *now = widget->first + index;
-            screen->cursor_row = static_cast<unsigned char>(screen->cursor_row + (now->row - screen->current_element->row));
-            screen->current_element = now;
-            screen->current_field = now->field_no;
-        }
-    }
+    if (on_element && sm_cur_screen == screen && screen->current_element && screen->current_element->widget == widget)
+        sm_o_off_gofield(field_no, occurrence, offset);
     return scroll->store.first_displayed + position - 1;
 }
 

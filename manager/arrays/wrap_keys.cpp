@@ -19,6 +19,7 @@
 #include "screen/objects/obj_model.h"
 #include "manager/input/edit_modes.h"
 #include "manager/input/input_loop.h"
+#include "manager/input/motion.h"
 #include "screen/field/field_text.h"
 #include "vnt/sm_keys.h"
 #include "vnt/sm_messages.h"
@@ -298,14 +299,12 @@ int ww_key(int key, int flags)
             clear_emptied(cursor.element->widget);
         return done;
     }
-    case BACK: {
-        // Back to the start of the text, when the cursor is not there already.
-        int offset = ww_text_offset(core, cursor.line, cursor.column);
-        if (offset <= 0)
+    case BACK:
+        // Where BACK would go to the start of the field, the start is the text's first line.
+        if (!sm_backtab_to_start(motion_flags_for_key(BACK)))
             return 0;
         ww_place_cursor(cursor.element->widget->first, 0);
         return 1;
-    }
     case WMODE: {
         int offset = ww_text_offset(core, cursor.line, cursor.column);
         ww_set_visible(core, !(ww_record(core)->flags & WRAP_VISIBLE));

@@ -29,7 +29,6 @@ namespace {
 constexpr int kMaxKeys = 20;
 constexpr int kStatusAttribute = 7;
 constexpr int kWaitOption = 77;
-constexpr int kXmitLastOption = 72; // 0x1: NL on the last field means XMIT
 constexpr std::size_t kFieldMax = 256;
 
 const char kScript[] = "smsysmen";
@@ -132,7 +131,7 @@ void qm_install_builtins()
 int qm_gotop(const char *)
 {
     if (FormStackNode *oldest = qel_state().oldest) {
-        std::string name = oldest->name;
+        std::string name = oldest->opened;
         sm_qform(name.c_str());
     }
     return 0;
@@ -149,14 +148,10 @@ int qm_system(const char *)
     set_menu_item_active("sm_database", 0);
     const char *status = sm_msgfind(QM_SYSTEM_STATUS);
     sm_setbkstat(status ? status : "", kStatusAttribute);
-    // The window is a one-line prompt: Enter in its only field runs the command as XMIT does.
-    int xmit_last = sm_option(kXmitLastOption, SM_OPTION_QUERY);
-    sm_option(kXmitLastOption, xmit_last | 0x1);
     int key;
     do
         key = qm_input_keyboard();
     while (!closes_builtin(key));
-    sm_option(kXmitLastOption, xmit_last);
     std::string command;
     if (key == XMIT) {
         char field[kFieldMax + 1] = "";

@@ -14,6 +14,7 @@
 #include "manager/display/sm_display.h"
 #include "foundation/hooks/pi_hooks.h"
 #include "screen/objects/sm_screen.h"
+#include "screen/screenfile/screen_file.h"
 #include "manager/windows/window_setup.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_messages.h"
@@ -62,6 +63,22 @@ bool placement_and_name(const char *text, int values[6], std::string &name)
         return false;
     qm_parse_placement(&text, values);
     return name_at(text, name);
+}
+
+// The file name that identifies a form; the name itself when it cannot be expanded.
+std::string form_key(const char *name)
+{
+    char expanded[SCREEN_FILE_NAME_MAX + 1];
+    return screen_file_name(name, expanded) == 0 ? std::string(expanded) : std::string(name ? name : "");
+}
+
+// The topmost open base form that a node stands for.
+SmScreen *open_form_of(const FormStackNode *node)
+{
+    for (SmScreen *w = sm_top_window; w; w = w->below)
+        if ((w->flags & SCR_BASE_FORM) && w->name && form_key(w->name) == node->name)
+            return w;
+    return nullptr;
 }
 
 unsigned char byte_of(int value) { return static_cast<unsigned char>(value < 0 ? 0 : value > 255 ? 255 : value); }
@@ -147,8 +164,9 @@ int qm_open_screen(const char *text, int mode)
 
 FormStackNode *qm_formstack_find(const char *name)
 {
+    const std::string key = form_key(name);
     for (FormStackNode *node = qel_state().newest; node; node = node->older)
-        if (node->name == name)
+        if (node->name == key)
             return node;
     return nullptr;
 }
@@ -188,7 +206,8 @@ void qm_formstack_note(const char *name)
         if (!added)
             return;
         try {
-            added->name = name;
+            added->name = form_key(name);
+            added->opened = name;
         } catch (...) {
             delete added;
             return;
@@ -209,12 +228,7 @@ void qm_formstack_save()
     FormStackNode *top = qel_state().newest;
     if (!top)
         return;
-    SmScreen *form = nullptr;
-    for (SmScreen *w = sm_top_window; w; w = w->below)
-        if ((w->flags & SCR_BASE_FORM) && w->name && top->name == w->name) {
-            form = w;
-            break;
-        }
+    SmScreen *form = open_form_of(top);
     if (!form)
         return;
     if (pi_control_installed()) {
@@ -222,7 +236,7 @@ void qm_formstack_save()
         pi_control(PI_CTL_VIEW_GET, 0, top->pi_state);
     }
     top->flags = static_cast<unsigned char>((top->flags & ~QM_NODE_MENU_MODE) | (form->flags & QM_NODE_MENU_MODE));
-    top->cursor_field = form->current_field;
+    top->cursor_field = form->current_element ? form->current_element->field_no : 0;
     top->group = form->window_group_id;
     int shown_rows = form->view_last_row - form->view_first_row + 1;
     int shown_cols = form->view_last_col - form->view_first_col + 1;
@@ -246,7 +260,7 @@ void qm_formstack_select()
     // The oldest form is where a closing application goes back to; the presentation layer
     // has nothing of its own to restore then, so only the stack is made current.
     if (FormStackNode *top = qel_state().newest)
-        if (SmScreen *open = window_find_open(top->name.c_str()))
+        if (SmScreen *open = open_form_of(top))
             sm_cur_screen = open;
 }
 
@@ -260,6 +274,9 @@ int sm_qform(const char *text)
     int values[6];
     std::string name;
     if (!placement_and_name(text, values, name))
+        return -1;
+    char expanded[SCREEN_FILE_NAME_MAX + 1];
+    if (screen_file_name(name.c_str(), expanded) != 0)
         return -1;
     FormStackNode saved;
     bool found = false;
@@ -366,7 +383,8 @@ int qm_exit()
                 only_group = true;
                 break;
             }
-            if (w->below && (w->window_group_id != group || w->window_group_id < 0))
+            // A window over one of another group: more than this group is open.
+            if (w->below && (w->window_group_id != w->below->window_group_id || w->window_group_id < 0))
                 only_group = false;
         }
     }
@@ -385,7 +403,7 @@ int qm_exit()
         while (group >= 0 && state.newest && state.newest->group == group)
             qm_formstack_pop();
         if (state.newest) {
-            std::string name = state.newest->name;
+            std::string name = state.newest->opened;
             sm_qform(name.c_str());
             return 0;
         }

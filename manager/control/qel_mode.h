@@ -24,7 +24,11 @@ struct FormStackNode {
     FormStackNode *newer = nullptr;
     FormStackNode *older = nullptr;
     int group = -1;
+    // The screen's file name (the name expanded as screen_file_name does), which identifies the
+    // form, and the name it was opened under, which opens it again (a form linked into the
+    // application or a library member is found under that one).
     std::string name;
+    std::string opened;
     // display row and column (viewport offset included), viewport height and width (0: the
     // whole screen in that direction), viewport offset row and column
     unsigned char placement[6] = {};
@@ -88,6 +92,7 @@ void qm_formstack_note(const char *name);
 void qm_formstack_save();
 void qm_formstack_pop();
 void qm_formstack_select();
+// The node of a form by name (compared by file name), newest first.
 FormStackNode *qm_formstack_find(const char *name);
 void qm_formstack_clear();
 

@@ -11,6 +11,7 @@
 #include "manager/display/sm_display_output.h"
 #include "manager/term/term_attrs.h"
 #include "manager/windows/window_stack.h"
+#include "screen/ldb/ldb.h"
 #include "screen/objects/sm_screen.h"
 #include "manager/term/term_charset.h"
 #include "foundation/hooks/pi_hooks.h"
@@ -45,7 +46,9 @@ void sm_screen_mode_set(int on)
 
 void sm_leave(void)
 {
-    if (pi_control_installed()) {
+    // A window system keeps its windows; a screen of the local data block opening hidden has
+    // nothing on the terminal to hand back.
+    if (pi_control_installed() || ldb_loading()) {
         screen_mode = 0;
         return;
     }
@@ -69,7 +72,7 @@ void sm_leave(void)
 
 int sm_return(void)
 {
-    if (pi_control_installed()) {
+    if (pi_control_installed() || ldb_loading()) {
         screen_mode = 1;
         return 0;
     }

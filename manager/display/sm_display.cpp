@@ -86,10 +86,10 @@ int sm_cursor_display_set(int on)
 }
 
 // Suppressed updates stay in the images until the suppression ends.
-void sm_flush(void)
+int sm_display_update(void)
 {
     if (display_suppressed)
-        return;
+        return 0;
     // The menu manager may redraw a changed bar, and a character-mode bar that changed is put
     // back in view, before the lines are built.
     sm_menu_flush();
@@ -97,17 +97,30 @@ void sm_flush(void)
     sm_msgline_show();
     // Only a terminal device gets the rebuilt lines; without one the image still follows.
     sm_display_refresh();
-    if (pi_io_installed() && !pi_control_installed())
-        sm_cursor_flush();
+    if (pi_io_installed() || pi_control_installed())
+        return sm_cursor_flush();
+    return 0;
+}
+
+int sm_flush(void)
+{
+    int result = sm_display_update();
+    // The presentation interface hands its queued changes to the window system now (before a
+    // wait for input it does so itself).
+    if (pi_control_installed() && !display_suppressed)
+        return pi_control(PI_CTL_SYNC, 0, nullptr);
+    return result;
 }
 
 void sm_m_flush(void)
 {
-    sm_flush();
+    sm_msgline_show();
+    sm_display_refresh_status_line();
     if (bell_pending) {
         bell_pending = false;
         sm_bel();
     }
+    pi_io(PI_IO_FLUSH, 0, nullptr);
 }
 
 // The terminal rings its bell in the base character set; a presentation driver turns the

@@ -37,8 +37,12 @@ int sm_cursor_display_set(int on);
 // Turns the cursor-position display on (1) or off (0); 0.
 int sm_c_vis(int on);
 
-// Brings the display up to date; sm_m_flush also rings a bell asked for with sm_bell_request.
-void sm_flush(void);
+// Brings the display up to date and places the cursor; with a presentation driver the answer
+// of its synchronisation, else the output's flush. sm_m_flush brings only the status line up
+// to date and rings a bell asked for with sm_bell_request.
+int sm_flush(void);
+// sm_flush without the presentation interface's synchronisation: what the wait for a key does.
+int sm_display_update(void);
 void sm_m_flush(void);
 // Rings the bell now, or at the next sm_m_flush.
 void sm_bel(void);

@@ -4,6 +4,7 @@
 // alias, at most ten lookups in all, so that a cycle of aliases in a damaged map ends in the
 // unresolved colour instead of a loop.
 #include "manager/display/sm_display_colours.h"
+#include "manager/mouse/mouse_support.h"
 
 #include <cstring>
 #include <set>
@@ -571,7 +572,7 @@ unsigned sm_elem_draw(SmElement *e)
             base = current_text_attr(base);
         }
     }
-    if (!empty && !(base & SM_ATTR_BLANK) && (e->bits[2] & B2_SELECTED)) {
+    if (!empty && !(base & SM_ATTR_BLANK) && ((e->bits[2] & B2_SELECTED) || sm_mouse_sweep_covers(e))) {
         const bool item = widget->type == WT_TOGGLE_BUTTON || widget->type == WT_LIST_BOX ||
                           (widget->type == WT_FIELD && group && !(group->flags & GP_BOX_BIT));
         if (item)

@@ -503,6 +503,8 @@ void sm_cell_put(int c, int line, int column, unsigned attribute)
 
 int sm_cursor_flush(void)
 {
+    if (sm_bell_take())
+        sm_bel();
     SmScreen *w = sm_cur_screen;
     if (w) {
         sm_win_cursor_update(w);
@@ -887,20 +889,43 @@ void sm_line_refresh(int line)
     sm_line_clean(line);
 }
 
+namespace {
+
+// The status line follows the message line (the status-line function may keep it as it is).
+void status_line_marks()
+{
+    // The status-line function rewrites its part of the line first (the cursor-position
+    // display); a non-zero answer keeps the line as it is.
+    auto status_function = reinterpret_cast<int (*)(void)>(sm_hook_function(SM_HOOK_STATUS_LINE));
+    if (status_function && status_function() != 0)
+        sm_line_clean(status_line());
+    else
+        mark_status_line_changes();
+}
+
+} // namespace
+
+void sm_display_refresh_status_line()
+{
+    ensure_lines();
+    if (character_mode()) {
+        // A terminal with a status line of its own shows it apart from the lines: windows
+        // cleared meanwhile are cleared first.
+        if (sm_video_string_length(PI_VCAP_STATUS_LINE) > 0)
+            sm_deferred_clears_apply();
+        status_line_marks();
+    }
+    if (sm_line_is_dirty(status_line()))
+        sm_line_refresh(status_line());
+}
+
 void sm_display_refresh()
 {
     ensure_lines();
     if (character_mode())
         sm_deferred_clears_apply();
-    if (character_mode()) {
-        // The status-line function rewrites its part of the line first (the cursor-position
-        // display); a non-zero answer keeps the line as it is.
-        auto status_function = reinterpret_cast<int (*)(void)>(sm_hook_function(SM_HOOK_STATUS_LINE));
-        if (status_function && status_function() != 0)
-            sm_line_clean(status_line());
-        else
-            mark_status_line_changes();
-    }
+    if (character_mode())
+        status_line_marks();
     for (int line = 0; line <= status_line(); line++)
         if (sm_line_is_dirty(line))
             sm_line_refresh(line);

@@ -88,6 +88,8 @@ void sm_win_cursor_update(SmScreen *window);
 void sm_line_refresh(int line);
 // Rebuilds every dirty line from 0 to the status line (the refresh of sm_flush).
 void sm_display_refresh();
+// Rebuilds and writes the status line only.
+void sm_display_refresh_status_line();
 // Renders one display line of the stack into a line buffer without writing it (screen print,
 // tests): cells 0..columns-1.
 void sm_display_render(int line, DisplayLine &out);

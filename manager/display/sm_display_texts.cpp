@@ -5,6 +5,7 @@
 #include "manager/grid/grid_events.h"
 #include "screen/objects/ext_chain.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -13,6 +14,7 @@
 #include "manager/display/sm_display_colours.h"
 #include "manager/display/sm_display_image.h"
 #include "manager/widgets/tab_deck_edit.h"
+#include "screen/objects/tab_deck_layout.h"
 #include "manager/windows/window_stack.h"
 #include "foundation/hooks/pi_hooks.h"
 #include "screen/objects/edit_list.h"
@@ -29,6 +31,7 @@ namespace {
 constexpr unsigned kShapeBits = AREA_VLINE | AREA_BOX;
 constexpr int kEditTitle = 70;
 constexpr const char *kUnnamedLayoutArea = "^ Unnamed Layout Area ^";
+constexpr std::uint32_t kWindowClearPending = 0x400; // the window waits to be cleared
 
 void unlink_label(SmLabel *label)
 {
@@ -211,7 +214,7 @@ SmArea *sm_area_new(SmScreen *screen, int first_row, int first_col, int last_row
     unlink_area(area);
     insert_area(area);
     pi_control(PI_CTL_GRAPH_SHOW, 0, area);
-    sm_area_mark_dirty(area);
+    sm_area_style_refresh(area);
     return area;
 }
 
@@ -268,6 +271,13 @@ int sm_area_resize(SmArea *area, int rows, int columns)
     pi_control(PI_CTL_GRAPH_FORM_CHANGED_2, 0, area);
     sm_area_mark_dirty(area);
     (void)kShapeBits;
+    if (sm_tabdeck_ext(area)) {
+        // What lies outside the new rectangle is no longer on its cards (not while the
+        // window waits to be cleared); the tabs and cards take the new size.
+        if (!area->head.owner || !(area->head.owner->flags & kWindowClearPending))
+            sm_tabdeck_reassign_members(area);
+        sm_tabdeck_layout(area);
+    }
     return 0;
 }
 

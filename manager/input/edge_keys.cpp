@@ -9,7 +9,12 @@
 
 #include "screen/arrays/array_scroll.h"
 #include "manager/input/arrow_keys.h"
+#include "manager/grid/grid.h"
+#include "manager/grid/grid_events.h"
 #include "manager/input/motion.h"
+#include "manager/widgets/tab_cards.h"
+#include "manager/widgets/tab_deck_edit.h"
+#include "manager/windows/zoom.h"
 #include "manager/mouse/mouse_state.h"
 #include "manager/windows/window_open.h"
 #include "manager/windows/window_stack.h"
@@ -309,26 +314,54 @@ int sm_exit_chain(int reason, int validation_mode, SmElement *target)
         screen->current_group_no = 0;
         return 0;
     }
+    // The exit processing runs on the owner's field: a zoom window the cursor leaves is held
+    // aside first, and comes back (or closes) after.
+    const bool stepped = sm_zoom_step_out() != 0;
+    screen = sm_cur_screen;
+    auto unwind = [&](int result) {
+        if (stepped)
+            sm_zoom_unwind();
+        return result;
+    };
     if (target && attrs_wrapped(target->bits) && option(WW_COMPATIBLE) != 1 && screen->current_field > 0 &&
         screen->current_field <= screen->element_count && screen->elements[screen->current_field - 1] &&
         screen->elements[screen->current_field - 1]->widget == target->widget)
-        return 0;
+        return unwind(0);
     int result = field_run_exit(reason, validation_mode);
     // A later step runs after a clean step, or after a refusal that changed nothing when no
     // validation was asked for.
     auto go_on = [&]() {
         return result == 0 || (sm_cur_screen == screen && validation_mode == 0 && (!target || result != 1));
     };
-    if (!go_on())
-        return result;
-    int target_group = 0;
-    if (target) {
-        GroupMember *member = widget_group_member(target->widget);
-        target_group = member && member->group ? member->group->number : 0;
+    SmWidget *widget = target ? target->widget : nullptr;
+    SmArea *target_grid = widget ? sm_widget_grid(widget) : nullptr;
+    const int target_row = target_grid ? element_shown_occurrence(target) : 0;
+    // The grid row left: a row exit that refuses keeps the cursor, and the row stays current.
+    if (go_on() && screen->current_grid_row &&
+        (target_grid != screen->current_grid || target_row != screen->current_grid_row)) {
+        const int row = screen->current_grid_row;
+        const int field = screen->current_field;
+        result = sm_grid_row_exit(reason);
+        if (result != 0 && sm_cur_screen == screen && screen->current_field == field && !screen->current_grid_row)
+            screen->current_grid_row = row;
     }
-    if (screen->current_group_no && target_group != screen->current_group_no)
-        result = sm_group_exit(reason, validation_mode);
-    return result;
+    if (go_on()) {
+        int target_group = 0;
+        if (widget) {
+            GroupMember *member = widget_group_member(widget);
+            target_group = member && member->group ? member->group->number : 0;
+        }
+        if (screen->current_group_no && target_group != screen->current_group_no)
+            result = sm_group_exit(reason, validation_mode);
+    }
+    if (go_on() && screen->current_grid && target_grid != screen->current_grid)
+        result = sm_grid_exit(reason, 0);
+    if (go_on() && screen->current_card) {
+        TabCard *target_card = widget ? sm_obj_tabcard(widget) : nullptr;
+        if (target_card != screen->current_card)
+            result = sm_tabcard_exit_path(screen->current_card, target_card, reason);
+    }
+    return unwind(result);
 }
 
 int sm_mouse_place(void)

@@ -29,6 +29,7 @@
 namespace {
 
 constexpr unsigned kGofieldScroll = 0x8000; // qel70_gofield_scroll in the QEL-7 word
+constexpr unsigned char kSelectOnEntry = 0x80; // first attribute byte: the text shows selected on entry
 
 SmElement *field_element(SmScreen *screen, int field_no)
 {
@@ -188,8 +189,12 @@ void sm_field_leave_enter(SmScreen *screen, SmElement *element)
 {
     if (!screen || screen->current_element == element)
         return;
-    if (SmElement *old = screen->current_element)
+    if (SmElement *old = screen->current_element) {
+        // A field that showed its text selected on entry drops that selection as it is left.
+        if (pi_control_installed() && (old->bits[0] & kSelectOnEntry))
+            pi_control(PI_CTL_EDIT_REQUEST, old->field_no, nullptr);
         redraw_neighbours(screen, old->widget);
+    }
     if (element)
         redraw_neighbours(screen, element->widget);
     screen->current_element = element;
@@ -262,8 +267,18 @@ int sm_off_gofield(int field_no, int offset)
         if (limit < 1)
             limit = 1;
         offset = std::clamp(offset, 0, limit - 1);
-        if (attrs_wrapped(element->bits) && widget->length > 0)
-            offset = std::min(offset, widget->length - 1);
+        // In a word-wrapped line the cursor stands on a column that holds a character (or the
+        // end of the text): the last such column at or before the offset.
+        if (attrs_wrapped(element->bits)) {
+            ScrollStoreRecord *wrapped = widget->scroll ? &widget->scroll->store : nullptr;
+            if (wrapped && ww_record(wrapped)) {
+                offset = ww_last_col_at(wrapped, element_shown_occurrence(element), offset);
+                if (offset < 0)
+                    return -1;
+            } else if (widget->length > 0) {
+                offset = std::min(offset, widget->length - 1);
+            }
+        }
         if (shifting(widget)) {
             int current = shift->offset;
             int wanted = current;

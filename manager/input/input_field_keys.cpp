@@ -9,7 +9,10 @@
 #include <cstring>
 #include <string>
 
+#include "manager/grid/grid_events.h"
+#include "manager/input/arrow_keys.h"
 #include "manager/input/edit_modes.h"
+#include "manager/mouse/mouse_support.h"
 #include "manager/messages/help_screens.h"
 #include "manager/input/input_loop.h"
 #include "manager/widgets/option_menu.h"
@@ -17,6 +20,7 @@
 #include "manager/term/sm_keys.h"
 #include "manager/windows/sm_object_state.h"
 #include "manager/windows/window_stack.h"
+#include "manager/windows/zoom.h"
 #include "screen/stores/wrap_engine.h"
 #include "foundation/hooks/pi_hooks.h"
 #include "screen/field/field_ref.h"
@@ -46,6 +50,16 @@ constexpr int kListValidation = 1029;  // validation mode of lists allowing seve
 
 std::string qctl_text;
 
+// Modes of the list selection routine: select from the anchor alone, or adding to the
+// selection (add mode); extend the selection from the anchor.
+constexpr int kSelectSingle = 0x17;
+constexpr int kSelectAdd = 0x27;
+constexpr int kSelectExtend = 0x47;
+constexpr int kArrowSelectValidation = 2;
+
+// The motion flags of a key: its group bits, with the menu bit in menu mode.
+int motion_flags(const InputKey *k) { return input_key_groups(k) | (sm_input_menu_mode() ? 0x001 : 0); }
+
 SmElement *current_element() { return sm_cur_screen ? sm_cur_screen->current_element : nullptr; }
 
 bool is_list(const SmElement *element) { return element->widget->type == WT_LIST_BOX; }
@@ -57,9 +71,17 @@ SmGroup *group_of(const SmElement *element)
     return member ? member->group : nullptr;
 }
 
+// A list whose group keeps one selection, and one that allows several (its own style or a
+// check group).
+bool radio_list(const SmElement *element)
+{
+    return is_list(element) && group_of(element) && widget_select_kind(element->widget) == 1;
+}
+
 bool check_list(const SmElement *element)
 {
-    return is_list(element) && (several_selections(element->widget) || element_in_check_group(element));
+    return is_list(element) && (several_selections(element->widget) || element_in_check_group(element) ||
+                                (group_of(element) && widget_select_kind(element->widget) == 2));
 }
 
 bool inactive_item(const SmWidget *widget)
@@ -87,6 +109,59 @@ int scale_change(SmElement *element, long value)
     if (value > high)
         value = high;
     scale_put_value(element, value);
+    return IN_HANDLED;
+}
+
+// The arrows in a list of a radio group, or of a check group outside add mode, move the
+// selection with the cursor: the occurrence reached is selected (alone, in a check list).
+int list_vertical(InputKey *k, SmElement *element)
+{
+    const bool radio = radio_list(element);
+    const bool check = check_list(element) && !sm_add_mode();
+    if (!radio && !check)
+        return IN_NOT_HANDLED;
+    SmScreen *screen = sm_cur_screen;
+    SmWidget *widget = element->widget;
+    const int before = element_shown_occurrence(element);
+    sm_key_vertical(k->key, motion_flags(k));
+    SmElement *now = current_element();
+    if (sm_cur_screen != screen || !now || now->widget != widget || element_shown_occurrence(now) == before)
+        return IN_HANDLED;
+    if (sm_input_sync_state(screen->window_id, 0, k->key) <= 0)
+        return IN_DROPPED;
+    now = current_element();
+    if (!now)
+        return IN_DROPPED;
+    if (radio) {
+        group_toggle_field(now->field_no, element_shown_occurrence(now));
+        if (validate_current_element(kArrowSelectValidation) != 0)
+            return IN_DROPPED;
+    } else {
+        sm_mouse_select(now, kSelectSingle);
+        if (!pi_control_installed() && validate_current_element(kListValidation) != 0)
+            return IN_DROPPED;
+    }
+    return IN_HANDLED;
+}
+
+// The extend keys in a list of a check group: move, then extend the selection from the anchor.
+int list_extend(InputKey *k, SmElement *element)
+{
+    if (!check_list(element))
+        return IN_NOT_HANDLED;
+    SmScreen *screen = sm_cur_screen;
+    const int key = k->key;
+    const int moved = key == EXTD || key == EXTU ? sm_key_vertical(key, motion_flags(k)) : sm_key_extend_page(key);
+    if (moved != 0)
+        return IN_REFUSED;
+    if (!sm_cur_screen || sm_input_sync_state(screen->window_id, 0, key) <= 0)
+        return IN_DROPPED;
+    SmElement *now = current_element();
+    if (!now)
+        return IN_DROPPED;
+    sm_mouse_select(now, kSelectExtend);
+    if (validate_current_element(kListValidation) != 0)
+        return IN_DROPPED;
     return IN_HANDLED;
 }
 
@@ -159,7 +234,9 @@ int sm_press_button_checked(InputKey *k, SmElement *element, int occurrence)
     return sm_press_button(k, element, occurrence);
 }
 
-int sm_input_menu_key(InputKey *k)
+namespace {
+
+int menu_key(InputKey *k)
 {
     SmElement *element = current_element();
     if (!element)
@@ -211,6 +288,25 @@ int sm_input_menu_key(InputKey *k)
     return IN_NOT_HANDLED;
 }
 
+} // namespace
+
+int sm_input_menu_key(InputKey *k)
+{
+    // An item in a zoom window: XMIT leaves the zoom level and acts on the owner's item; other
+    // keys act on the owner's item with the zoom windows held aside, and they come back after.
+    bool stepped = false;
+    if (sm_cur_screen && (sm_cur_screen->flags & IN_SCR_ZOOM)) {
+        if (k->key == XMIT)
+            sm_zoom_leave();
+        else
+            stepped = sm_zoom_step_out() != 0;
+    }
+    int answer = menu_key(k);
+    if (stepped)
+        sm_zoom_unwind();
+    return answer;
+}
+
 int sm_input_group_key(InputKey *k)
 {
     SmElement *element = current_element();
@@ -228,18 +324,27 @@ int sm_input_group_key(InputKey *k)
         const int occurrence = element_shown_occurrence(element);
         SmGroup *group = group_of(element);
         const bool list = check_list(element);
+        bool validated = false;
         if (list) {
-            // Character mode has no pointer selection: space and EXT select the occurrence.
-            if (key == ' ' || key == EXT)
-                group_toggle_field(field_no, occurrence);
+            // Space selects from the anchor (adding to the selection in add mode), EXT extends
+            // the selection to here; NL and ACTIVATE select nothing.
+            if (key == ' ')
+                sm_mouse_select(element, sm_add_mode() ? kSelectAdd : kSelectSingle);
+            else if (key == EXT)
+                sm_mouse_select(element, kSelectExtend);
             if (sm_cur_screen != screen || current_element() != element || group_of(element) != group)
                 return IN_DROPPED;
+            if (pi_control_installed() && (key == ' ' || key == EXT)) {
+                if (sm_grid_fld_validate(field_no, kListValidation) != 0)
+                    return IN_DROPPED;
+                validated = true;
+            }
         } else if (key == EXT) {
             return IN_REFUSED;
         } else {
             group_toggle_field(field_no, occurrence);
         }
-        if (validate_current_element(list ? kListValidation : K_OTHER) != 0)
+        if (!validated && validate_current_element(list ? kListValidation : K_OTHER) != 0)
             return IN_DROPPED;
         element = current_element();
         if (!element)
@@ -270,6 +375,16 @@ int sm_input_group_key(InputKey *k)
         if (is_list(element) && ext_find(element->widget->head.ext, EXT_SHIFT))
             return IN_NOT_HANDLED;
         return leave_for(k, key);
+    case DARR:
+    case UARR:
+        return list_vertical(k, element);
+    case EXTD:
+    case EXTU:
+    case EXTPU:
+    case EXTPD:
+    case EXTFB:
+    case EXTFE:
+        return list_extend(k, element);
     default:
         return IN_NOT_HANDLED;
     }

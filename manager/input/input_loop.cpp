@@ -24,6 +24,7 @@
 #include "vnt/sm_mouse.h"
 #include "manager/messages/help_screens.h"
 #include "manager/input/input_loop.h"
+#include "manager/input/motion.h"
 #include "manager/menu/charmenu.h"
 #include "manager/widgets/tab_cards.h"
 
@@ -319,14 +320,30 @@ void place_cursor(SmScreen *screen, bool entered)
     }
 }
 
-// The menu-mode placement: in a window without fields menu mode goes off.
-bool menu_place(SmScreen *screen)
+// Places the cursor for the window's mode: on the current field when it suits the mode, else
+// (searching) on the first field that does, in a submenu window on its first field. False when
+// no field suits; a window without fields leaves menu mode.
+bool menu_place(SmScreen *screen, bool search)
 {
     if (screen->element_count == 0) {
         screen->flags &= ~IN_SCR_MENU_MODE;
         return true;
     }
-    return true;
+    const bool menu = (screen->flags & IN_SCR_MENU_MODE) != 0;
+    if (const SmElement *element = screen->current_element; element && element->field_no > 0 &&
+        sm_fld_can_enter(element->field_no - 1, 0, menu ? MF_MENU | MF_OCCURRENCES
+                                                         : MF_OCCURRENCES | MF_BOTH_PROTECT) == 1)
+        return true;
+    if (!search)
+        return false;
+    int occurrence = 0;
+    // From past the end of the window: the search wraps round to its first field.
+    int found = sm_motion_next_field(screen->element_count, &occurrence, menu ? MF_MENU | MF_OCCURRENCES : MF_OCCURRENCES, 1);
+    if (found >= 0 && sm_o_gofield(found + 1, occurrence) == 0)
+        return true;
+    if (screen->flags & IN_SCR_SUBMENU)
+        return sm_gofield(1) == 0;
+    return false;
 }
 
 } // namespace
@@ -452,9 +469,9 @@ int sync_state(int remembered, int stay, int key)
             return -1;
         int menu = menu_mode_of(screen);
         if (menu != state.menu) {
-            if (!menu_place(screen)) {
+            if (!menu_place(screen, true)) {
                 screen->flags ^= IN_SCR_MENU_MODE;
-                if (!menu_place(screen))
+                if (!menu_place(screen, true))
                     screen->flags &= ~IN_SCR_MENU_MODE;
             }
             state.menu = menu = menu_mode_of(screen);
@@ -833,6 +850,9 @@ int sm_input_default_key(InputKey *k)
         return sm_input_sysmenu() == 1 ? IN_HANDLED : IN_REFUSED;
     case CLR:
         sm_cl_unprot();
+        // Clearing may have taken the cursor out of a zoom window.
+        if (sm_zoom_step_out())
+            sm_zoom_unwind();
         return IN_HANDLED;
     case SPGU:
     case SPGD:
@@ -843,7 +863,7 @@ int sm_input_default_key(InputKey *k)
         if (!screen)
             return IN_REFUSED;
         screen->flags ^= IN_SCR_MENU_MODE;
-        if (!menu_place(screen)) {
+        if (!menu_place(screen, true)) {
             screen->flags ^= IN_SCR_MENU_MODE;
             return IN_REFUSED;
         }
@@ -878,6 +898,10 @@ int sm_input(int mode)
            (sm_cur_screen->flags & IN_SCR_ZOOM) && sm_zoom_leave() == 1)
         key = key_loop(mode);
     sm_zoom_step_out();
+    // Submenus stay open only for a caller that asked for them (IN_SUBMENU).
+    if (sm_cur_screen && (sm_cur_screen->flags & IN_SCR_MENU_MODE) && sm_submenu_count() > 0 &&
+        !sm_option(IN_SUBMENU, SM_OPTION_QUERY))
+        sm_submenu_close();
     special_keysets_off();
     state.submenu_open = false;
     return key;

@@ -6,9 +6,11 @@
 #include <string>
 
 #include "manager/control/qel_mode.h"
+#include "manager/menu/charmenu.h"
 #include "manager/term/sm_keys.h"
 #include "manager/display/sm_display.h"
 #include "manager/display/sm_display_draw.h"
+#include "manager/messages/sm_msgline.h"
 #include "manager/messages/status_line.h"
 #include "manager/windows/window_open.h"
 #include "manager/windows/window_stack.h"
@@ -22,6 +24,7 @@
 #include "vnt/sm_input.h"
 #include "vnt/sm_keys.h"
 #include "vnt/sm_options.h"
+#include "vnt/sm_rules.h"
 
 namespace {
 
@@ -42,7 +45,9 @@ void disable_item(const char *name)
     SmScreen *screen = sm_cur_screen;
     if (field <= 0 || !screen || field > screen->element_count || !screen->elements[field - 1])
         return;
-    SmWidget *widget = screen->elements[field - 1]->widget;
+    SmElement *element = screen->elements[field - 1];
+    SmWidget *widget = element->widget;
+    sm_chg_attr(field, sm_charmenu_inactive_attribute(static_cast<int>(element->attr)));
     unsigned char none = 255;
     edit_set(widget, kEditAccelerator, &none, 1);
     unsigned char exit_key[2] = {static_cast<unsigned char>(EXIT >> 8), static_cast<unsigned char>(EXIT & 0xFF)};
@@ -127,12 +132,20 @@ int sm_input_sysmenu(void)
     QelState &qel = qel_state();
     qel.builtin_window = true;
     bool was_internal = window_internal_open(true);
-    int result = sm_r_window("sysmenu", window->display_row_offset + 1, window->display_col_offset);
+    // Below the window as it shows on the display (its viewport's offset counted).
+    int result = sm_r_window("sysmenu", window->display_row_offset + window->view_first_row + 1,
+                             window->display_col_offset + window->view_first_col);
     window_internal_open(was_internal);
     qel.builtin_window = false;
     if (result != 0)
         return result;
     SmScreen *menu = sm_cur_screen;
+    // The status line says "ready" while the menu waits, as the key reader's wait does.
+    const int status = sm_status_flag();
+    if (status == -1) {
+        sm_status_flag_set(1);
+        sm_statline_refresh();
+    }
     sm_input_busy |= kBusySystemMenu;
     menu->flags |= kFixedWindow;
     int mdbl_routing = sm_keyoption(MDBL, 0, -1);
@@ -178,6 +191,8 @@ int sm_input_sysmenu(void)
     qel.builtin_window = false;
     sm_input_busy &= ~kBusySystemMenu;
     sm_keyoption(MDBL, 0, mdbl_routing);
+    if (status == -1)
+        sm_status_flag_set(status);
     sm_statline_refresh();
     return 1;
 }

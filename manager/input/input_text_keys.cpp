@@ -636,15 +636,15 @@ int sm_input_text_key(InputKey *k)
     case DELE:
         return text_delete(k);
     case BACK: {
+        // Where BACK goes to the start of the field first (BACK's own rule), it goes there here.
+        if (!sm_backtab_to_start(motion_flags_for_key(BACK)))
+            return IN_NOT_HANDLED;
         int start = 0;
         const int length = widget_length(element->widget);
         while (start < length - 1 && !enterable(element, start))
             start++;
-        if (sm_input_cursor_pos() > start) {
-            sm_fld_set_cursor_col(element, start);
-            return IN_HANDLED;
-        }
-        return IN_NOT_HANDLED;
+        sm_fld_set_cursor_col(element, start);
+        return IN_HANDLED;
     }
     case FERA: {
         if (sm_input_protection() & PROT_CLEAR)

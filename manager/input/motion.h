@@ -54,6 +54,9 @@ int sm_widget_next_field(SmWidget *widget, int flags);
 // the field numbers.
 bool sm_screen_sort_fields(SmScreen *screen);
 
+// Whether BACK with these motion flags goes to the start of the current field first (an
+// unprotected plain field with the cursor past its start) rather than to the previous field.
+bool sm_backtab_to_start(int flags);
 // TAB and BACK with given motion flags (the field input loop passes a key's own bits).
 int sm_tab_flags(int flags);
 int sm_backtab_flags(int flags);

@@ -60,6 +60,28 @@ int sm_tab_flags(int flags)
 }
 
 // BACK with the given motion flags.
+bool sm_backtab_to_start(int flags)
+{
+    SmScreen *screen = sm_cur_screen;
+    SmElement *element = screen ? screen->current_element : nullptr;
+    if (!element)
+        return false;
+    SmWidget *widget = element->widget;
+    bool protected_field = screen_occ_protected(screen, element->field_no, 0, PROT_ENTRY | PROT_TAB);
+    bool plain = !(screen->flags & SCR_MENU_MODE) && !screen->current_group && !right_justified(element) &&
+                 !protected_field && widget->type != WT_RADIO_BUTTON && widget->type != WT_CHECK_BOX;
+    if (!plain)
+        return false;
+    int shift = 0;
+    if (ShiftRecord *record = reinterpret_cast<ShiftRecord *>(ext_find(widget->head.ext, EXT_SHIFT)))
+        shift = record->increment ? record->offset : 0;
+    int first = sm_elem_first_pos(element) - shift;
+    bool inside = shift > 0 || widget->cursor_offset > first;
+    if ((flags & MF_WRAP_ONE_STOP) && attrs_wrapped(element->bits) && element != widget->first)
+        inside = true;
+    return inside;
+}
+
 int sm_backtab_flags(int flags)
 {
     SmScreen *screen = sm_cur_screen;
@@ -69,22 +91,10 @@ int sm_backtab_flags(int flags)
     int start;
     if (SmElement *element = screen->current_element) {
         SmWidget *widget = element->widget;
-        bool protected_field = screen_occ_protected(screen, element->field_no, 0, PROT_ENTRY | PROT_TAB);
-        bool plain = !(screen->flags & SCR_MENU_MODE) && !screen->current_group && !right_justified(element) &&
-                     !protected_field && widget->type != WT_RADIO_BUTTON && widget->type != WT_CHECK_BOX;
-        if (plain) {
-            int shift = 0;
-            if (ShiftRecord *record = reinterpret_cast<ShiftRecord *>(ext_find(widget->head.ext, EXT_SHIFT)))
-                shift = record->increment ? record->offset : 0;
-            int first = sm_elem_first_pos(element) - shift;
-            bool inside = shift > 0 || widget->cursor_offset > first;
-            if ((flags & MF_WRAP_ONE_STOP) && attrs_wrapped(element->bits) && element != widget->first)
-                inside = true;
-            if (inside) {
-                if ((flags & MF_WRAP_ONE_STOP) && attrs_wrapped(element->bits))
-                    return sm_o_gofield(widget->first->field_no, 1);
-                return sm_gofield(element->field_no);
-            }
+        if (sm_backtab_to_start(flags)) {
+            if ((flags & MF_WRAP_ONE_STOP) && attrs_wrapped(element->bits))
+                return sm_o_gofield(widget->first->field_no, 1);
+            return sm_gofield(element->field_no);
         }
         start = element->field_no - 1;
         occurrence = widget->scroll ? element_shown_occurrence(element) : 0;

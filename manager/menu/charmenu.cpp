@@ -274,13 +274,6 @@ std::string hex4(int value)
 
 int attribute_or_default(int value) { return value ? value : 0x0007; }
 
-int inactive_attribute(int attribute)
-{
-    int keep = option(54), set = option(55), swap = option(56);
-    if (!keep && !set && !swap)
-        return attribute;
-    return ((attribute ^ swap) & keep) | set;
-}
 
 char separator_character(int kind, int style)
 {
@@ -408,7 +401,7 @@ std::string screen_source(const std::vector<SmMenuItem *> &items, SmMenu *menu, 
     for (const Layout &place : layout) {
         SmMenuItem *item = place.item;
         bool active = (item->flags & MNF_ACTIVE) != 0;
-        int attribute = active ? field_attribute : inactive_attribute(field_attribute);
+        int attribute = active ? field_attribute : sm_charmenu_inactive_attribute(field_attribute);
         out += "field " + std::to_string(number++) + " start_row=" + std::to_string(place.row) +
                " start_column=" + std::to_string(place.column) + " length=" + std::to_string(place.width) +
                " array_size=1 row_step=0 column_step=0 attrib=" + hex4(attribute) +
@@ -1057,4 +1050,12 @@ extern "C" int *sm_charmenu_driver(int operation, int argument, void *record)
     default: break;
     }
     return &state.result;
+}
+
+int sm_charmenu_inactive_attribute(int attribute)
+{
+    int keep = option(54), set = option(55), swap = option(56);
+    if (!keep && !set && !swap)
+        return attribute;
+    return ((attribute ^ swap) & keep) | set;
 }

@@ -37,6 +37,10 @@ void sm_charmenu_drop_held_bar();
 // menu, so that typing reaches the items that did not fit. True when it did so.
 bool sm_charmenu_more_takes(int key);
 
+// The colour of an inactive menu item made from its field attribute (the behaviour options
+// FE_KEEPATTRS, FE_SETATTRS and FE_SWATTRS).
+int sm_charmenu_inactive_attribute(int attribute);
+
 // Forgets every cached screen and open level (start-up and tests).
 void sm_charmenu_reset();
 

@@ -755,6 +755,15 @@ MenuInstall *mn_slot_top(int slot) { return valid_slot(slot) ? slots[slot] : nul
 
 void mn_slot_screen_set(MenuInstall *install) { slots[1] = install; }
 
+extern "C" int sm_menu_bar_is_screens(void *screen)
+{
+    auto *owner = static_cast<SmScreen *>(screen);
+    if (!owner || current_bar_slot != 1 || !slots[1])
+        return 0;
+    MenuExtension *extension = mn_screen_extension(owner, EXT_MENU_SCRIPTS, false);
+    return extension && extension->installed == slots[1] ? 1 : 0;
+}
+
 void mn_install_reset()
 {
     for (int slot = 0; slot < kMenuSlots; slot++) {

@@ -162,7 +162,7 @@ struct FillScriptSlots {
     {
         KslScreenSlots slots{};
         slots.message_line = sm_d_msg_line;
-        slots.flush = sm_flush;
+        slots.flush = [] { sm_flush(); };
         slots.flush_with_bell = sm_m_flush;
         slots.background_status = sm_setbkstat;
         slots.background_attribute = sm_bkstat_attribute;

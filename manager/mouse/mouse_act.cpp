@@ -468,6 +468,17 @@ SmMouseCtrlHandover sm_mouse_ctrl_handover(SmMouseCtrlHandover handover)
 
 bool sm_mouse_drag_running() { return drag.running; }
 
+bool sm_mouse_sweep_covers(const SmElement *element)
+{
+    if (!drag.running || !drag.widget || !element || element->widget != drag.widget)
+        return false;
+    const int occurrence = occurrence_of(element);
+    // A radio list shows its one selection where the sweep ends.
+    if (drag.mode == 4)
+        return occurrence == drag.end;
+    return occurrence >= std::min(drag.anchor, drag.end) && occurrence <= std::max(drag.anchor, drag.end);
+}
+
 void sm_mouse_drag_forget() { drag = Drag{}; }
 
 int sm_mouse_click(SmElement *element, int *key)

@@ -131,6 +131,9 @@ int sm_mouse_apply_range(SmElement *element, int operation, int replace, int cou
 
 } // extern "C"
 
+// Whether an element shows an occurrence inside a running drag selection (drawn selected until
+// the release applies it).
+bool sm_mouse_sweep_covers(const SmElement *element);
 // The hit type of a window-relative cell on an element; MOUSE_HIT_NONE when not on it.
 int sm_mouse_hit_type(SmElement *element, int row, int column);
 // The element of a window under a window-relative cell and its hit type: every element but the

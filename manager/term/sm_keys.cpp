@@ -500,12 +500,12 @@ int source_ready(int first, int wait)
 // Brings the display and the device's output up to date before a wait.
 void repaint()
 {
-    // The field being typed in is kept in view: a terminal smaller than the form scrolls it. A
-    // cursor parked off the window (on a question of the message line) stays there; a window
-    // system scrolls its own windows.
-    if (sm_cur_screen && sm_cur_screen->cursor_row != 255 && !pi_control_installed())
+    // The field being typed in is kept in view: a terminal smaller than the form scrolls it, a
+    // window system is asked to scroll the form. A cursor parked off the window (on a question
+    // of the message line) stays there.
+    if (sm_cur_screen && sm_cur_screen->cursor_row != 255)
         sm_viewport_follow_cursor(sm_cur_screen);
-    sm_flush();
+    sm_display_update();
     sm_mouse_hook(MOUSE_REQ_SHOW, nullptr);
     pi_io(PI_IO_FLUSH, 0, nullptr);
 }
@@ -541,9 +541,10 @@ int key_poll(int first, int wait)
 int apply_filters(int key, bool is_new)
 {
     SmScreen *screen = sm_cur_screen;
-    // Menus take keys only outside stacked dialogs (or in the screen editor).
+    // Menus take keys only outside stacked dialogs (or in the screen editor); a dialog with a
+    // menu bar of its own takes its bar's keys.
     const bool menus_may_act = !screen || !(screen->flags & SCR_DIALOG) || (screen->flags & SCR_EDITING);
-    if (sm_input_busy == 0 && menus_may_act)
+    if (sm_input_busy == 0 && (menus_may_act || sm_menu_bar_is_screens(screen)))
         key = sm_menu_key_filter(key);
     int option = option_of(key);
     SmMenuDriver driver = sm_menu_driver();
@@ -596,6 +597,10 @@ int apply_filters(int key, bool is_new)
     case ADDM:
         if (option & EXECUTE)
             sm_toggle_addmode();
+        break;
+    case LP:
+        if (option & EXECUTE)
+            sm_local_print();
         break;
     case REFR:
         // The whole display again, at the terminal's size when that changed (the device sends
@@ -716,6 +721,13 @@ int key_wait(int wait, int mode)
     }
 }
 
+// Keys that edit or move within a field: the busy cursor stays off after them.
+bool keeps_busy_cursor_off(int key)
+{
+    return key == BKSP || key == DELE || key == LARR || key == RARR || key == DARR || key == UARR ||
+           key == INSL || key == DELL;
+}
+
 int read_key(int mode)
 {
     // A busy status line says "ready" while the key is awaited; a busy cursor ends here.
@@ -732,11 +744,14 @@ int read_key(int mode)
     if (key >= 0 && key < 256)
         if (const unsigned char *table = sm_xlate_get(0))
             key = table[key];
-    if (status == -1) {
-        sm_status_flag_set(status);
+    if (status == -1 || was_busy) {
+        if (status == -1)
+            sm_status_flag_set(status);
         sm_statline_refresh();
         if (!pi_control_installed())
             sm_m_flush();
+        else if (key > 255 && !keeps_busy_cursor_off(key))
+            sm_delay_cursor(2); // the work the key starts shows the busy cursor again
     }
     return key;
 }

@@ -261,6 +261,20 @@ void sm_tabcard_reassign(void *object, int flags)
     sm_tabcard_assign(containing, nullptr, card, object);
 }
 
+void sm_tabdeck_reassign_members(SmArea *area)
+{
+    TabDeck *deck = deck_of(area);
+    if (!deck)
+        return;
+    // Collected first: reassigning changes the cards' member lists.
+    std::vector<std::pair<int, void *>> members;
+    for (int c = 0; c < deck->card_count; c++)
+        for (auto &member : objects_on(card_of(deck->cards[c])))
+            members.push_back(member);
+    for (auto &member : members)
+        sm_tabcard_reassign(member.second, 0);
+}
+
 int sm_tabdeck_move(SmArea *area, int rows, int columns)
 {
     TabDeck *deck = deck_of(area);

@@ -26,6 +26,8 @@ void sm_tabcard_unassign(void *object);
 // of flags clear it only leaves a card it no longer lies in; with bit 0 set it goes onto the
 // containing deck's current card (the previous one when it comes from a deck inside it).
 void sm_tabcard_reassign(void *object, int flags);
+// After the deck was resized: every object on its cards that no longer lies in it leaves its card.
+void sm_tabdeck_reassign_members(SmArea *area);
 // Moves a deck box, its tabs and every object on its cards by the same distance.
 int sm_tabdeck_move(SmArea *area, int rows, int columns);
 // Walks from a card outwards; with set each deck's current card becomes this path's card

@@ -155,6 +155,17 @@ int sm_screen_supply_call(int operation, void *after, void *request)
 int sm_reserved_top_lines() { return reserved_top; }
 void sm_reserved_top_lines_set(int lines) { reserved_top = lines < 0 ? 0 : lines; }
 
+namespace {
+
+// What the presentation interface is told of a viewport: the window and a first and last row
+// and column (the old ones for a placement, the wanted ones for a scroll request).
+struct ViewportRequest {
+    SmScreen *window;
+    int first_row, first_col, last_row, last_col;
+};
+
+} // namespace
+
 int sm_viewport_set(SmScreen *w, int row, int column, int rows, int columns, int row_offset, int column_offset)
 {
     if (!w)
@@ -207,10 +218,7 @@ int sm_viewport_set(SmScreen *w, int row, int column, int rows, int columns, int
     if (!pi) {
         sm_win_mark_rect(w);
     } else {
-        struct {
-            SmScreen *window;
-            int first_row, first_col, last_row, last_col;
-        } request{w, old[0], old[1], old[2], old[3]};
+        ViewportRequest request{w, old[0], old[1], old[2], old[3]};
         pi_control(PI_CTL_FORM_PLACEMENT, 0, &request);
     }
     if (w == sm_cur_screen)
@@ -237,7 +245,14 @@ void sm_viewport_fit_cursor()
             SmElement *e = w->elements[index];
             if (!e || !e->widget || e->row < w->view_first_row || e->row > w->view_last_row)
                 continue;
-            if (e->col + e->widget->length - 1 < w->view_first_col || e->col > w->view_last_col)
+            // A grid column covers the cells it shows in the grid, not its own place.
+            int first = e->col, last = e->col + e->widget->length - 1;
+            if (auto *cell = reinterpret_cast<GridColumnMember *>(ext_find(e->widget->head.ext, EXT_GRID_COLUMN));
+                cell && cell->last_cell_col >= cell->first_cell_col) {
+                first = cell->first_cell_col;
+                last = cell->last_cell_col;
+            }
+            if (last < w->view_first_col || first > w->view_last_col)
                 continue;
             if (sm_fld_can_enter(index, 0, 0) != 1)
                 continue;
@@ -285,7 +300,7 @@ void sm_viewport_follow_cursor(SmScreen *w)
     sm_win_cursor_update(w);
     if (w->cursor_row >= w->rows || w->cursor_col >= w->cols)
         return;
-    const bool bordered = sm_win_bordered(w);
+    const bool bordered = character_mode() && sm_win_bordered(w);
     auto axis = [&](int first, int last, int total, int cursor) {
         const int count = last - first + 1;
         int shift = follow_shift(first, count, cursor);
@@ -313,6 +328,13 @@ void sm_viewport_follow_cursor(SmScreen *w)
             col_shift = clamp(w->view_first_col + col_shift, 0, w->cols - (w->view_last_col - w->view_first_col + 1)) -
                         w->view_first_col;
         }
+    }
+    if (!character_mode()) {
+        // The presentation interface scrolls the form itself: it is told what should show.
+        ViewportRequest request{w, w->view_first_row + row_shift, w->view_first_col + col_shift,
+                                  w->view_last_row + row_shift, w->view_last_col + col_shift};
+        pi_control(PI_CTL_SCROLL_REQUEST, 0, &request);
+        return;
     }
     if (row_shift == 0 && col_shift == 0)
         return;

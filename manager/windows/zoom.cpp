@@ -22,12 +22,14 @@
 #include <vector>
 
 #include "screen/arrays/array_scroll.h"
+#include "screen/stores/scroll_store.h"
 #include "manager/libraries/builtin_screens.h"
 #include "foundation/options/manager_flags.h"
 #include "manager/display/sm_display.h"
 #include "manager/display/sm_display_draw.h"
 #include "manager/display/sm_display_image.h"
 #include "manager/display/sm_display_indicators.h"
+#include "manager/term/video_strings.h"
 #include "manager/windows/window_open.h"
 #include "manager/windows/window_stack.h"
 #include "manager/windows/window_viewport.h"
@@ -51,7 +53,10 @@ namespace {
 
 constexpr int kBadReference = 32776;
 constexpr std::uint32_t kNoZoom = 0x1000;
-constexpr int kMargin = 3;
+// The columns' margin in the zoom window: wider on a terminal whose display flags (video
+// capability 52) have bit 0.
+constexpr int kCapDisplayFlags = 52;
+int zoom_margin() { return (sm_video_byte(kCapDisplayFlags, 0) & 0x1) ? 5 : 3; }
 constexpr const char kZoomName[] = "Zoom Form";
 // ZW_BORDSTYLE at this value leaves zoom windows without a border, as MB_BORDSTYLE does menus.
 constexpr int kNoBorder = 0xFFFE;
@@ -124,8 +129,9 @@ int mode_of(SmWidget *widget)
     int mode = 0;
     SmScreen *screen = widget->head.owner;
     bool in_zoom = screen && (screen->flags & SCR_ZOOM_WINDOW);
-    if (ScrollRecord *scroll = widget->scroll; scroll && options != 0 && !in_zoom && !is_grid_column(widget) &&
-                                                 scroll->store.maximum >= widget->element_count) {
+    // An array scrolls when its ring has a scrolling store attached.
+    if (ScrollRecord *scroll = widget->scroll; scroll && options != 0 && scroll->store.store && !in_zoom &&
+                                                 !is_grid_column(widget) && scroll->store.maximum >= widget->element_count) {
         if ((options & ZM_PARALLEL) && scroll_ring_members(scroll).size() > 1)
             mode = ZOOM_SCROLL | ZOOM_PARALLEL;
         else if (scroll->store.maximum != widget->element_count)
@@ -163,6 +169,38 @@ void share_store(ScrollRecord *zoom, const ScrollRecord *owner)
     to.widget = zoom->widget;
 }
 
+// Scrolls a level's ring to a first displayed occurrence (kept within the ring's own limits);
+// a presentation driver hears of the position of each member, the batch held around them.
+void ring_position(const std::vector<ScrollRecord *> &ring, int first)
+{
+    if (ring.empty())
+        return;
+    const ScrollStoreRecord &store = ring.front()->store;
+    const int last = (store.flags & SCROLL_CIRCULAR) ? std::max(store.count, 1)
+                                                     : std::max(store.count - store.element_count + 1, 1);
+    first = std::clamp(first, 1, last);
+    if (store.first_displayed == first)
+        return;
+    const bool tell = pi_control_installed();
+    if (tell)
+        pi_control(PI_CTL_HOLD_LIST_CHANGES_2, 1, nullptr);
+    for (ScrollRecord *member : ring) {
+        member->store.first_displayed = first;
+        if (tell && member->widget)
+            pi_control(PI_CTL_ROWS_COUNT_CHANGED, first, member->widget->first);
+    }
+    if (tell)
+        pi_control(PI_CTL_HOLD_LIST_CHANGES_2, 0, nullptr);
+}
+
+std::vector<ScrollRecord *> column_records(const ZoomRecord &zoom)
+{
+    std::vector<ScrollRecord *> records;
+    for (SmWidget *column : zoom.columns)
+        records.push_back(column->scroll);
+    return records;
+}
+
 // Gives the store back to the owner's arrays and reloads what they show.
 void sync_to_owner(ZoomRecord &zoom)
 {
@@ -177,6 +215,7 @@ void sync_to_owner(ZoomRecord &zoom)
         to.last_used = from.last_used;
         to.flags = from.flags;
     }
+    ring_position(scroll_ring_members(zoom.owner_arrays.front()), zoom.columns.front()->scroll->store.first_displayed);
     sm_ring_load_visible(zoom.owner_arrays.front());
     for (ScrollRecord *array : zoom.owner_arrays)
         sm_fld_mark_dirty(array->widget);
@@ -197,6 +236,7 @@ void sync_from_owner(ZoomRecord &zoom)
         to.last_used = from.last_used;
         to.flags = from.flags;
     }
+    ring_position(column_records(zoom), zoom.owner_arrays.front()->store.first_displayed);
     sm_ring_load_visible(zoom.columns.front()->scroll);
     for (SmWidget *column : zoom.columns)
         sm_fld_mark_dirty(column);
@@ -489,7 +529,7 @@ int open_zoom(int field_no, int occurrence, int shift_offset)
     if ((mode & ZOOM_PARALLEL) && !is_grid_column(widget))
         members = ring_in_field_order(widget->scroll);
     auto sums = [&](int &on_screen, int &full) {
-        on_screen = full = kMargin;
+        on_screen = full = zoom_margin();
         for (ScrollRecord *m : members) {
             on_screen += m->widget->length + indicator_width(m->widget) + 1;
             full += widget_data_length(m->widget) + indicator_width(m->widget) + 1;

@@ -42,6 +42,9 @@
 
 namespace {
 
+// Scripts call sm_flush for its effect; its answer is the runtime's.
+void flush_display() { sm_flush(); }
+
 const FuncEntry kLibFunctions[] = {
     // String results
     STR_FN("sm_pinquire(i)", sm_pinquire),
@@ -68,7 +71,7 @@ const FuncEntry kLibFunctions[] = {
     VOID_FN("sm_c_on()", sm_c_on),
     VOID_FN("sm_c_vis(i)", sm_c_vis),
     VOID_FN("sm_cancel(i)", sm_cancel),
-    VOID_FN("sm_flush()", sm_flush),
+    VOID_FN("sm_flush()", flush_display),
     VOID_FN("sm_m_flush()", sm_m_flush),
     VOID_FN("sm_rescreen()", sm_rescreen),
     VOID_FN("sm_setsibling()", sm_setsibling),

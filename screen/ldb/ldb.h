@@ -15,6 +15,9 @@ extern int ldb_change_count;
 // binding is (they may have named it).
 void ldb_widget_renamed(SmWidget *widget);
 
+// The local-data-block loading flag: an entry's screen is being opened (hidden) just now.
+bool ldb_loading();
+
 // The switch is on and at least one entry is loaded.
 bool ldb_lookup_enabled();
 // The entry of a handle, of a name (first in list order), null when none.

@@ -186,6 +186,9 @@ void link_entry(SmScreen *screen, const char *name, bool active)
 // What opening or closing a hidden window must leave as it was: the current screen, the
 // emphasis of the current and the top window, and the display switch, which is held on
 // meanwhile.
+// Entries being loaded (opened hidden) just now.
+int loading_depth = 0;
+
 struct HiddenWindowScope {
     SmScreen *current = sm_cur_screen;
     SmScreen *top = sm_top_window;
@@ -233,6 +236,10 @@ SmScreen *open_hidden(Open open)
 {
     SmScreen *opened = nullptr;
     int result = -1;
+    struct Loading {
+        Loading() { loading_depth++; }
+        ~Loading() { loading_depth--; }
+    } loading;
     {
         HiddenWindowScope scope;
         bool internal = manager_window_internal_open(true);
@@ -382,6 +389,8 @@ int next_with_state(SmScreen *from, bool active)
 } // namespace
 
 bool ldb_lookup_enabled() { return lookup_on && ldb_first; }
+
+bool ldb_loading() { return loading_depth > 0; }
 
 bool ldb_is_active(const SmScreen *entry) { return entry && (entry->flags & SCR_LDB_ACTIVE); }
 

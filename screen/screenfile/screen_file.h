@@ -125,6 +125,12 @@ bool screen_deck_cards(const SmArea *area, std::vector<unsigned char> &out);
 // Writes an edit run with its terminating zero byte; 0 or -1.
 int fmsave_put_edits(KFILE *file, const unsigned char *run);
 
+// Expands a screen name into its file name (out holds SCREEN_FILE_NAME_MAX + 1 bytes), adding
+// the screen-file extension when the name has none. 0; -2 when the name cannot be expanded; -1
+// when the file name would be longer than SCREEN_FILE_NAME_MAX.
+#define SCREEN_FILE_NAME_MAX 256
+int screen_file_name(const char *name, char *out);
+
 // Reads a screen file from its file header to its end record into a new screen record
 // (no window is opened). 0 with *out set; -1 for a read or format error or a record that
 // names something outside the screen's tables; -5 when memory runs out; -6 for a kind flag

@@ -203,7 +203,9 @@ TEST_F(ArrayScroll, AnAbsoluteScrollMovesTheCursorOnlyFromTheElementItNames)
         screen->current_field = c.current;
         screen->cursor_row = widget->first[c.current - 1].row;
         EXPECT_GE(sm_ascroll(c.field, c.occurrence), 1);
-        EXPECT_EQ(screen->current_field, c.expected_field) << c.field << " " << c.occurrence;
+        // The cursor moves (the field input loop then runs the exit and entry processing).
+        ASSERT_NE(screen->current_element, nullptr);
+        EXPECT_EQ(screen->current_element->field_no, c.expected_field) << c.field << " " << c.occurrence;
         EXPECT_EQ(screen->cursor_row, widget->first[c.expected_field - 1].row);
     }
 }
@@ -600,10 +602,11 @@ TEST_F(ArrayScroll, ACircularArrayWrapsAroundAtItsEnds)
     screen->current_field = 2;
     EXPECT_EQ(sm_array_keys(SPGU), 0);
     EXPECT_EQ(widget->scroll->store.first_displayed, 1);
-    EXPECT_EQ(screen->current_field, 1) << "the cursor goes to occurrence 1";
+    EXPECT_EQ(screen->current_element, &widget->first[0]) << "the cursor goes to occurrence 1";
+    screen->current_field = 1;
     EXPECT_EQ(sm_array_keys(SPGD), 0);
     EXPECT_EQ(widget->scroll->store.first_displayed, 7);
-    EXPECT_EQ(screen->current_field, 3) << "the cursor goes to the last occurrence";
+    EXPECT_EQ(screen->current_element, &widget->first[2]) << "the cursor goes to the last occurrence";
 }
 
 TEST_F(ArrayScroll, PagingWithoutACurrentFieldTakesTheNearestArray)

@@ -83,6 +83,29 @@ TEST_F(DisplayTexts, BoxesAppearMoveResizeAndGo)
     EXPECT_EQ(line(5), pad(""));
 }
 
+namespace {
+std::vector<int> graph_requests;
+int record_graph_requests(int request, long, void *)
+{
+    if (request >= 0xF00 && request <= 0xF0D)
+        graph_requests.push_back(request);
+    return 0;
+}
+} // namespace
+
+// A new box is shown and takes its line style (style 1 without a style name), and the
+// presentation interface hears of both.
+TEST_F(DisplayTexts, ANewBoxIsShownWithItsLineStyle)
+{
+    graph_requests.clear();
+    pi_set_control_hook(record_graph_requests);
+    SmArea *box = sm_area_new(sm_cur_screen, 2, 2, 4, 8, 7);
+    pi_set_control_hook(nullptr);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->style, 1);
+    EXPECT_EQ(graph_requests, (std::vector<int>{0xF00, 0xF05}));
+}
+
 TEST_F(DisplayTexts, AnEnclosingBoxComesFirst)
 {
     SmArea *inner = sm_area_new(sm_cur_screen, 1, 1, 3, 3, 7);

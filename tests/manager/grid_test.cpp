@@ -639,6 +639,39 @@ TEST_F(GridEvents, RowValidationCases)
     EXPECT_EQ(sm_grid_row_validate(cell, K_USER), -1);
 }
 
+// The exit chain toward another row runs the row exit before the cursor moves: a refusal keeps
+// the cursor and its row current; a target in the same row runs none.
+TEST_F(GridEvents, TheExitChainClosesTheRowAndARefusalKeepsIt)
+{
+    struct Case {
+        const char *what;
+        int target_column, target_row;
+        int answer;
+        bool runs, allowed;
+    } cases[] = {
+        {"another row", 2, 2, 0, true, true},
+        {"another row that refuses", 2, 2, 1, true, false},
+        {"the same row", 1, 1, 1, false, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        SmElement *cell = column(2)->first + 1;
+        sm_gofield(cell->field_no);
+        ASSERT_EQ(sm_grid_entry(K_NORMAL), 0);
+        ASSERT_EQ(sm_grid_row_entry(K_NORMAL), 0);
+        grid_calls.clear();
+        row_exit_answer = c.answer;
+        SmElement *target = column(c.target_column)->first + c.target_row;
+        EXPECT_EQ(sm_exit_chain(K_ARROW, 0, target) == 0, c.allowed);
+        const bool ran = !grid_calls.empty() && grid_calls.front().rfind("row_exit ", 0) == 0;
+        EXPECT_EQ(ran, c.runs);
+        EXPECT_EQ(sm_cur_screen->current_grid_row, c.runs && c.allowed ? 0 : 2);
+        row_exit_answer = 0;
+        sm_grid_row_exit(K_NORMAL);
+        sm_grid_exit(K_NORMAL, 0);
+    }
+}
+
 // A page or edge key on a grid column leaves the grid row only when the scroll takes the
 // cursor's occurrence out of view.
 TEST_F(GridEvents, ScrollingTheCursorsRowOutOfViewLeavesTheRow)

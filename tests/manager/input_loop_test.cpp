@@ -11,9 +11,13 @@
 #include "display_support.h"
 #include "manager/input/edit_modes.h"
 #include "manager/input/input_loop.h"
+#include "manager/input/motion.h"
+#include "manager/display/sm_display_colours.h"
+#include "manager/mouse/mouse_support.h"
 #include "manager/term/sm_keys.h"
 #include "screen/stores/wrap_engine.h"
 #include "vnt/pi_hooks.h"
+#include "vnt/pi_driver.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/obj_model.h"
 #include "vnt/sm_edit_keys.h"
@@ -625,6 +629,37 @@ TEST_F(InputProcessing, WrapKeysBackAndDeletingTheWholeText)
     EXPECT_EQ(ww_cursor_offset(sm_cur_screen->current_element), 0);
 }
 
+// BACK in a word-wrapped text goes to its first line where BACK would go to a field's start,
+// and to the field before where it would not (the text protected from entry).
+TEST_F(InputProcessing, BackInAWrappedTextFollowsTheBackRule)
+{
+    open(kWrapForm);
+    ASSERT_NE(sm_pwrap(1, "ab"), -1);
+    go(1);
+    ASSERT_EQ(ww_place_cursor(sm_cur_screen->elements[0], 1), 0);
+    queue({BACK, EXIT});
+    EXPECT_EQ(sm_input(0), EXIT);
+    EXPECT_EQ(sm_getcurno(), 1);
+    EXPECT_EQ(ww_cursor_offset(sm_cur_screen->current_element), 0);
+    sm_aprotect(1, PROT_ENTRY);
+    ASSERT_EQ(ww_place_cursor(sm_cur_screen->elements[0], 1), 0);
+    queue({BACK, EXIT});
+    EXPECT_EQ(sm_input(0), EXIT);
+    EXPECT_NE(sm_getcurno(), 1);
+}
+
+// Going to an offset of a word-wrapped line puts the cursor on a column that holds a character
+// (or the end of the text): the last one at or before the offset; a line without any refuses.
+TEST_F(InputProcessing, AnOffsetInAWrappedLineLandsOnACharacter)
+{
+    open(kWrapForm);
+    ASSERT_NE(sm_pwrap(1, "ab"), -1);
+    EXPECT_EQ(sm_off_gofield(1, 8), 0);
+    EXPECT_EQ(sm_cur_screen->current_element->field_no, 1);
+    EXPECT_EQ(ww_cursor_offset(sm_cur_screen->current_element), 2) << "the end of the text";
+    EXPECT_EQ(sm_off_gofield(2, 3), -1) << "no second line";
+}
+
 } // namespace
 
 namespace {
@@ -999,3 +1034,191 @@ field 1 start_row=1 start_column=10 length=10 array_size=1 row_step=0 column_ste
 }
 
 } // namespace
+
+namespace {
+
+// Two data fields, then two menu items, the first opening a submenu window.
+const char kMenuForm[] = R"(
+screen height=8 width=40 numflds=4 attrib=0x0007 border_attrib=0x0007 border=0 border_style=0 dialog=0 resizeable=1 title_bar=1 ldb=0 ldb_read_only=0 pi_reset=0
+field 1 start_row=1 start_column=10 length=10 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=0 hidden=0
+  edit name "name"
+field 2 start_row=2 start_column=10 length=10 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=0 hidden=0
+  edit name "town"
+field 3 start_row=4 start_column=10 length=8 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00010000 widget_type=0 hidden=0
+  edit name "more"
+field 4 start_row=5 start_column=10 length=8 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00010000 widget_type=0 hidden=0
+  edit name "quit"
+)";
+
+const char kSubmenu[] = R"(
+screen height=3 width=12 numflds=1 attrib=0x0007 border_attrib=0x0007 border=0 border_style=0 dialog=0 resizeable=1 title_bar=1 ldb=0 ldb_read_only=0 pi_reset=0
+field 1 start_row=1 start_column=1 length=8 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00010000 widget_type=0 hidden=0
+  edit name "deep"
+)";
+
+} // namespace
+
+// Switching menu mode puts the cursor on a field that suits the mode; with none it stays off.
+TEST_F(InputLoop, MenuModeTakesTheCursorToAFieldThatSuitsIt)
+{
+    sm_option(70, 0); // AUTO_TOGGLE off: menu mode keeps to menu items
+    open(kMenuForm);
+    sm_putfield(3, "More");
+    sm_putfield(4, "Quit");
+    go(1);
+    queue({EXIT});
+    EXPECT_EQ(sm_input(1), EXIT); // menu mode on
+    EXPECT_TRUE(sm_cur_screen->flags & IN_SCR_MENU_MODE);
+    EXPECT_EQ(sm_getcurno(), 3) << "the first menu item";
+    queue({EXIT});
+    EXPECT_EQ(sm_input(2), EXIT); // off again
+    EXPECT_FALSE(sm_cur_screen->flags & IN_SCR_MENU_MODE);
+    EXPECT_EQ(sm_getcurno(), 1) << "the first data field";
+    // A window without menu items stays out of menu mode and keeps the cursor.
+    sm_close_window();
+    open(kForm);
+    go(2);
+    queue({EXIT});
+    EXPECT_EQ(sm_input(1), EXIT);
+    EXPECT_FALSE(sm_cur_screen->flags & IN_SCR_MENU_MODE);
+    EXPECT_EQ(sm_getcurno(), 2);
+}
+
+// A submenu opened in menu mode closes when input returns, unless the caller keeps submenus
+// (IN_SUBMENU).
+TEST_F(InputLoop, OpenSubmenusCloseWhenInputReturnsUnlessKept)
+{
+    std::string source = kMenuForm;
+    source.insert(source.find("  edit name \"more\"") + std::strlen("  edit name \"more\"\n"), "  edit edit41 \"sub\"\n");
+    open(kSubmenu, "sub");
+    sm_close_window();
+    for (int keep : {0, 1}) {
+        SCOPED_TRACE(keep);
+        while (sm_top_window)
+            sm_close_screen();
+        open(source.c_str());
+        sm_putfield(3, "More");
+        sm_putfield(4, "Quit");
+        sm_option(IN_SUBMENU, keep);
+        sm_input_submenu_reopen();
+        go(3);
+        queue({EXIT});
+        EXPECT_EQ(sm_input(1), EXIT);
+        EXPECT_EQ(sm_submenu_count(), keep ? 1 : 0);
+        EXPECT_STREQ(sm_cur_screen->name, keep ? "sub" : "form");
+    }
+    sm_option(IN_SUBMENU, 0);
+}
+
+namespace {
+
+// A list of a radio group, a list of a check group and a plain field.
+const char kGroupLists[] = R"(
+screen height=12 width=40 numflds=7 attrib=0x0007 border_attrib=0x0007 border=0 border_style=0 dialog=0 resizeable=1 title_bar=1 ldb=0 ldb_read_only=0 pi_reset=0
+field 1 start_row=1 start_column=10 length=6 array_size=3 row_step=1 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=9 hidden=0
+  edit name "colour"
+field 4 start_row=5 start_column=10 length=6 array_size=3 row_step=1 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=9 hidden=0
+  edit name "size"
+field 7 start_row=9 start_column=10 length=6 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=0 hidden=0
+  edit name "after"
+group 1 flags=0x01 members=1
+  edit name "colours"
+group 2 flags=0x00 members=4
+  edit name "sizes"
+)";
+
+std::vector<int> selected_of(int field_no)
+{
+    std::vector<int> out;
+    for (int k = 1; k <= 3; k++)
+        if (field_occ_selected(field_no, k) == 1)
+            out.push_back(k);
+    return out;
+}
+
+} // namespace
+
+// The arrows in a list of a radio group, or of a check group outside add mode, move the
+// selection with the cursor; the extend keys extend a check list's selection from its anchor.
+TEST_F(InputLoop, ArrowsAndExtendKeysSelectInGroupLists)
+{
+    open(kGroupLists);
+    const char *words[] = {"Red", "Green", "Blue"};
+    for (int k = 1; k <= 3; k++) {
+        sm_o_putfield(1, k, words[k - 1]);
+        sm_o_putfield(4, k, words[k - 1]);
+    }
+    go(1);
+    queue({DARR, EXIT});
+    EXPECT_EQ(sm_input(0), EXIT);
+    EXPECT_EQ(sm_getcurno(), 2);
+    EXPECT_EQ(selected_of(1), (std::vector<int>{2})) << "the radio list's occurrence reached";
+    go(4);
+    queue({DARR, EXIT});
+    EXPECT_EQ(sm_input(0), EXIT);
+    EXPECT_EQ(sm_getcurno(), 5);
+    EXPECT_EQ(selected_of(4), (std::vector<int>{2})) << "selected alone";
+    queue({EXTD, EXIT});
+    EXPECT_EQ(sm_input(0), EXIT);
+    EXPECT_EQ(sm_getcurno(), 6);
+    EXPECT_EQ(selected_of(4), (std::vector<int>{2, 3})) << "extended from the anchor";
+    queue({' ', EXIT});
+    EXPECT_EQ(sm_input(0), EXIT);
+    EXPECT_EQ(selected_of(4), (std::vector<int>{3})) << "space selects from here alone";
+    // In add mode the arrows only move, and space adds to the selection.
+    sm_toggle_addmode();
+    queue({UARR, ' ', EXIT});
+    EXPECT_EQ(sm_input(0), EXIT);
+    EXPECT_EQ(sm_getcurno(), 5);
+    EXPECT_EQ(selected_of(4), (std::vector<int>{2, 3}));
+    sm_toggle_addmode();
+}
+
+namespace {
+std::vector<std::pair<int, long>> edit_requests;
+int record_edit_requests(int request, long argument, void *)
+{
+    if (request == PI_CTL_EDIT_REQUEST)
+        edit_requests.push_back({request, argument});
+    return 0;
+}
+} // namespace
+
+// Under a window system a field that shows its text selected on entry drops that selection as
+// the cursor leaves it (request 0xA02 with its field number); other fields ask nothing.
+TEST_F(InputLoop, LeavingASelectOnEntryFieldDropsItsSelection)
+{
+    std::string source = kForm;
+    const std::string first = "field 1 start_row=1 start_column=10 length=10 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00000000";
+    source.replace(source.find(first), first.size(),
+                   "field 1 start_row=1 start_column=10 length=10 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x80000000");
+    open(source.c_str());
+    go(1);
+    edit_requests.clear();
+    pi_set_control_hook(record_edit_requests);
+    ASSERT_EQ(sm_gofield(2), 0);
+    ASSERT_EQ(sm_gofield(3), 0);
+    pi_set_control_hook(nullptr);
+    EXPECT_EQ(edit_requests, (std::vector<std::pair<int, long>>{{PI_CTL_EDIT_REQUEST, 1}}));
+}
+
+// While a mouse drag runs over a list, the occurrences it covers are drawn selected before the
+// release sets their selection.
+TEST_F(InputLoop, ASweepShowsItsOccurrencesSelectedBeforeTheRelease)
+{
+    open(kGroupLists);
+    for (int k = 1; k <= 3; k++)
+        sm_o_putfield(4, k, "Size");
+    SmScreen *screen = sm_cur_screen;
+    SmElement *rows[3] = {screen->elements[3], screen->elements[4], screen->elements[5]};
+    const unsigned plain = sm_elem_draw(rows[2]);
+    sm_mouse_select(rows[0], 0x1 | 0x10 | 0x4); // pressed on the first row
+    sm_mouse_select(rows[1], 0x40 | 0x4);       // dragged to the second
+    EXPECT_EQ(selected_of(4), std::vector<int>{}) << "nothing selected yet";
+    EXPECT_NE(sm_elem_draw(rows[0]), plain);
+    EXPECT_NE(sm_elem_draw(rows[1]), plain);
+    EXPECT_EQ(sm_elem_draw(rows[2]), plain);
+    sm_mouse_select(rows[1], 0x2); // released
+    EXPECT_EQ(selected_of(4), (std::vector<int>{1, 2}));
+    EXPECT_NE(sm_elem_draw(rows[0]), plain);
+}

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "foundation/hooks/hooks_internal.h"
+#include "foundation/hooks/pi_hooks.h"
 #include "foundation/test_support.h"
 #include "manager/display/sm_display.h"
 #include "manager/input/edit_modes.h"
@@ -17,7 +19,9 @@
 #include "manager/term/video_key_setup.h"
 #include "platform/term/term_record.h"
 #include "vnt/sm_install.h"
+#include "vnt/pi_driver.h"
 #include "vnt/sm_keys.h"
+#include "vnt/sm_os.h"
 
 namespace {
 
@@ -29,6 +33,8 @@ PF1     \e[A1~
 XMIT    \e[2~
 ABORT   ^]
 NL      ^M
+LP      ^P
+ALTX    \ex
 )";
 
 std::string compiled_keys(const std::string &source)
@@ -140,6 +146,7 @@ TEST_F(KeyReader, AnUnknownSequenceIsReadWholeAndDroppedWithTheBell)
         {"ESC typed, then a character", {{"\x1b", 0}, {"1", 1}}, {EXIT, '1'}, 0},
         {"ESC typed, then a bracket and more", {{"\x1b", 0}, {"[1;5A", 2}}, {EXIT, '[', '1', ';', '5', 'A'}, 0},
         {"a known sequence", {{"\x1b[2~", 0}}, {XMIT}, 0},
+        {"Alt-x that the key file names", {{"\x1bx", 0}}, {SM_ALT_LETTER('X')}, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
@@ -236,6 +243,52 @@ TEST_F(KeyReader, ImmediateActionsFollowTheOptionTable)
             EXPECT_EQ(sm_getkey(), 'x');
         }
     }
+}
+
+// LP acted on prints the screen image through the print command; routed RETURN only it is
+// handed back and prints nothing.
+TEST_F(KeyReader, ThePrintKeyPrintsTheScreenImage)
+{
+    test_support::TempDir dir;
+    test_support::Settings settings;
+    const std::string printed = dir.file("printed.txt");
+    settings.set(SM_OS_LPRINT, "cp %s " + printed);
+    term_record_input("\x10" "a");
+    EXPECT_EQ(sm_getkey(), 'a'); // LP itself is not returned
+    EXPECT_TRUE(std::filesystem::exists(printed));
+    std::filesystem::remove(printed);
+    sm_keyoption(LP, KEY_ROUTING, RETURN);
+    term_record_input("\x10");
+    EXPECT_EQ(sm_getkey(), LP);
+    EXPECT_FALSE(std::filesystem::exists(printed));
+}
+
+std::vector<long> busy_requests;
+int record_busy_cursor(int request, long argument, void *)
+{
+    if (request == PI_CTL_WAIT_CURSOR)
+        busy_requests.push_back(argument);
+    return 0;
+}
+
+// A busy cursor is off while a key is awaited; with a window system it comes back after a key
+// that starts work, not after one that only edits or moves in the field.
+TEST_F(KeyReader, TheBusyCursorComesBackAfterAKeyThatStartsWork)
+{
+    pi_set_control_hook(record_busy_cursor);
+    struct Case {
+        int key;
+        std::vector<long> requests;
+    } cases[] = {{XMIT, {1, 2}}, {LARR, {1}}, {'a', {1}}};
+    for (const Case &c : cases) {
+        busy_requests.clear();
+        sm_delay_cursor(1);
+        sm_ungetkey(c.key);
+        EXPECT_EQ(sm_getkey(), c.key);
+        EXPECT_EQ(busy_requests, c.requests) << c.key;
+        sm_delay_cursor(0);
+    }
+    pi_set_control_hook(nullptr);
 }
 
 TEST_F(KeyReader, KeyOptionModes)

@@ -7,6 +7,10 @@
 #include "vnt/sm_edit_keys.h"
 #include "vnt/sm_field.h"
 #include "vnt/sm_ldb.h"
+#include "vnt/sm_install.h"
+#include "manager/display/screen_mode.h"
+
+#include <algorithm>
 
 using display_test::DisplayFixture;
 
@@ -112,3 +116,49 @@ TEST_F(LdbStack, SelectingAWindowStoresTheCurrentOneAndRefillsTheSelected)
 }
 
 } // namespace
+
+namespace {
+
+std::vector<long> terminal_operations;
+int record_terminal(int code, long argument, void *)
+{
+    if (code == PI_IO_TERMINAL)
+        terminal_operations.push_back(argument);
+    return 0;
+}
+
+int leave_and_return(const char *, int)
+{
+    sm_leave();
+    sm_return();
+    return 0;
+}
+
+} // namespace
+
+// A screen of the local data block opens hidden: a function it runs that hands the terminal
+// over and takes it back only switches the screen mode, the terminal is left alone.
+TEST_F(LdbOpen, WhileTheBlockLoadsTheTerminalIsNeitherLeftNorTakenAgain)
+{
+    SmScreen *s = screen_new(nullptr, 6, 20);
+    screen_elements_reserve(s, 1);
+    SmWidget *w = widget_new(s, 1, 1, 1, 1, 1, 0, 10, 0);
+    edit_set_str(w, NAMED, "city");
+    edit_set_str(s, FE_CPROG, "leave_and_return");
+    register_screen("block", s);
+    FuncEntry entry{"leave_and_return", SM_FUNC(leave_and_return), SM_LANG_C, 0, 0, 0};
+    int count = 1;
+    sm_install(SM_LIST_SCREEN, &entry, &count);
+    pi_set_io_hook(record_terminal);
+    sm_screen_mode_set(1);
+    terminal_operations.clear();
+    ASSERT_GT(sm_ldb_load("block"), 0);
+    EXPECT_TRUE(terminal_operations.empty());
+    EXPECT_EQ(sm_screen_mode(), 1);
+    // Outside the loading the same calls hand the terminal over.
+    leave_and_return(nullptr, 0);
+    EXPECT_NE(std::find(terminal_operations.begin(), terminal_operations.end(), PI_TERM_LEAVE), terminal_operations.end());
+    sm_screen_mode_set(0);
+    count = 0;
+    sm_install(SM_LIST_SCREEN, nullptr, &count);
+}

@@ -16,6 +16,8 @@
 #include "manager/term/video_strings.h"
 #include "manager/windows/window_viewport.h"
 #include "platform/term/mouse_record.h"
+#include "runtime/startup/startup_internal.h"
+#include "vnt/sm_startup.h"
 #include "vnt/rw_hooks.h"
 #include "vnt/sm_fset.h"
 #include "vnt/sm_input.h"
@@ -982,4 +984,29 @@ TEST_F(HeldMenuBar, ABarChangedWhileThePopupRunsIsMadeAgainAfterIt)
     EXPECT_EQ(changes, 1) << "the popup read the Esc";
     sm_flush();
     EXPECT_EQ(sm_display_shown_text(0).substr(0, 9), "Run  Stop");
+}
+
+// A stacked dialog takes no keys of the application's menu bar; a dialog with a menu bar of its
+// own takes its bar's accelerators.
+TEST_F(MenuDriver, ADialogTakesTheAcceleratorsOfItsOwnBarOnly)
+{
+    const int was = sm_component_flag_set(SM_COMPONENT_QEL);
+    install_app_bar();
+    ASSERT_EQ(sm_r_form("vnmain"), 0);
+    ASSERT_EQ(sm_r_window("vnfind", 3, 3), 0);
+    sm_cur_screen->flags |= SCR_DIALOG;
+    struct Case {
+        const char *what;
+        bool own_bar;
+        int key;
+    } cases[] = {{"the application's bar", false, SM_PF(5)}, {"the dialog's own bar", true, QCTL}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.own_bar)
+            ASSERT_EQ(sm_menu_install(MNS_SCREEN, MNL_ANY, "appmenus", "bar"), MNERR_OK);
+        sm_input_qctl_clear();
+        sm_ungetkey(SM_PF(5));
+        EXPECT_EQ(sm_getkey(), c.key);
+    }
+    startup_state().component_flags = was;
 }

@@ -310,7 +310,7 @@ TEST_F(OptionMenus, TheDropDownListShowsUnderTheFieldAndXmitChoosesAndMovesOn)
     std::string shown;
     on_key() = [&](int key) {
         if (key == XMIT) {
-            sm_m_flush();
+            sm_flush();
             shown = display_test::dump_display();
         }
     };

@@ -326,9 +326,10 @@ TEST_F(ControlStrings, GoingBackToAFormRestoresItsMenuModeAndKeepsTheFormsPassed
     ASSERT_EQ(stack_names(), Names{"vnnotes"});
     FormStackNode *first = qel_state().oldest;
     ASSERT_NE(first, nullptr);
-    EXPECT_EQ(first->name, "vnmain");
+    EXPECT_EQ(first->name, "vnmain.scr"); // forms are known by their file names
+    EXPECT_EQ(first->opened, "vnmain");
     EXPECT_TRUE(first->flags & QM_NODE_MENU_MODE);
-    EXPECT_EQ(qel_state().newest->name, "vnnotes");
+    EXPECT_EQ(qel_state().newest->name, "vnnotes.scr");
     // Opening a form passed before goes back to it: the newer forms leave the stack.
     qm_exec_ctrl("vnmain");
     EXPECT_EQ(qel_state().newest, qel_state().oldest);
@@ -341,4 +342,49 @@ TEST_F(ControlStrings, GoingBackToAFormRestoresItsMenuModeAndKeepsTheFormsPassed
     EXPECT_FALSE(sm_cur_screen->flags & SCR_HAS_QEL_MENU);
     EXPECT_EQ(sm_qclose(), -1); // the only window: closing it ends the application
     EXPECT_TRUE(stack_names().empty());
+}
+
+// A form opened under its bare name and later under its file name is one form: going back to
+// it finds its node, with the cursor and menu mode it had.
+TEST_F(ControlStrings, AFormOpenedUnderItsFileNameIsTheFormOpenedUnderItsName)
+{
+    // The same screen reachable under its file name too (a library member of that name).
+    std::ifstream in(std::filesystem::path(VNT_SOURCE_DIR) / "data" / "sample" / "vnmain.txt", std::ios::binary);
+    std::string source((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string kept;
+    std::istringstream lines(source);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("  edit menu_script_file ", 0) != 0 && line.rfind("  edit menu_name ", 0) != 0)
+            kept += line + "\n";
+    register_source("vnmain.scr", kept);
+
+    ASSERT_EQ(sm_qform("vnmain"), 0);
+    sm_cur_screen->flags |= SCR_HAS_QEL_MENU;
+    ASSERT_EQ(sm_gofield(2), 0);
+    qm_exec_ctrl("vnnotes");
+    ASSERT_EQ(qel_state().oldest->name, "vnmain.scr");
+    ASSERT_NE(qel_state().oldest, qel_state().newest);
+    qm_exec_ctrl("vnmain.scr");
+    EXPECT_EQ(qel_state().newest, qel_state().oldest) << "one node for the form";
+    EXPECT_EQ(stack_names(), Names{"vnmain.scr"});
+    ASSERT_NE(sm_cur_screen->current_element, nullptr);
+    EXPECT_EQ(sm_cur_screen->current_element->field_no, 2) << "the cursor where it was";
+    EXPECT_TRUE(sm_cur_screen->flags & SCR_HAS_QEL_MENU);
+}
+
+// EXIT on a window whose group differs from the form's below it closes the window only, even
+// where closing the last window is not allowed.
+TEST_F(ControlStrings, ExitOnAWindowOfAnotherGroupClosesOnlyTheWindow)
+{
+    sm_option(CLOSELAST_OPT, 0);
+    ASSERT_EQ(sm_msg_set(QM_APPCLOSE_ASK, "Close the application?"), 0);
+    ASSERT_EQ(sm_qform("vnmain"), 0);
+    sm_cur_screen->window_group_id = 1;
+    qm_formstack_note("vnmain");
+    ASSERT_EQ(sm_qwindow("&vnfind"), 0);
+    sm_cur_screen->window_group_id = 5;
+    term_record_events();
+    EXPECT_EQ(qm_exit(), 0);
+    EXPECT_EQ(stack_names(), Names{"vnmain"});
+    EXPECT_EQ(qel_state().pending_key, 0) << "nobody was asked to close the application";
 }

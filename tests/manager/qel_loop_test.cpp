@@ -23,7 +23,7 @@ int probe(const char *)
     Snapshot shot;
     shot.windows = QelFixture::stack_names();
     for (FormStackNode *node = qel_state().oldest; node; node = node->newer)
-        shot.forms.push_back(node->name);
+        shot.forms.push_back(node->opened);
     sm_flush();
     for (int line = 0; line < 24; line++)
         shot.lines.push_back(sm_display_shown_text(line));

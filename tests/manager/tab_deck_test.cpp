@@ -5,6 +5,8 @@
 
 #include <vector>
 
+#include "manager/display/sm_display_texts.h"
+#include "manager/widgets/tab_deck_edit.h"
 #include "screen/objects/tab_deck_layout.h"
 #include "foundation/hooks/pi_hooks.h"
 #include "screen/objects/ext_chain.h"
@@ -109,4 +111,19 @@ TEST(TabDecks, APresentationLayerHearsOfTabsThatAppearAndGo)
     sm_tabdeck_layout(d.area);
     EXPECT_EQ(announced(), (std::vector<int>{1, 2}));
     pi_set_control_hook(nullptr);
+}
+
+// A deck made smaller lets go of what no longer lies in it and lays its tabs out again.
+TEST(TabDecks, AResizedDeckDropsWhatLiesOutsideAndLaysItsTabsOutAgain)
+{
+    Deck d;
+    SmLabel *inside = sm_label_new(d.screen, 3, 2, 3, 7, "abc");
+    SmLabel *outside = sm_label_new(d.screen, 5, 9, 3, 7, "xyz");
+    ASSERT_TRUE(inside && outside);
+    ASSERT_EQ(sm_tabcard_assign(d.area, d.cards[0], nullptr, inside), 0);
+    ASSERT_EQ(sm_tabcard_assign(d.area, d.cards[0], nullptr, outside), 0);
+    ASSERT_EQ(sm_area_resize(d.area, 6, 7), 0); // columns 0 to 6 now
+    EXPECT_NE(sm_obj_tabcard(inside), nullptr);
+    EXPECT_EQ(sm_obj_tabcard(outside), nullptr);
+    EXPECT_EQ(d.cards[2]->first->col, 6) << "past the new edge: the column of the first that does not fit";
 }

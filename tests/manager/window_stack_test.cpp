@@ -11,6 +11,7 @@
 #include "manager/term/video_strings.h"
 #include "manager/windows/window_close.h"
 #include "manager/windows/window_setup.h"
+#include "vnt/pi_driver.h"
 #include "vnt/sm_edit_keys.h"
 #include "vnt/sm_keys.h"
 #include "vnt/sm_menu.h"
@@ -664,4 +665,103 @@ TEST_F(ScreenMenus, EverySubmenuOfTheMenuBarExists)
 TEST(WindowCancel, CancelEndsWithAFailureStatus)
 {
     EXPECT_EXIT(sm_cancel(0), ::testing::ExitedWithCode(1), "");
+}
+
+namespace {
+
+struct ViewportAsked {
+    int request;
+    SmScreen *window;
+    int first_row, first_col, last_row, last_col;
+};
+std::vector<ViewportAsked> viewport_asked;
+int record_viewport_requests(int request, long, void *data)
+{
+    if (request == PI_CTL_SCROLL_REQUEST && data) {
+        struct Sent {
+            SmScreen *window;
+            int first_row, first_col, last_row, last_col;
+        };
+        const auto *sent = static_cast<const Sent *>(data);
+        viewport_asked.push_back({request, sent->window, sent->first_row, sent->first_col, sent->last_row, sent->last_col});
+    }
+    return request == PI_CTL_SYNC ? 5 : 0;
+}
+
+} // namespace
+
+// With a window system the form is scrolled by the presentation interface: following the
+// cursor asks it to show the rows the cursor needs and leaves the viewport as it is.
+TEST_F(WindowStack, WithAWindowSystemFollowingTheCursorAsksItToScroll)
+{
+    SmScreen *s = screen_new(nullptr, 30, 20);
+    s->default_attr = 7;
+    ASSERT_EQ(screen_elements_reserve(s, 1), 0);
+    ASSERT_NE(widget_new(s, 1, 1, 10, 2, 1, 0, 5, WT_FIELD), nullptr);
+    register_screen("tall", s);
+    ASSERT_EQ(sm_r_form("tall"), 0);
+    SmScreen *w = sm_cur_screen;
+    sm_viewport(0, 0, 10, 20, 0, 0);
+    w->current_element = w->elements[0];
+    viewport_asked.clear();
+    pi_set_control_hook(record_viewport_requests);
+    sm_viewport_follow_cursor(w);
+    EXPECT_EQ(sm_flush(), 5) << "the answer of the presentation interface's synchronisation";
+    pi_set_control_hook(nullptr);
+    ASSERT_EQ(viewport_asked.size(), 1u);
+    EXPECT_EQ(viewport_asked[0].window, w);
+    EXPECT_EQ(viewport_asked[0].first_row, 7);
+    EXPECT_EQ(viewport_asked[0].last_row, 16);
+    EXPECT_EQ(viewport_asked[0].first_col, 0);
+    EXPECT_EQ(viewport_asked[0].last_col, 19);
+    EXPECT_EQ(w->view_first_row, 0) << "the viewport is the presentation interface's to move";
+}
+
+// The message flush brings the status line up to date only (the rest waits for the next full
+// flush), and rings a bell asked for; the cursor's flush rings it too.
+TEST_F(WindowStack, TheMessageFlushDrawsTheStatusLineOnly)
+{
+    ASSERT_EQ(sm_r_form("base"), 0);
+    ASSERT_EQ(sm_r_window("one", 1, 1), 0);
+    sm_flush();
+    const std::string field_line = sm_display_shown_text(1);
+    sm_viewport(6, 6, 0, 0, 0, 0); // the window moves: marked, not yet drawn
+    long bells = sm_bell_count();
+    sm_bell_request();
+    sm_m_flush();
+    EXPECT_EQ(sm_display_shown_text(1), field_line) << "the window moves at the next full flush";
+    EXPECT_EQ(sm_bell_count(), bells + 1);
+    sm_bell_request();
+    sm_cursor_flush();
+    EXPECT_EQ(sm_bell_count(), bells + 2);
+    EXPECT_EQ(sm_bell_pending(), 0);
+    sm_flush();
+    EXPECT_NE(sm_display_shown_text(1), field_line);
+}
+
+namespace {
+int open_on_exit(const char *, int flags)
+{
+    if (flags & K_EXIT)
+        sm_r_window("three", 4, 4);
+    return 0;
+}
+} // namespace
+
+// A window whose exit processing opens another window is not closed: both stay open.
+TEST_F(WindowStack, AWindowWhoseExitOpensAnotherStaysOpen)
+{
+    SmScreen *s = screen_new(nullptr, 6, 20);
+    s->default_attr = 7;
+    edit_set_str(s, CPROG, "open_on_exit");
+    register_screen("opener", s);
+    FuncEntry entry{"open_on_exit", SM_FUNC(open_on_exit), SM_LANG_C, 0, 0, 0};
+    int count = 1;
+    sm_install(SM_LIST_SCREEN, &entry, &count);
+    ASSERT_EQ(sm_r_form("base"), 0);
+    ASSERT_EQ(sm_r_window("opener", 1, 1), 0);
+    EXPECT_EQ(sm_close_window(), -1);
+    EXPECT_EQ(stack_names(), (Names{"base", "opener", "three"}));
+    count = 0;
+    sm_install(SM_LIST_SCREEN, nullptr, &count);
 }

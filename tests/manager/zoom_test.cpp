@@ -25,6 +25,9 @@
 #include "vnt/sm_msgbox.h"
 #include "vnt/sm_options.h"
 #include "vnt/pi_hooks.h"
+#include "vnt/pi_driver.h"
+#include "vnt/sm_array.h"
+#include "manager/term/video_strings.h"
 
 using namespace display_test;
 
@@ -635,3 +638,49 @@ TEST_F(Zoom, AMessageBoxLeavesTheZoomForItsOwnerAndZoomsAgainAfterwards)
 }
 
 } // namespace
+
+// On a terminal whose display flags have bit 0 the zoom window keeps a wider margin.
+TEST_F(Zoom, TheMarginIsWiderOnATerminalThatAsksForIt)
+{
+    open_form(1, 8, 24, 80);
+    ASSERT_EQ(sm_zoom(1, 0), 1);
+    const int narrow = sm_cur_screen->cols;
+    sm_zoom_close_all();
+    sm_video_string_set(52, "\x01", 1);
+    ASSERT_EQ(sm_zoom(1, 0), 1);
+    EXPECT_EQ(sm_cur_screen->cols, narrow + 2);
+    sm_zoom_close_all();
+    sm_video_string_set(52, nullptr, 0);
+}
+
+namespace {
+std::vector<std::pair<int, long>> list_requests;
+int record_list_requests(int request, long argument, void *)
+{
+    if (request == PI_CTL_HOLD_LIST_CHANGES_2 || request == PI_CTL_ROWS_COUNT_CHANGED)
+        list_requests.push_back({request, argument});
+    return 0;
+}
+} // namespace
+
+// Syncing the levels gives each the same scroll position; a presentation driver hears of the
+// change, the batch held around it.
+TEST_F(Zoom, SyncingTheLevelsScrollsThemTogetherAndTellsThePresentation)
+{
+    open_form(1, 8, 24, 80);
+    SmScreen *owner = sm_cur_screen;
+    ASSERT_EQ(sm_array_scroll(1, 3, -1), 0);
+    ASSERT_EQ(sm_zoom(1, 0), 1);
+    list_requests.clear();
+    pi_set_control_hook(record_list_requests);
+    EXPECT_EQ(sm_zoom_close_all(), 1);
+    pi_set_control_hook(nullptr);
+    ASSERT_EQ(sm_cur_screen, owner);
+    EXPECT_EQ(sm_fld_array_desc(1)->store.first_displayed, 1) << "the position the zoom showed";
+    // (The owner's count given back afterwards is announced by its store.)
+    ASSERT_GE(list_requests.size(), 3u);
+    using Requests = std::vector<std::pair<int, long>>;
+    const Requests first(list_requests.begin(), list_requests.begin() + 3);
+    const Requests expected{{PI_CTL_HOLD_LIST_CHANGES_2, 1}, {PI_CTL_ROWS_COUNT_CHANGED, 1}, {PI_CTL_HOLD_LIST_CHANGES_2, 0}};
+    EXPECT_EQ(first, expected);
+}
