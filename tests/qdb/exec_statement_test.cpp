@@ -455,31 +455,39 @@ TEST(QdbStatement, StarColumnsInTableOrderAndADeleteUndoneWhole)
 
 namespace {
 
-// A database the program may not write is opened read-only: it warns so, reads, and refuses
-// every change with 39.
+// A database the program may not write, or whose journal cannot be made, is opened read-only:
+// it warns so, reads, and refuses every change with 39.
+KFILE *disk(const char *path, int how)
+{
+    return kw_disk_open(path, how == QDB_OPEN_READ ? 0 : how == QDB_OPEN_WRITE ? KF_WRITE : KF_WRITE | KF_CREATE);
+}
 KFILE *no_write_opener(const char *path, int how)
 {
-    if (how == QDB_OPEN_WRITE && std::strstr(path, "practice.qdb") && !std::strstr(path, "practice.qdb."))
-        return nullptr;
-    return kw_disk_open(path, how == QDB_OPEN_READ ? 0 : how == QDB_OPEN_WRITE ? KF_WRITE : KF_WRITE | KF_CREATE);
+    return how == QDB_OPEN_WRITE && std::strstr(path, "practice.qdb") ? nullptr : disk(path, how);
+}
+KFILE *no_journal_opener(const char *path, int how)
+{
+    return how == QDB_OPEN_CREATE && std::strstr(path, "j1practice.qdb") ? nullptr : disk(path, how);
 }
 
 TEST(QdbStatement, AReadOnlyDatabaseReadsAndRefusesChanges)
 {
-    Practice db;
-    ASSERT_EQ(qdb_commit(db.db), 0);
-    ASSERT_EQ(qdb_close(db.db), 0);
-    db.db = nullptr;
-    QdbFileOpener previous = qdb_set_file_opener(no_write_opener);
-    EXPECT_EQ(qdb_open(&db.db, db.name.c_str()), 0);
-    qdb_set_file_opener(previous);
-    ASSERT_NE(db.db, nullptr);
-    EXPECT_EQ(qdb_warning(), 39);
-    EXPECT_EQ(db.query("SELECT COUNT(*) FROM p"), (Rows{{num(4)}}));
-    EXPECT_EQ(db.run("INSERT INTO e VALUES (1)"), 39);
-    EXPECT_EQ(db.run("UPDATE p SET age = 1"), 39);
-    EXPECT_EQ(db.run("DELETE FROM v"), 39);
-    EXPECT_EQ(db.query("SELECT COUNT(*) FROM v"), (Rows{{num(6)}}));
+    for (QdbFileOpener refusing : {no_write_opener, no_journal_opener}) {
+        Practice db;
+        ASSERT_EQ(qdb_commit(db.db), 0);
+        ASSERT_EQ(qdb_close(db.db), 0);
+        db.db = nullptr;
+        QdbFileOpener previous = qdb_set_file_opener(refusing);
+        EXPECT_EQ(qdb_open(&db.db, db.name.c_str()), 0);
+        qdb_set_file_opener(previous);
+        ASSERT_NE(db.db, nullptr);
+        EXPECT_EQ(qdb_warning(), 39);
+        EXPECT_EQ(db.query("SELECT COUNT(*) FROM p"), (Rows{{num(4)}}));
+        EXPECT_EQ(db.run("INSERT INTO e VALUES (1)"), 39);
+        EXPECT_EQ(db.run("UPDATE p SET age = 1"), 39);
+        EXPECT_EQ(db.run("DELETE FROM v"), 39);
+        EXPECT_EQ(db.query("SELECT COUNT(*) FROM v"), (Rows{{num(6)}}));
+    }
 }
 
 } // namespace
