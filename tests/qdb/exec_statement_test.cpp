@@ -487,6 +487,8 @@ TEST(QdbStatement, AReadOnlyDatabaseReadsAndRefusesChanges)
         EXPECT_EQ(db.run("UPDATE p SET age = 1"), 39);
         EXPECT_EQ(db.run("DELETE FROM v"), 39);
         EXPECT_EQ(db.query("SELECT COUNT(*) FROM v"), (Rows{{num(6)}}));
+        EXPECT_EQ(qdb_commit(db.db), 0);
+        EXPECT_EQ(qdb_rollback(db.db), 0);
     }
 }
 
