@@ -704,6 +704,19 @@ int key_loop(int mode)
             // many were left out: what does not fit is not lost without a word.
             const bool character = k.key > 0 && k.key < 256;
             const long read = sm_key_read_count(), waits = sm_key_wait_count();
+            // A field protected from entry refuses whatever is typed, not for want of room: where
+            // refused characters are told, that is what is said, once for characters typed
+            // together.
+            if (character && (state.protection & PROT_ENTRY) && sm_option(CHAR_VAL_OPT, SM_OPTION_QUERY) == 1) {
+                if (!(refused_read == read - 1 && refused_waits == waits)) {
+                    sm_bel();
+                    sm_fquiet_err(SM_NO_ENTRY_ERR, nullptr);
+                }
+                refused_together = 0;
+                refused_read = read;
+                refused_waits = waits;
+                break;
+            }
             if (!(character && refused_read == read - 1 && refused_waits == waits)) {
                 sm_bel();
                 refused_together = 0;

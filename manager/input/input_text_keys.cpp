@@ -82,6 +82,11 @@ struct TypedAtEnd {
 };
 TypedAtEnd typed_at_end;
 
+// A value the field's check refused as the cursor tried to leave: the field shows it selected, so
+// that a new value typed replaces it, but a BKSP read next mends it, taking one character (the
+// last typed), not the whole value.
+TypedAtEnd refused_value;
+
 bool just_typed_at_end(const SmElement *element, int position)
 {
     return !pi_control_installed() && typed_at_end.serial == sm_input_key_serial() - 1 &&
@@ -151,6 +156,16 @@ int text_delete(InputKey *k)
     SmElement *element = current_element();
     if (sm_input_protection() & PROT_ENTRY)
         return IN_REFUSED;
+    const bool mending = k->key == BKSP && sm_input_entered() && refused_value.element == element &&
+                         refused_value.screen == sm_cur_screen && refused_value.serial == sm_input_key_serial() - 1;
+    refused_value = TypedAtEnd{};
+    if (mending) {
+        sm_input_clear_entered();
+        const int at = sm_input_cursor_pos();
+        // On the last place of a full field the user's place is after the character there.
+        if (!right_justified(element) && at == last_enterable(element) && element->data[at] != ' ' && element->data[at] != '\0')
+            typed_at_end = TypedAtEnd{sm_cur_screen, element, at, sm_input_key_serial() - 1};
+    }
     if (sm_fld_select_on_entry())
         clear_selected_contents(element);
     sm_input_clear_entered();
@@ -435,6 +450,8 @@ int sm_input_motion_exit(InputKey *k, bool validate)
     if (validate) {
         sm_input_set_entered();
         int result = validate_current_element(K_NORMAL);
+        if (result != 0 && sm_cur_screen == screen && current_element() == element)
+            refused_value = TypedAtEnd{screen, element, sm_input_cursor_pos(), sm_input_key_serial()};
         if (result != 0 || sm_cur_screen != screen || current_element() != element)
             return IN_DROPPED;
     }
@@ -664,8 +681,19 @@ int sm_input_text_key(InputKey *k)
                 return sm_option(CHAR_VAL_OPT, SM_OPTION_QUERY) ? IN_HANDLED : IN_REFUSED;
         }
         return IN_NOT_HANDLED;
-    case LWRD: case RWRD: case BOLN: case EOLN:
+    case LWRD: case RWRD: case BOLN:
         return input_move(key, input_key_groups(k));
+    case EOLN: {
+        const int answer = input_move(key, input_key_groups(k));
+        // End in a field filled to its last place stands on the last character, yet the user's
+        // place is after it (as after typing it there): BKSP next takes that character away.
+        SmElement *moved = current_element();
+        const int position = sm_input_cursor_pos();
+        if (moved && !right_justified(moved) && position >= 0 && position == last_enterable(moved) &&
+            moved->data && moved->data[position] != ' ' && moved->data[position] != '\0')
+            typed_at_end = TypedAtEnd{sm_cur_screen, moved, position, sm_input_key_serial()};
+        return answer;
+    }
     case INSL:
     case DELL:
         return text_insdel(k);

@@ -136,9 +136,9 @@ extern "C" LRESULT CALLBACK wc_frame_wndproc(HWND window, UINT message, WPARAM w
         return 0;
     case WM_QUERYENDSESSION:
         // Windows is ending: the application may save, or refuse (its queryendsession setting).
-        return pr_app_queryendsession(static_cast<long>(wparam), static_cast<long>(lparam));
+        return app_query_end_session(static_cast<long>(wparam), static_cast<long>(lparam));
     case WM_ENDSESSION:
-        return pr_app_endsession(static_cast<long>(wparam), static_cast<long>(lparam));
+        return app_end_session(static_cast<long>(wparam), static_cast<long>(lparam));
     case WM_SETCURSOR:
         if (wc_cursor_apply_override())
             return TRUE;

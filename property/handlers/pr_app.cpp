@@ -16,7 +16,7 @@
 #include "vnt/rw_hooks.h"
 #include "vnt/sm_bundle.h"
 #include "vnt/sm_install.h"
-#include "vnt/sm_ksl.h"
+#include "screen/rules/script_slots.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_messages.h"
 #include "vnt/sm_msgbox.h"
@@ -291,22 +291,19 @@ SmFunc control_function(const std::string &name)
     return nullptr;
 }
 
-// Runs the function a session-end text names with the two message parameters. A control
-// function reads its words from the call text; a KSL procedure is called with its arguments in
-// parentheses, which a procedure with a parameter list and one without both take (the words
-// alone are no argument list for the first: it would fail without a word).
+// Runs the function a session-end text names with the two message parameters: the call text is
+// the text and the two words; a control function of that name gets it, else it runs as a KSL
+// call, whose failure answers 0.
 int call_named(const char *text, long wparam, long lparam)
 {
-    const std::string w = std::to_string(static_cast<int>(wparam));
-    const std::string l = std::to_string(static_cast<int>(lparam));
-    std::string name(text, std::strcspn(text, " \t("));
-    if (SmFunc function = control_function(name)) {
-        const std::string call = std::string(text) + " " + w + " " + l;
+    char words[32];
+    std::snprintf(words, sizeof words, " %d %d", static_cast<int>(wparam), static_cast<int>(lparam));
+    const std::string call = std::string(text) + words;
+    const std::string name(text, std::strcspn(text, " \t("));
+    if (SmFunc function = control_function(name))
         return reinterpret_cast<int (*)(const char *)>(function)(call.c_str());
-    }
-    const std::string call = name + "(" + w + ", " + l + ")";
-    int answer = sm_kslcall(call.c_str());
-    return answer == -1 ? 0 : answer;
+    int value = 0;
+    return script_call_text(call.c_str(), &value) == 0 ? value : 0;
 }
 
 } // namespace
@@ -333,7 +330,7 @@ extern const PropClassRow pr_app_rows[] = {
     {SM_OBJ_APPLICATION, qel7_rows, 8, get_qel7, set_qel7},
 };
 
-int pr_app_queryendsession(long wparam, long lparam)
+int app_query_end_session(long wparam, long lparam)
 {
     const char *text = query_end_text;
     if (!text || std::strcmp(text, "PV_QUERYENDSESSION_YES") == 0)
@@ -348,7 +345,7 @@ int pr_app_queryendsession(long wparam, long lparam)
     return call_named(text, wparam, lparam);
 }
 
-int pr_app_endsession(long wparam, long lparam)
+int app_end_session(long wparam, long lparam)
 {
     if (end_text)
         return call_named(end_text, wparam, lparam);

@@ -9,6 +9,7 @@
 
 #include "foundation/hooks/hooks_internal.h"
 #include "foundation/hooks/pi_hooks.h"
+#include "foundation/options/manager_flags.h"
 #include "manager/control/qel_mode.h"
 #include "manager/display/sm_display.h"
 #include "manager/mouse/mouse_support.h"
@@ -54,6 +55,7 @@ public:
     RuntimeStateKept &operator=(const RuntimeStateKept &) = delete;
 
 private:
+    SuppressFlagCleared suppress_;
     int editor_;
     int exit_remap_;
     int close_remap_;

@@ -14,6 +14,7 @@
 #include "manager/messages/sm_msgline.h"
 #include "manager/windows/window_open.h"
 #include "manager/windows/window_stack.h"
+#include "report/errors/rw_errors.h"
 #include "report/nodes/rw_node.h"
 #include "report/run/rw_run.h"
 #include "report/services/rw_services.h"
@@ -26,6 +27,7 @@
 #include "vnt/sm_keys.h"
 #include "vnt/sm_libs.h"
 #include "vnt/sm_menu.h"
+#include "vnt/sm_messages.h"
 #include "vnt/sm_motion.h"
 #include "vnt/sm_os.h"
 #include "vnt/sm_prop.h"
@@ -35,6 +37,9 @@
 #include "vnt/sm_rw.h"
 
 namespace {
+
+// "Error occurred in report parameter evaluation.": an argument of the request is no value.
+constexpr int kBadParameterMessage = 81;
 
 constexpr const char *kMain = "(main)";
 // A window system that answers this to the system query sets its printer up itself: the
@@ -265,6 +270,12 @@ extern "C" int sm_rw_brwbin_entry(const char *, int flags)
         sm_n_putfield("smrwrpt", browser.report.c_str());
     if (sm_n_num_occurs("args") >= 0)
         sm_rw_browse_args_restore();
+    if (!browser.note.empty()) {
+        if (sm_n_num_occurs("args") >= 0)
+            sm_n_gofield("args");
+        sm_quiet_err(("%Mu" + browser.note).c_str());
+        browser.note.clear();
+    }
     return 0;
 }
 
@@ -282,7 +293,16 @@ extern "C" int sm_rw_browse_run(void)
     if (sm_n_num_occurs("args") >= 0)
         take_args();
     sm_close_window();
-    return sm_rw_browse_start(0);
+    rw_error_set_text(nullptr);
+    const int result = sm_rw_browse_start(0);
+    // An argument that is no value stops the run before it starts (the run says so): the
+    // browser comes back with what was typed, to mend it, rather than leaving it lost.
+    const char *said = rw_error_text();
+    if (said && std::strstr(said, rw_message_text(kBadParameterMessage))) {
+        browser.note = "An argument is no value: text goes in double quotes, as \"Smith\".";
+        sm_rw_browse_menu("smrwrun");
+    }
+    return result;
 }
 
 namespace {
@@ -321,8 +341,13 @@ extern "C" int sm_rw_browse_start(int flag)
     } else {
         result = sm_rw_runreport(text.c_str());
     }
-    // A run into the viewer leaves it on top: its page status stays on the message line.
-    sm_d_msg_line(viewer_on_top() ? rw_view_status_text().c_str() : "", 7);
+    // A run into the viewer leaves it on top: its page status stays on the message line. A run
+    // printed to a file says where it went, as the viewer's Print to file does.
+    const std::string &printed = rw_print_settings().output_file;
+    if (browser.destination == 3 && result == 0 && !printed.empty())
+        sm_d_msg_line(("Printed to " + printed).c_str(), 7);
+    else
+        sm_d_msg_line(viewer_on_top() ? rw_view_status_text().c_str() : "", 7);
     return result;
 }
 

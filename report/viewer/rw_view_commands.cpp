@@ -17,6 +17,7 @@
 #include <string>
 
 #include "foundation/hooks/pi_hooks.h"
+#include "foundation/os/os_host.h"
 #include "manager/control/qel_mode.h"
 #include "manager/display/sm_display.h"
 #include "manager/messages/sm_msgline.h"
@@ -75,15 +76,26 @@ void redraw()
 
 // A page asked for by its number shows from its top, also when it is the page shown already;
 // the next and previous page keys at the end of the file leave the page as it is.
+// F7 and F8 of the viewer screen ask for pages 1 and 9999: the first and the last.
+constexpr int kLastPageAsked = 9999;
+
 void go_to(int page, bool by_number)
 {
     RwViewer &viewer = rw_viewer();
+    const int asked = page;
     if (page < viewer.first)
         page = viewer.first;
     if (page > viewer.count)
         page = viewer.count;
-    if (page < 1)
+    if (page < 1) {
+        // No page to show: the page field is emptied again (it may hold what was asked).
+        if (by_number)
+            sm_ungetkey(kApp3);
         return;
+    }
+    // A page number typed past the end shows the last page, and says why.
+    if (by_number && asked > viewer.count && asked != kLastPageAsked)
+        viewer.note = "There is no page " + std::to_string(asked) + ": the last is shown.";
     if (page != viewer.current) {
         viewer.current = page;
         rw_view_show_top();
@@ -270,8 +282,8 @@ void file_open()
 // An exact copy of the viewed file.
 int copy_file(const std::string &from, const std::string &to)
 {
-    std::ifstream in(from, std::ios::binary);
-    std::ofstream out(to, std::ios::binary | std::ios::trunc);
+    std::ifstream in(os_host_path(from.c_str()), std::ios::binary);
+    std::ofstream out(os_host_path(to.c_str()), std::ios::binary | std::ios::trunc);
     if (!in || !out)
         return -1;
     out << in.rdbuf();

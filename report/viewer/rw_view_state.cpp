@@ -215,7 +215,12 @@ extern "C" int sm_rw_view_update(void)
     set_view_item("meta_file", "file_save", MNI_ACTIVE, pages);
     set_view_item("meta_file", "file_print", MNI_ACTIVE, pages);
     set_view_item("meta_file", "file_printtofile", MNI_ACTIVE, pages);
-    sm_d_msg_line(rw_view_status_text().c_str(), 7);
+    std::string status = rw_view_status_text();
+    if (!viewer.note.empty()) {
+        status += "  " + viewer.note;
+        viewer.note.clear();
+    }
+    sm_d_msg_line(status.c_str(), 7);
     sm_flush();
     if (viewer.shown != viewer.current && viewer.view) {
         const int cursor = sm_delay_cursor(1);

@@ -53,6 +53,12 @@ void manager_statline_refresh(void)
         manager_slots.statline_refresh();
 }
 
+void manager_msgline_clear(void)
+{
+    if (manager_slots.msgline_clear)
+        manager_slots.msgline_clear();
+}
+
 int manager_input_cursor_pos(void)
 {
     return manager_slots.input_cursor_pos ? manager_slots.input_cursor_pos() : 0;
@@ -68,6 +74,12 @@ void manager_field_entry_offset(SmWidget *widget)
 {
     if (manager_slots.field_entry_offset)
         manager_slots.field_entry_offset(widget);
+}
+
+void manager_field_entered_again(void)
+{
+    if (manager_slots.field_entered_again)
+        manager_slots.field_entered_again();
 }
 
 bool manager_screen_sort_fields(SmScreen *screen)

@@ -213,6 +213,7 @@ const Message kMessages[] = {
     MSG(SM_REXP_ERR),
     MSG(SM_POSN_ERR),
     MSG_NAMED(SM_TYPED_LEFT_OUT),
+    MSG(SM_NO_ENTRY_ERR),
 
     // Expressions (ksl/calc/)
     MSG(SM_FNUM),

@@ -225,14 +225,22 @@ TEST_F(RwViewerTest, TheDialogsChecksAndButtonsCarryTheSettings)
     }
 }
 
-// File, Print to file opens the print dialog with its box ticked (Esc here closes it).
+// File, Print to file opens the print dialog with its box ticked (Esc here closes it). With no
+// report viewed there is nothing to print: no dialog opens, and nothing is ticked.
 TEST_F(RwViewerTest, PrintToFileTicksTheDialogsBox)
 {
     rw_print_settings().print_to_file = 0;
+    rw_view_close();
+    EXPECT_EQ(sm_rw_view_printer_dialog("file"), 0);
+    EXPECT_EQ(rw_print_settings().print_to_file, 0);
+    EXPECT_EQ(sm_rw_view_print(), -1);
+    const std::string file = write_pages("two.rwm", 2);
+    ASSERT_EQ(rw_view_open(file.c_str(), 2, nullptr), 0);
     sm_ungetkey(EXIT);
     EXPECT_EQ(sm_rw_view_printer_dialog("file"), 0);
     EXPECT_EQ(rw_print_settings().print_to_file, 1);
     EXPECT_EQ(sm_wcount(), -1) << "the dialog is closed";
+    rw_print_settings().print_to_file = 0;
 }
 
 // In a terminal the page moves under the window: scrolling down past the end of a page goes on
@@ -388,8 +396,10 @@ TEST_F(RwViewerTest, PageSetUpShowsTheSettingsInForce)
     RwPrintSettings &settings = rw_print_settings();
     ASSERT_EQ(sm_r_at_cur("rwviewpl"), 0);
     EXPECT_STREQ(sm_n_fptr("paper_sizes"), "Letter");
-    for (const char *margin : {"lm", "rm", "tm", "bm"})
+    // The Generic Printer's own page: an inch at the bottom, no other margin.
+    for (const char *margin : {"lm", "rm", "tm"})
         EXPECT_STREQ(sm_n_fptr(margin), "0 in") << margin;
+    EXPECT_STREQ(sm_n_fptr("bm"), "1 in");
     sm_n_putfield("tm", "1 in");
     EXPECT_EQ(sm_rw_view_page_setup_ok(), 0);
     EXPECT_EQ(settings.paper, "");
@@ -401,7 +411,15 @@ TEST_F(RwViewerTest, PageSetUpShowsTheSettingsInForce)
     sm_close_window();
     ASSERT_EQ(sm_r_at_cur("rwviewpl"), 0);
     EXPECT_STREQ(sm_n_fptr("tm"), "1 in");
-    EXPECT_STREQ(sm_n_fptr("bm"), "0 in");
+    EXPECT_STREQ(sm_n_fptr("bm"), "0 in") << "a top margin set: the text printer adds none below";
+    sm_close_window();
+    // A PostScript printer takes a quarter inch where nothing is set.
+    settings.driver = "PostScript";
+    settings.output_driver = rw_print_driver_for(settings.driver);
+    ASSERT_EQ(sm_r_at_cur("rwviewpl"), 0);
+    EXPECT_STREQ(sm_n_fptr("lm"), "0.25 in");
+    EXPECT_STREQ(sm_n_fptr("bm"), "0.25 in");
+    EXPECT_STREQ(sm_n_fptr("tm"), "1 in");
     sm_close_window();
 }
 

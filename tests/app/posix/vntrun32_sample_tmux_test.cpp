@@ -6,6 +6,7 @@
 #include "sample_tmux.h"
 #include "support/golden.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <regex>
@@ -43,6 +44,30 @@ protected:
         EXPECT_EQ(test_support::read_file(status), "0\n");
     }
 };
+
+// The phone field: entered by Tab or Shift-Tab it shows its number selected and a number typed
+// replaces it; End and Backspace take one digit at a time, the last one first; a number typed
+// after Ctrl-X has said the field must be filled replaces what was there.
+TEST_F(SampleTmux, APhoneNumberTypedIntoThePhoneFieldIsThatNumber)
+{
+    const std::string status = dir.file("status");
+    start(status, "80", "24");
+    ASSERT_TRUE(wait_for("Name:       Smith")) << pane();
+    play({
+        {{"Tab", "Tab", "Tab", "Tab", "-l", "0631415926"}, 8, "Phone:  (063) 141-5926"},
+        {{"BTab", "-l", "5551234567"}, 8, "Phone:  (555) 123-4567"},
+        {{"BTab", "End", "BSpace"}, 8, "Phone:  (555) 123-456 "},
+        {{"BSpace", "BSpace", "BSpace"}, 8, "Phone:  (555) 123-    "},
+    });
+    send({"BSpace", "BSpace", "BSpace", "BSpace", "BSpace", "BSpace"});
+    play({
+        {{}, 8, "Phone:  (   )    -    "},
+        {{"-l", "123", "C-x"}, 23, "The field must be filled."},
+        {{"-l", "0631415926"}, 8, "Phone:  (063) 141-5926"},
+    });
+    EXPECT_EQ(pane().find("left out"), std::string::npos) << pane();
+    ASSERT_TRUE(leave(status)) << pane();
+}
 
 TEST_F(SampleTmux, ThePatientFormKeepsWhatWasTypedAcrossTheNotesForm)
 {
@@ -252,15 +277,16 @@ TEST_F(SampleTmux, CtrlUAsksAndTheWorkedOutFieldsFollowTheClearedOnes)
 }
 
 // A character a field refuses is told on the message line (the sample's own setup asks for it),
-// without a box, and the keys typed after it still type.
-TEST_F(SampleTmux, ARefusedCharacterIsToldAndTheKeysAfterItStillType)
+// without a box, and the next key typed takes it away and types.
+TEST_F(SampleTmux, ARefusedCharacterIsToldAndTheNextKeyStillTypes)
 {
     const std::string status = dir.file("status");
     start(status, "80", "24");
     ASSERT_TRUE(wait_for("Name:       Smith")) << pane();
     play({
         {{"Tab", "Tab", "Tab", "Tab"}, 23, "Phone number"},
-        {{"-l", "abc555123"}, 8, "Phone:  (555) 123-"},
+        {{"-l", "a"}, 23, "ERROR: Only digits may be typed here."},
+        {{"-l", "555123"}, 8, "Phone:  (555) 123-"},
         {{"-l", "x"}, 23, "ERROR: Only digits may be typed here."},
         {{"-l", "4"}, 8, "Phone:  (555) 123-4"},
     });
@@ -268,11 +294,12 @@ TEST_F(SampleTmux, ARefusedCharacterIsToldAndTheKeysAfterItStillType)
     play({
         {{"-l", "567"}, 23, "Date of birth"},
         {{"F3"}, 2, "Patient:"},
-        // An amount: the second point is refused, the 2 after it typed (the minus sign sent as
-        // its byte).
+        // An amount: the second point is refused, the 2 typed next goes in (the minus sign sent
+        // as its byte).
         {{"C-PgDn", "Tab"}, 23, "The fees of the tests"},
         {{"-H", "2d"}, 13, "Tests:       -"},
-        {{"-l", "1.5.2"}, 13, "Tests:       -1.52"},
+        {{"-l", "1.5."}, 23, "ERROR: That character may not be typed at this position."},
+        {{"-l", "2"}, 13, "Tests:       -1.52"},
         {{"Home", "C-k", "Escape"}, 4, "Name:"},
     });
     end_with_esc(status);
@@ -985,6 +1012,60 @@ TEST_F(SampleTmux, ThePatientsListReportOpensInTheViewer)
     end_with_esc(status);
 }
 
+// One report, one page: the browser's print to a file and the viewer's print to a file lay the
+// patients report on the page set-up's page (Letter, the Generic Printer's inch at the bottom)
+// and give the same file, the page the viewer shows; Page setup shows those settings. F9 (no page
+// set-up: the text printer's own 8 x 10 inch page) keeps 60-line pages.
+TEST_F(SampleTmux, EveryPrintOfTheViewerLaysTheReportOnThePageItsSetUpShows)
+{
+    const std::string status = dir.file("status");
+    ASSERT_EQ(test_support::run_program(kSampleBuild + "/tools/qdbload",
+                                        {dir.path(), "vnclinic", std::string(VNT_SOURCE_DIR) + "/data/sample/vnclinic.sql"},
+                                        {}, dir.file("qdbload.out"), dir.file("qdbload.err")),
+              0)
+        << test_support::read_file(dir.file("qdbload.err"));
+    start(status, "80", "24", "vnmain", "cd '" + dir.path() + "' && QDBDIR=" + dir.path() + "/");
+    ASSERT_TRUE(wait_for("Name:       Smith")) << pane();
+    const std::vector<std::string> report_menu = {"C-n", "Right", "Right", "Right", "Right", "Right"};
+    std::vector<std::string> run_a_report = report_menu;
+    run_a_report.insert(run_a_report.end(), {"Down", "Enter"});
+    play({
+        {run_a_report, -1, "Report file:"},
+        {{"-l", "vnpatlist", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Right", "Right", "Space"}, -1, "(x) Print to file"},
+        {{"F10"}, -1, "F10 writes the file"},
+        {{"-l", "browser.txt", "F10"}, -1, "Name:       Smith"},
+        {{}, 23, "Printed to browser.txt"},
+    });
+    ASSERT_TRUE(wait_for_file(dir.file("browser.txt"))) << pane();
+    std::vector<std::string> patients = report_menu;
+    patients.push_back("Enter");
+    // File, Page setup: the sixth item of the viewer's File menu.
+    const std::vector<std::string> page_setup = {"C-n", "Right", "Down", "Down", "Down", "Down", "Down", "Enter"};
+    play({
+        {patients, -1, "1001  Adams"},
+        {page_setup, -1, "Paper:       Letter"},
+        {{}, -1, "Left margin: 0 in        Right margin:  0 in"},
+        {{}, -1, "Top margin:  0 in        Bottom margin: 1 in"},
+        {{"Escape"}, -1, "1001  Adams"},
+        {{"F2"}, -1, "Printer: Generic Printer"},
+        {{"Tab", "Tab", "Tab", "Tab", "Space"}, -1, "[X] Print to file"},
+        {{"F10"}, -1, "F10 writes the file"},
+        {{"-l", "viewer.txt", "F10"}, 23, "Printed to viewer.txt"},
+        {{"Escape"}, -1, "Name:       Smith"},
+        {{"F9"}, 23, "patients.txt and patients.html"},
+    });
+    const std::string browser = test_support::read_file(dir.file("browser.txt"));
+    EXPECT_EQ(test_support::read_file(dir.file("viewer.txt")), browser);
+    auto page_length = [](const std::string &text) {
+        const std::size_t feed = text.find('\f');
+        return feed == std::string::npos ? -1L : static_cast<long>(std::count(text.begin(), text.begin() + static_cast<long>(feed), '\n'));
+    };
+    EXPECT_EQ(page_length(browser), 66) << browser;
+    EXPECT_EQ(browser.rfind("Patients of the clinic", 0), 0u) << "no top margin, no indent";
+    EXPECT_EQ(page_length(test_support::read_file(dir.file("patients.txt"))), 60);
+    end_with_esc(status);
+}
+
 // A printer other than the Generic Printer prints PostScript: the name typed in the printer
 // set-up takes the place of the one it shows, and a print to a file then writes a document that
 // ghostscript reads (when it is installed) with the report's rows in it.
@@ -1106,7 +1187,8 @@ TEST_F(SampleTmux, TheKeyAfterAFieldsMessageDoesItsOwnWork)
 // and the page field stay in view while the page moves under them; a new view starts at the top
 // of page 1; a page reached by a page key or by scrolling past the bottom shows from its top,
 // past the top of a page the page before from its bottom, and at the top of page 1 the page
-// stays; the page field shows the page and goes to a page typed over it.
+// stays; the page field shows the page and goes to a page typed over it. The page is the Generic
+// Printer's, with no top margin: its title is the first line under the key line.
 TEST_F(SampleTmux, TheViewerShowsEachPageFromItsTopUnderItsKeyLine)
 {
     const std::string status = dir.file("status");
@@ -1116,15 +1198,15 @@ TEST_F(SampleTmux, TheViewerShowsEachPageFromItsTopUnderItsKeyLine)
     play({
         {report_menu, 23, "Page 1 of 2"},
         {{}, 2, key_line + "1"},
-        {{}, 4, "Patients of the clinic"},
-        {{"F9"}, 5, "1007  Fischer"},
+        {{}, 3, "Patients of the clinic"},
+        {{"F9"}, 4, "1007  Fischer"},
         {{}, 2, key_line + "1"},
         {{"Escape"}, -1, "Name:       Smith"},
         {report_menu, 23, "Page 1 of 2"},
-        {{}, 4, "Patients of the clinic"},
+        {{}, 3, "Patients of the clinic"},
         {{}, 2, key_line + "1"},
-        {{"F9"}, 5, "1007  Fischer"},
-        {{"F9"}, 5, "1013  Lewis"},
+        {{"F9"}, 4, "1007  Fischer"},
+        {{"F9"}, 4, "1013  Lewis"},
     });
     // Down the page to its bottom, then on: page 2 from its top.
     for (int presses = 0; presses < 5 && line(23).find("Page 2 of 2") == std::string::npos; presses++) {
@@ -1133,17 +1215,17 @@ TEST_F(SampleTmux, TheViewerShowsEachPageFromItsTopUnderItsKeyLine)
     }
     play({
         {{}, 23, "Page 2 of 2"},
-        {{}, 4, "Patients of the clinic                Date:"},
+        {{}, 3, "Patients of the clinic                Date:"},
         {{}, 2, key_line + "2"},
         // Up past its top: page 1 from its bottom; F7 its top, and up from there it stays.
         {{"F10"}, 23, "Page 1 of 2"},
         {{}, -1, "1019  Roberts"},
-        {{"F7"}, 4, "Patients of the clinic"},
-        {{"F10"}, 4, "Patients of the clinic"},
+        {{"F7"}, 3, "Patients of the clinic"},
+        {{"F10"}, 3, "Patients of the clinic"},
         {{}, 23, "Page 1 of 2"},
         // The last page reached by its key shows from its top, whatever was shown before.
         {{"F9", "F8"}, 23, "Page 2 of 2"},
-        {{}, 4, "Patients of the clinic"},
+        {{}, 3, "Patients of the clinic"},
         {{}, 2, key_line + "2"},
         // F8 on the last page and F7 on the first leave the page field showing the page.
         {{"F8"}, 23, "Page 2 of 2"},
@@ -1152,7 +1234,7 @@ TEST_F(SampleTmux, TheViewerShowsEachPageFromItsTopUnderItsKeyLine)
         {{"-l", "1", "Enter"}, 23, "Page 1 of 2"},
         {{}, 2, key_line + "1"},
         {{"F7"}, 23, "Page 1 of 2"},
-        {{"F9"}, 5, "1007  Fischer"},
+        {{"F9"}, 4, "1007  Fischer"},
         {{}, 2, key_line + "1"},
         {{"Escape"}, -1, "Name:       Smith"},
     });
@@ -1210,6 +1292,8 @@ TEST_F(SampleTmux, TheBornFieldRefusesLettersAndJavaSaysItsBridgeIsNotRunning)
     EXPECT_TRUE(wait_for_line(10, "Born:       1961-04-23")) << pane();
     play({
         {{"F6"}, -1, "Java is not running: no greeting."},
+        // The name field's hint promises no greeting either.
+        {{}, 23, "A name (Java is not running: no greeting)"},
         {{"Tab", "Enter"}, 23, "The Java bridge is not running"},
     });
     EXPECT_EQ(pane().find("out of range"), std::string::npos) << pane();
