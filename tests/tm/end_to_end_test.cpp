@@ -77,6 +77,34 @@ TEST_F(TmEndToEnd, ChangesAreSavedAndComeBack)
     EXPECT_EQ(rows(), "2 Baker|3 Clark|4 Dunn|");
 }
 
+// A hook function that takes POST_SAVE over and commits by itself: the common model never sees
+// the event.
+int committing_hook(int event)
+{
+    if (event != TM_POST_SAVE)
+        return TM_PROCEED;
+    dm_dbms("commit");
+    return TM_OK;
+}
+
+// Whoever handled POST_SAVE, the rows it saved are not written again by the next SAVE.
+TEST_F(TmEndToEnd, RowsSavedUnderAHooksPostSaveAreNotWrittenAgain)
+{
+    install({"committing_hook(i)", SM_FUNC(committing_hook), SM_LANG_C, 0, 0, 0});
+    ASSERT_EQ(tm_tag_set(tm_find_view_object("plist"), DM_HOOK_FN, "committing_hook", 0), 0);
+    ASSERT_EQ(sm_tm_command("FINISH"), 0);
+    ASSERT_EQ(sm_tm_command("START main plist"), 0);
+    ASSERT_EQ(sm_tm_command("SELECT"), 0) << log();
+    ASSERT_EQ(sm_i_doccur("num", 1, 1), 1);
+    ASSERT_EQ(sm_tm_command("SAVE"), 0) << sm_tm_pinquire(TM_MSG_TEXT) << log();
+    EXPECT_EQ(tm_find_view("plist")->deleted_count, 0);
+    EXPECT_TRUE(tm_find_view("plist")->images.empty());
+    tm_dbms_log_clear();
+    ASSERT_EQ(sm_tm_command("SAVE"), 0) << sm_tm_pinquire(TM_MSG_TEXT);
+    for (const std::string &statement : tm_dbms_log())
+        EXPECT_EQ(statement.find(" execute"), std::string::npos) << statement;
+}
+
 TEST_F(TmEndToEnd, AUsedNumberIsRefused)
 {
     ASSERT_EQ(sm_tm_command("SELECT"), 0);
@@ -192,6 +220,16 @@ TEST_F(TmEndToEnd, FetchedRowsCarryTheOldOccurrenceStyleAndOnlyTheChangedRowIsWr
     // Refreshed, the styles of the fetched rows come back over the mode's.
     ASSERT_EQ(sm_tm_command("REFRESH"), 0);
     EXPECT_TRUE(protected_at("num", 2));
+}
+
+// With element protection on, a fetched row's style protects the array as a whole rather than
+// each fetched occurrence: a new row's key is protected too.
+TEST_F(TmEndToEnd, ElementProtectionStylesTheWholeArray)
+{
+    EXPECT_EQ(dm_set_tm_protect_elements(1), 1);
+    ASSERT_EQ(sm_tm_command("SELECT"), 0) << log();
+    EXPECT_EQ(sm_o_bitop(sm_n_fldno("num"), 4, BIT_TST, SM_NBIT_EPROTECT), 1);
+    dm_set_tm_protect_elements(0);
 }
 
 // FETCH brings more rows of the table view's server view from its cursor: they are recorded as

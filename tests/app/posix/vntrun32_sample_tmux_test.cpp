@@ -621,9 +621,10 @@ TEST_F(SampleTmux, TypingOverAPatientsListRowReplacesIt)
     end_with_esc(status);
 }
 
-// A number already used, typed into a new row of the patients list, is refused at F10 in words a
-// receptionist reads (the row and the number), with the cursor on that row's number; nothing is
-// saved and no row is lost from the screen: corrected, the rows save.
+// A number already used, typed into a new row of the patients list, is refused at F10: after the
+// runtime's message the sample says it in words a receptionist reads (the row and the number),
+// with the cursor on that row's number; nothing is saved and no row is lost from the screen:
+// corrected, the rows save.
 TEST_F(SampleTmux, ADuplicateNumberIsShownOnItsRowAndTheRowsStay)
 {
     ASSERT_EQ(test_support::run_program(kSampleBuild + "/tools/qdbload",
@@ -638,7 +639,9 @@ TEST_F(SampleTmux, ADuplicateNumberIsShownOnItsRowAndTheRowsStay)
         {{"C-o", "-l", "1001", "Tab", "-l", "Dup"}, 5, "1001    Dup"},
         // A row changed besides: it must not be lost when the save is refused.
         {{"Down", "Tab", "-l", "Anne"}, 6, "1001    Adams                 Anne"},
-        {{"F10"}, -1, "Row 1: the key 1001 is already used. Nothing was saved."},
+        // The runtime's own words first, then the sample's, with the cursor on the number.
+        {{"F10"}, -1, "Duplicate Key Found in Table View plist When Inserting or Updating"},
+        {{"Enter"}, -1, "Row 1: the key 1001 is already used. Nothing was saved."},
         {{"Home"}, 23, "The patient's number, digits only, unique"}, // the next key does its work
     });
     EXPECT_TRUE(wait_for_cursor("2,5")) << cursor();
