@@ -954,10 +954,19 @@ int screen_file_load(KFILE *file, SmScreen **out, ScreenLoadStage *stage)
         return result;
     }
     sm_screen_tabdecks_layout(loader.screen);
+    // A grid moves the columns it takes onto its rows and sorts the fields as it takes them one
+    // by one, when the columns not yet taken have no order against it: the numbers it leaves
+    // depend on the order the columns were read in, and a column moved so would be numbered
+    // otherwise at the next read.
+    const std::vector<SmElement *> before_grids(loader.screen->elements,
+                                                loader.screen->elements + loader.screen->element_count);
     manager_grid_new_all(loader.screen);
-    // The tabs may have moved: field numbers follow the positions again (grid columns that
-    // share a place by their order in the grid).
-    if (loader.screen->flags & SCR_HAS_TAB_DECKS)
+    const bool grids_renumbered =
+        static_cast<std::size_t>(loader.screen->element_count) != before_grids.size() ||
+        !std::equal(before_grids.begin(), before_grids.end(), loader.screen->elements);
+    // The tabs or grid columns moved: field numbers follow the positions again (grid columns
+    // that share a place by their order in the grid).
+    if ((loader.screen->flags & SCR_HAS_TAB_DECKS) || grids_renumbered)
         fields_follow_positions(loader.screen);
     // The rings were linked in the order of the numbers as read; the writer and the source
     // builder keep field order, so a screen reloads as it was read.
