@@ -3,6 +3,7 @@
 #include "manager/display/model_slots.h"
 
 #include "manager/control/qel_mode.h"
+#include "manager/display/font_objects.h"
 #include "manager/display/font_props.h"
 #include "manager/display/sm_display.h"
 #include "manager/display/sm_display_colours.h"
@@ -106,6 +107,7 @@ void sm_model_slots_fill()
     slots.tabcard_reassign = sm_tabcard_reassign;
     slots.tabcard_destroy = sm_tabcard_destroy;
     slots.font_upgrade_edits = sm_font_upgrade_edits;
+    slots.screen_font_apply = sm_screen_font_apply;
     slots.ascroll = sm_ascroll;
     slots.gofield = sm_gofield;
     slots.o_gofield = sm_o_gofield;

@@ -576,10 +576,6 @@ int read_screen_edits(Loader &loader, Cursor body)
 }
 
 
-// Group selections are kept for the occurrences shown by the elements.
-int member_occurrences(const SmWidget *widget) { return widget->element_count; }
-void select_occurrence(SmWidget *widget, int k) { screen_select_occurrence(widget, k); }
-
 std::vector<SmWidget *> group_members(SmScreen *screen, SmGroup *group)
 {
     std::vector<SmWidget *> members;
@@ -597,32 +593,72 @@ std::vector<SmWidget *> group_members(SmScreen *screen, SmGroup *group)
 
 // Record 23: a bit stream over the groups; a single-selection group gives the ordinal of its
 // selected occurrence as a u16 at the next byte.
+struct SelectionLayout {
+    std::vector<std::vector<SmWidget *>> members; // per group, in field order; none for a gap
+    std::vector<std::vector<int>> counts;          // occurrences each member is saved for
+};
+
+long selection_bytes(const SmScreen *screen, const SelectionLayout &layout)
+{
+    long bytes = 0, bits = 0;
+    for (int g = 1; g < screen->group_count; g++) {
+        if (!screen->groups[g])
+            continue;
+        if (screen->groups[g]->flags & GP_SINGLE_BIT) {
+            bytes += (bits + 7) / 8 + 2;
+            bits = 0;
+            continue;
+        }
+        for (int count : layout.counts[static_cast<std::size_t>(g)])
+            bits += count;
+    }
+    return bytes + (bits + 7) / 8;
+}
+
 int read_selections(Loader &loader, Cursor body)
 {
     SmScreen *screen = loader.screen;
-    int bit = 8, byte = 0;
     // The synchronised groups were linked in the order of the numbers as read.
     sm_sync_order_rings(screen);
+    SelectionLayout layout;
+    layout.members.resize(static_cast<std::size_t>(std::max(screen->group_count, 1)));
+    layout.counts.resize(layout.members.size());
+    SelectionLayout by_elements = layout;
+    for (int g = 1; g < screen->group_count; g++) {
+        if (!screen->groups[g])
+            continue;
+        auto at = static_cast<std::size_t>(g);
+        layout.members[at] = by_elements.members[at] = group_members(screen, screen->groups[g]);
+        for (SmWidget *widget : layout.members[at]) {
+            layout.counts[at].push_back(screen_selection_occurrences(widget));
+            by_elements.counts[at].push_back(widget->element_count);
+        }
+    }
+    // Earlier builds saved a scrolling member's selections for its elements alone: a record of
+    // that length, and not of this one, is read so.
+    if (body.left() != selection_bytes(screen, layout) && body.left() == selection_bytes(screen, by_elements))
+        layout = by_elements;
+    int bit = 8, byte = 0;
     for (int g = 1; g < screen->group_count; g++) {
         SmGroup *group = screen->groups[g];
         if (!group)
             continue;
-        std::vector<SmWidget *> members = group_members(screen, group);
+        const auto &members = layout.members[static_cast<std::size_t>(g)];
+        const auto &counts = layout.counts[static_cast<std::size_t>(g)];
         if (group->flags & GP_SINGLE_BIT) {
             bit = 8;
             int ordinal = body.u16();
             if (!body.ok)
                 return kFormat;
-            for (SmWidget *widget : members) {
-                int n = member_occurrences(widget);
-                if (ordinal >= 1 && ordinal <= n)
-                    select_occurrence(widget, ordinal);
-                ordinal -= n;
+            for (std::size_t m = 0; m < members.size(); m++) {
+                if (ordinal >= 1 && ordinal <= counts[m])
+                    screen_select_occurrence(members[m], ordinal);
+                ordinal -= counts[m];
             }
             continue;
         }
-        for (SmWidget *widget : members) {
-            for (int k = 1; k <= member_occurrences(widget); k++) {
+        for (std::size_t m = 0; m < members.size(); m++) {
+            for (int k = 1; k <= counts[m]; k++) {
                 if (bit == 8) {
                     byte = body.u8();
                     bit = 0;
@@ -630,7 +666,7 @@ int read_selections(Loader &loader, Cursor body)
                         return kFormat;
                 }
                 if (byte & (1 << bit++))
-                    select_occurrence(widget, k);
+                    screen_select_occurrence(members[m], k);
             }
         }
     }
@@ -795,19 +831,6 @@ int upgrade_font(int kind, void *object, void *)
 }
 
 } // namespace
-
-void screen_select_occurrence(SmWidget *widget, int k)
-{
-    if (!widget || k < 1 || k > widget->element_count)
-        return;
-    widget->first[k - 1].bits[2] |= B2_SELECTED;
-    if (auto *member = reinterpret_cast<GroupMember *>(ext_find(widget->head.ext, EXT_GROUP_MEMBER))) {
-        if (member->words[0] == 0 || member->words[0] > k)
-            member->words[0] = k;
-        if (member->words[1] < k)
-            member->words[1] = k;
-    }
-}
 
 int screen_box_data_read(SmArea *area, const unsigned char *bytes, long length)
 {

@@ -324,9 +324,9 @@ void print_group(std::string &out, SmScreen *screen, SmGroup *group)
     std::string selected;
     int position = 0;
     for (SmWidget *widget : members)
-        for (int k = 1; k <= widget->element_count; k++) {
+        for (int k = 1, n = screen_selection_occurrences(widget); k <= n; k++) {
             position++;
-            if (widget->first[k - 1].bits[2] & B2_SELECTED)
+            if (screen_occurrence_selected(widget, k))
                 selected += " " + std::to_string(position);
         }
     if (!selected.empty())
@@ -1231,11 +1231,12 @@ bool build_selected(Builder &b, const Line &line)
             return b.fail("bad position " + line.tokens[i].value);
         SmWidget *target = nullptr;
         for (SmWidget *widget : members) {
-            if (position <= widget->element_count) {
+            const int count = screen_selection_occurrences(widget);
+            if (position <= count) {
                 target = widget;
                 break;
             }
-            position -= widget->element_count;
+            position -= count;
         }
         if (!target)
             return b.fail("position past the group");

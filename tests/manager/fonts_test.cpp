@@ -22,6 +22,7 @@
 #include "screen/objects/obj_build.h"
 #include "screen/objects/obj_model.h"
 #include "screen/objects/pi_flags.h"
+#include "screen/screenfile/screen_file.h"
 #include "vnt/pr_compat.h"
 #include "vnt/rw_hooks.h"
 #include "vnt/sm_kfile.h"
@@ -547,6 +548,23 @@ TEST_F(ObjectFonts, AFreedLayoutAreaLeavesWhatItHeldToBeRefreshed)
     requests().clear();
     sm_screen_font_apply(screen);
     EXPECT_TRUE(requests().empty()) << "nothing marked, nothing done";
+}
+
+// A screen saved while its changed font is not yet applied is saved with it applied.
+TEST_F(ObjectFonts, SavingAppliesAChangedScreenFontFirst)
+{
+    pi_set_control_hook(record);
+    give_font(screen, "Courier", 0);
+    give_font(layout, "Gothic", 0);
+    sm_obj_font_refresh(above);
+    sm_area_free(layout);
+    ASSERT_EQ(sm_obj_font_marked(above), 1);
+    KFILE *file = kw_mem_new();
+    ASSERT_EQ(screen_write(screen, file, 0), 0);
+    kw_close(file, 0);
+    EXPECT_EQ(face_flag(above), "Courier");
+    for (void *object : std::vector<void *>{screen, above, below, box})
+        EXPECT_EQ(sm_obj_font_marked(object), 0);
 }
 
 TEST_F(ObjectFonts, FreeingAPlainBoxMarksNothing)
