@@ -19,6 +19,7 @@
 
 #include "screen/objects/property_slots.h"
 
+#include "screen/field/field_number.h"
 #include "screen/field/field_ref.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/ext_chain.h"
@@ -32,7 +33,9 @@
 #include "screen/screenfile/screen_text_old.h"
 #include "screen/stores/wrap_engine.h"
 #include "screen/objects/tab_deck_layout.h"
+#include "vnt/pr_compat.h"
 #include "vnt/sm_edit_keys.h"
+#include "vnt/sm_options.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_scroll.h"
 #include "vnt/sm_splitter.h"
@@ -268,8 +271,10 @@ int read_field_entry(Loader &loader, Cursor entry)
         element.bits[1] &= ~0x80;
         element.attr = element.base_attr = attr;
     }
-    // Element buffers shorter than what the elements show would be read past their end.
-    if (shift_length && shift_length < length)
+    // Element buffers shorter than what the elements show would be read past their end. A
+    // scale's buffer holds its value's text, which may be shorter than the cells its bar takes.
+    const bool scale = type == WT_HORIZONTAL_SCALE || type == WT_VERTICAL_SCALE;
+    if (shift_length && shift_length < length && !scale)
         return kFormat;
     if (shift_length && widget_attach_shift(widget, shift_length, shift_increment, shift_flags) != 0)
         return kNoMemory;
@@ -824,6 +829,25 @@ void fields_follow_positions(SmScreen *screen)
     }
 }
 
+// What each widget gets once its screen is read: its amount format completed from its
+// currency selector (a stored fill byte 0 would fill the field with NULs), a scale the length
+// its values need, and an ActiveX control its stored property names as "ax_" properties.
+void fields_after_load(SmWidget *widget)
+{
+    int length = 0;
+    if (const unsigned char *stored = edit_find_sub(widget->head.ext, CURRED, -1, &length); stored && length > 0) {
+        unsigned char amount[AMT_SIZE] = {};
+        std::memcpy(amount, stored, static_cast<std::size_t>(std::min(length, static_cast<int>(AMT_SIZE))));
+        amt_format_defaults(amount);
+        amount[AMT_SIZE - 1] = 0; // the currency text stays terminated
+        if (length < AMT_SIZE || std::memcmp(amount, stored, AMT_SIZE) != 0)
+            edit_put(widget, CURRED, -1, 0, amount, AMT_SIZE);
+    }
+    if (widget->type == WT_HORIZONTAL_SCALE || widget->type == WT_VERTICAL_SCALE)
+        prop_fset_widget(widget, FD_LENG, scale_text_width(widget));
+    prop_activex_names(widget);
+}
+
 int upgrade_font(int kind, void *object, void *)
 {
     manager_font_upgrade_edits(kind, object);
@@ -999,10 +1023,13 @@ int screen_file_load(KFILE *file, SmScreen **out, ScreenLoadStage *stage)
     pi_flags_reset_screen(loader.screen);
     if (screen_widget_by_name("qel_menu", loader.screen))
         loader.screen->flags |= SCR_HAS_QEL_MENU;
-    // ActiveX controls make their stored property names known as "ax_" properties.
+    // A report file's screen keeps its objects' presentation flags unless the application asks
+    // for the earlier behaviour.
+    if (file_header.kind == KW_KIND_REPORT && !(pr_qel7_word() & PR_QEL7_DISABLE_NEVER_PI))
+        loader.screen->flags |= SCR_REPORT_FILE;
     for (int i = 0; i < loader.screen->element_count; i++)
         if (SmElement *element = loader.screen->elements[i]; element && element_is_first(element))
-            prop_activex_names(element->widget);
+            fields_after_load(element->widget);
     if (loader.version < kVersionFonts)
         screen_walk_objects(loader.screen, upgrade_font, nullptr);
     *out = loader.screen;

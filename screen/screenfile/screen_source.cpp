@@ -774,7 +774,9 @@ bool build_field(Builder &b, const Line &line)
     long long shift_length = 0, shift_increment = 0, shift_flags = 0, listbox = -1;
     long long maximum = 0, increment = 0, scroll_flags = 0;
     bool scrolling = s.has("max_occurrences");
-    if (!s.get(b, "max_data_length", shift_length, length, 255, false) ||
+    // A scale's data is its value's text, which may be shorter than its bar.
+    const bool scale = type == WT_HORIZONTAL_SCALE || type == WT_VERTICAL_SCALE;
+    if (!s.get(b, "max_data_length", shift_length, scale ? 1 : length, 255, false) ||
         !s.get(b, "shift_increment", shift_increment, 0, 255, false) ||
         !s.get(b, "hor_scroll_bar", shift_flags, 0, 255, false) ||
         !s.get(b, "listbox_type", listbox, 0, 127, false) ||

@@ -18,6 +18,9 @@
 #include "vnt/sm_rules.h"
 #include "vnt/sm_startup.h"
 #include "vnt/sm_array.h"
+#include "vnt/pr_compat.h"
+#include "vnt/rw_hooks.h"
+#include "screen/field/field_number.h"
 #include "vnt/sm_kfile.h"
 
 #include <climits>
@@ -1048,6 +1051,64 @@ TEST_F(ScreenFiles, SavingTellsTheDatabaseManagerAndScrollsArraysBack)
     EXPECT_EQ(screen_occurrence_text(loaded->elements[0]->widget, 4), "line 4");
     EXPECT_EQ(screen_occurrence_text(loaded->elements[0]->widget, 1), "line 1");
     screen_free(loaded);
+}
+
+// Reading a screen completes what its widgets need before anything uses them: an amount format
+// gets its defaults (a stored fill byte 0 becomes a blank, so a formatted amount shows), and a
+// scale the data length its values need, which reads back as it was written.
+TEST(ScreenFileFields, ReadingCompletesAmountFormatsAndScales)
+{
+    const std::string source = screen_line(2) + field_line(1, 2, 2, 1, 0) +
+                               "  edit name \"amount\"\n  edit edit47 raw "
+                               "\"\\x00\\x00\\x00\\x00\\x00.\\x00\\x00\\x02\\x00r\\x00\\x00\\x00\\x00\\x00\\x00\"\n" +
+                               field_line(2, 4, 2, 1, WT_HORIZONTAL_SCALE) +
+                               "  edit name \"pain\"\n  edit range_low \"0\"\n  edit range_high \"100\"\n";
+    SmScreen *loaded = nullptr;
+    ASSERT_EQ(load(compiled_source(source), &loaded), 0);
+    SmWidget *amount = loaded->elements[0]->widget;
+    int length = 0;
+    const unsigned char *format = edit_find_sub(amount->head.ext, CURRED, -1, &length);
+    ASSERT_NE(format, nullptr);
+    EXPECT_EQ(format[AMT_FILL], ' ');
+    SmScreen *previous = screen_set_current(loaded);
+    EXPECT_EQ(sm_amt_format(1, "12.5"), 0);
+    char shown[16] = {};
+    sm_getfield(shown, 1);
+    EXPECT_STREQ(shown, "  12.5"); // blanks fill the field before the number
+    screen_set_current(previous);
+    SmWidget *pain = loaded->elements[1]->widget;
+    EXPECT_EQ(pain->length, 6);
+    EXPECT_EQ(widget_data_length(pain), 3) << "\"100\" is the longest value";
+    const Bytes saved = written(loaded);
+    screen_free(loaded);
+    ASSERT_EQ(load(saved, &loaded), 0) << "a scale's data shorter than its bar reads back";
+    EXPECT_EQ(written(loaded), saved);
+    screen_free(loaded);
+}
+
+// A screen read from a report file carries the report-file flag, unless the application's
+// compatibility word asks for the earlier behaviour.
+TEST(ScreenFileFields, AReportFileScreenIsMarked)
+{
+    SmScreen *screen = screen_new("report", 10, 40);
+    Bytes bytes = written(screen);
+    screen_free(screen);
+    bytes[8] = KW_KIND_REPORT;
+    RwCtrlHook kept = sm_rw_set_ctrl_hook([](int, long, void *) { return 0; });
+    for (bool earlier : {false, true}) {
+        pr_qel7_set(PR_QEL7_DISABLE_NEVER_PI, earlier ? 1 : 0);
+        SmScreen *loaded = nullptr;
+        ASSERT_EQ(load(bytes, &loaded), 0);
+        EXPECT_EQ((loaded->flags & SCR_REPORT_FILE) != 0, !earlier);
+        screen_free(loaded);
+    }
+    pr_qel7_set(PR_QEL7_DISABLE_NEVER_PI, 0);
+    sm_rw_set_ctrl_hook(kept);
+    bytes[8] = KW_KIND_SCREEN;
+    SmScreen *plain = nullptr;
+    ASSERT_EQ(load(bytes, &plain), 0);
+    EXPECT_EQ(plain->flags & SCR_REPORT_FILE, 0u);
+    screen_free(plain);
 }
 
 } // namespace
