@@ -328,6 +328,21 @@ int read_groups(Loader &loader, Cursor body, int count)
         }
         if (!entry.ok)
             return kFormat;
+        // Each member counts at most its share of the largest total, so that an unlimited
+        // member leaves room for the others' positions.
+        if (group->member_count > 0) {
+            const long cap = INT_MAX / group->member_count;
+            long total = 0;
+            for (int i = group->first_index; i <= group->last_index && i < screen->element_count; i++) {
+                SmElement *element = screen->elements[i];
+                auto *member = element && element_is_first(element)
+                                   ? reinterpret_cast<GroupMember *>(ext_find(element->widget->head.ext, EXT_GROUP_MEMBER))
+                                   : nullptr;
+                if (member && member->group == group)
+                    total += std::min<long>(member->occurrences, cap);
+            }
+            group->total_occurrences = static_cast<int>(std::min<long>(total, INT_MAX));
+        }
         if (entry.left() > 1 && edit_list_attach(group, entry.at, entry.left()) != 0)
             return kFormat;
     }

@@ -1111,4 +1111,20 @@ TEST(ScreenFileFields, AReportFileScreenIsMarked)
     screen_free(plain);
 }
 
+// A group's total counts each member at most its share of the largest total: an unlimited
+// scrolling member leaves room for the positions of the others.
+TEST(ScreenFileFields, AGroupTotalCountsEachMemberAtMostItsShare)
+{
+    const std::string source = screen_line(4) +
+                               "field 1 start_row=2 start_column=2 length=6 array_size=3 row_step=1 column_step=0 "
+                               "attrib=0x0007 field_bits=0x00000000 widget_type=7 hidden=0 max_occurrences=0 "
+                               "scroll_increment=2 scroll_flags=0x00\n" +
+                               field_line(4, 6, 2, 1, WT_CHECK_BOX) + "group 1 flags=0x00 members=1,4\n  edit name \"g\"\n";
+    SmScreen *loaded = nullptr;
+    ASSERT_EQ(load(compiled_source(source), &loaded), 0);
+    ASSERT_EQ(loaded->group_count, 2);
+    EXPECT_EQ(loaded->groups[1]->total_occurrences, INT_MAX / 2 + 1);
+    screen_free(loaded);
+}
+
 } // namespace
