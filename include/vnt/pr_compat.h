@@ -17,6 +17,9 @@ extern "C" {
 #define PR_QEL7_MIR420_WIDGET_SIZE 0x800000u /* lines and boxes are as thick as their border */
 #define PR_QEL7_DISABLE_NEVER_PI 0x100u /* report screens are read as other screens */
 
+/* Bits of the QEL-5 compatibility word that the runtime base reads. */
+#define PR_QEL5_NO_MDT_EXPHIDE_BIT 0x1u /* fields written during screen entry are not marked modified */
+
 unsigned int pr_qel5_word(void);
 /* Sets (on non-zero) or clears the bits of mask; answers the previous word. */
 unsigned int pr_qel5_set(unsigned int mask, int on);

@@ -226,10 +226,7 @@ int open_loaded(SmScreen *screen, int row, int column, int format)
         screen->name = sm_strdup(opening_name);
     screen_menu_setup(screen, format);
     screen_fields_start(screen);
-    // Once the screen is open the control-string hook may fill it in (its "qel_name" field).
-    if (screen_open_finish(0) && sm_cur_screen == screen)
-        if (ScreenRecordHook hook = screen_read_hook_get(SCREEN_HOOK_CTRLSTR))
-            hook(1, screen, nullptr, nullptr);
+    screen_open_finish(0);
     return 0;
 }
 

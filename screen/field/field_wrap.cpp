@@ -115,6 +115,24 @@ int fref_ww_put(FieldRef *ref, const char *text)
     return fref_ww_write(ref, text ? text : "", trimmed_length(text), -1);
 }
 
+int fref_ww_truncate(FieldRef *ref, int length)
+{
+    ScrollStoreRecord *core = wrapped_store(ref);
+    if (!core || length < 0)
+        return -1;
+    int total = ww_text_length(core);
+    if (total <= length)
+        return 0;
+    SmElement *element = fref_element(ref);
+    sm_screen_event(SM_EVENT_TEXT_SAVED, ref->length, element->field_no, ref->occurrence, element);
+    if (ww_delete_text(core, length, total - length) < 0)
+        return -1;
+    PiWrapChange what{element, length, total, 0};
+    if (!element_never_shown(element))
+        pi_control(PI_CTL_WRAP_RANGE_CHANGED, 0, &what);
+    return 0;
+}
+
 int fref_ww_length(const FieldRef *ref)
 {
     ScrollStoreRecord *core = wrapped_store(ref);

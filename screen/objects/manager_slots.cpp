@@ -237,6 +237,12 @@ void manager_screen_font_apply(SmScreen *screen)
         manager_slots.screen_font_apply(screen);
 }
 
+void manager_obj_font_refresh(void *object)
+{
+    if (manager_slots.obj_font_refresh)
+        manager_slots.obj_font_refresh(object);
+}
+
 int manager_ascroll(int field_no, int occurrence)
 {
     return manager_slots.ascroll ? manager_slots.ascroll(field_no, occurrence) : -1;

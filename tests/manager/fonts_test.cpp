@@ -20,6 +20,7 @@
 #include "property/core/pr_shared.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/obj_build.h"
+#include "screen/objects/obj_lifecycle.h"
 #include "screen/objects/obj_model.h"
 #include "screen/objects/pi_flags.h"
 #include "screen/screenfile/screen_file.h"
@@ -520,6 +521,24 @@ TEST_F(ObjectFonts, ACopyGetsItsFontInItsNewScreen)
     for (const auto &r : requests())
         computed += r.first == 4609;
     EXPECT_EQ(computed, 2) << "each copy's font is told to the presentation interface";
+}
+
+// A widget copied into another screen has its font computed there, as labels and boxes do.
+TEST_F(ObjectFonts, ACopiedWidgetGetsItsFontInItsNewScreen)
+{
+    ASSERT_EQ(screen_elements_reserve(screen, 1), 0);
+    SmWidget *field = widget_new(screen, 1, 1, 8, 1, 1, 0, 6, 0);
+    ASSERT_NE(field, nullptr);
+    pi_set_control_hook(record);
+    give_font(screen, "Courier", 0);
+    give_font(other, "Times", 0);
+    SmWidget *copy = widget_copy(other, field);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(face_flag(copy), "Times");
+    int told = 0;
+    for (const auto &r : requests())
+        told += r.first == 4609;
+    EXPECT_GE(told, 1) << "the copy's font is told to the presentation interface";
 }
 
 TEST_F(ObjectFonts, AFreedLayoutAreaLeavesWhatItHeldToBeRefreshed)
