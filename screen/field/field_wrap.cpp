@@ -92,15 +92,13 @@ int fref_ww_write(FieldRef *ref, const char *text, int length, int offset)
     if (written < 0)
         return 0;
     int capacity = capacity_of(core);
-    // The window hears what was replaced: the characters under the new text, or, when the text
-    // was cut at the capacity, everything from the offset on.
-    int replaced_end = offset + replaced;
     if (offset + written > capacity) {
         ww_delete_text(core, capacity, ww_text_length(core) - capacity);
         written = capacity > offset ? capacity - offset : 0;
-        replaced_end = total;
     }
-    PiWrapChange what{element, offset, replaced_end, written};
+    // The window hears that the range the new text takes was replaced by it (a range past the
+    // old end of the text replaces what there was).
+    PiWrapChange what{element, offset, offset + written, written};
     if (!element_never_shown(element))
         pi_control(PI_CTL_WRAP_RANGE_CHANGED, 0, &what);
     return written;

@@ -1155,3 +1155,22 @@ TEST_F(Ldb, WordWrappedTextsCopyWholeInPieces)
     EXPECT_EQ(sm_lstore(), 0);
     EXPECT_EQ(whole(entry), "short now");
 }
+
+// A group's positions are reached through its reference: while the screen's fields bind to the
+// block (entry or exit processing), the block's group of the name is selected, tested and
+// deselected, on its own screen.
+TEST_F(Ldb, GroupPositionsReachTheBlocksGroupWhileTheScreenBinds)
+{
+    forms.add("ea", {}, 0, [](SmScreen *s, int next) { check_group(s, "pets", next, 4); });
+    load_active("ea");
+    ASSERT_NE(check_group(screen, "pets", 1, 4), nullptr);
+    screen_set_current(screen);
+    screen->flags |= SCR_IN_ENTRY_EXIT;
+    EXPECT_EQ(sm_select("pets", 3), 0);
+    EXPECT_EQ(sm_isselected("pets", 3), 1);
+    EXPECT_EQ(sm_deselect("pets", 1), 0);
+    EXPECT_EQ(sm_cur_screen, screen) << "the current screen comes back";
+    screen->flags &= ~SCR_IN_ENTRY_EXIT;
+    EXPECT_EQ(selections("pets", 4), "....") << "the screen's own group is untouched";
+    EXPECT_EQ(get("pets", 1, "ea"), "3");
+}
