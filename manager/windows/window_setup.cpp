@@ -266,7 +266,7 @@ int screen_open_finish(int flag)
         const bool current = sm_cur_screen == screen && screen->window_id == number;
         // Entry processing that closed its window ends the opening; one that opened another
         // window over it leaves this one to be finished below.
-        if (!current && !window_on_stack(number))
+        if (!current && !screen_stack_has_id(number))
             return 0;
         // While its fields still bind to the local data block, the block is copied in.
         if (current && (screen->flags & SCR_IN_ENTRY_EXIT))
@@ -325,14 +325,14 @@ void screen_entry_exit(int flags)
             script_screen_module(run, static_cast<std::size_t>(edit_run_length(run)));
             if (!sm_cur_screen)
                 return;
-            elsewhere = sm_cur_screen != screen || !window_on_stack(number);
+            elsewhere = sm_cur_screen != screen || !screen_stack_has_id(number);
         }
         if (!elsewhere)
             sm_screen_event(SM_EVENT_WINDOW, flags, 0, 0, screen->name);
     }
     // The Java bridge hears of the entry of the application's own screens before their entry
     // function runs, and of their exit after the exit function.
-    auto still_here = [&] { return !elsewhere && sm_cur_screen == screen && window_on_stack(number); };
+    auto still_here = [&] { return !elsewhere && sm_cur_screen == screen && screen_stack_has_id(number); };
     if (entry && still_here() && !(screen->flags & SCR_SYSTEM_WINDOW)) {
         SmJavaEvent offered{screen, nullptr, 0, flags, 0};
         sm_java_event(SM_JAVA_EV_SCREEN_ENTRY, &offered);
@@ -343,7 +343,7 @@ void screen_entry_exit(int flags)
         SmJavaEvent offered{screen, nullptr, 0, flags, 0};
         sm_java_event(SM_JAVA_EV_SCREEN_EXIT, &offered);
     }
-    if (!window_on_stack(number))
+    if (!screen_stack_has_id(number))
         return;
     screen->flags = (screen->flags & ~SCR_OPENING) | (remembered & SCR_OPENING);
     if (!(remembered & SCR_IN_ENTRY_EXIT))

@@ -258,7 +258,7 @@ int block_count(SmWidget *array, SmScreen *entry)
 // Before the block is copied into a scrolling screen array, the array's stores are cut so that
 // occurrences the block does not fill are not left over from before (nor kept beyond what the
 // block and the screen hold), and the view is moved back inside what remains.
-void fit_array(SmWidget *widget, SmScreen *entry)
+void ldb_fit_array(SmWidget *widget, SmScreen *entry)
 {
     ScrollRecord *scroll = widget->scroll;
     SmScreen *screen = widget->head.owner;
@@ -286,7 +286,7 @@ void fit_array(SmWidget *widget, SmScreen *entry)
     long first = target - rows + 1;
     if (static_cast<unsigned long>(scroll->store.first_displayed) > static_cast<unsigned long>(first))
         sm_array_scroll_on(screen, widget_first_field(widget), static_cast<int>(first), -1);
-    sm_sync_set_count(scroll, static_cast<int>(target));
+    sm_sync_scroll_to(scroll, static_cast<int>(target));
 }
 
 struct CopyWalk {
@@ -304,7 +304,7 @@ int copy_named(SmWidget *widget, const char *, void *data)
         return 0;
     if (walk->into_screen) {
         if (!walk->careful && obj_kind(block) == SM_OBJ_WIDGET && widget->scroll && widget->scroll->increment != 0)
-            fit_array(widget, walk->entry);
+            ldb_fit_array(widget, walk->entry);
         copy_field(block, widget, walk->careful);
     } else if (!read_only_entry(block)) {
         if (!copy_field(widget, block, false))
@@ -429,7 +429,7 @@ int one_field(int careful, SmScreen *entry, bool entry_given, int field_no, cons
         return -2;
     if (into_screen) {
         if (!careful && obj_kind(block) == SM_OBJ_WIDGET && widget->scroll && widget->scroll->increment != 0)
-            fit_array(widget, entry);
+            ldb_fit_array(widget, entry);
         copy_field(block, widget, careful != 0);
         return 0;
     }
