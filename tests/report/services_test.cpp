@@ -47,6 +47,8 @@ int control_seven(const char *text)
 int db_answer_to_check = -3;
 int db_hook(int request, long, void *data)
 {
+    if (!data)
+        return 0; // a request without a statement (a screen being saved)
     calls().push_back(std::to_string(request) + ":" + static_cast<const char *>(data));
     if (request == 4)
         return db_answer_to_check;
