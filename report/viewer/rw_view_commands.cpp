@@ -30,6 +30,7 @@
 #include "vnt/sm_filebox.h"
 #include "vnt/sm_keys.h"
 #include "vnt/sm_menu.h"
+#include "vnt/sm_messages.h"
 #include "vnt/sm_msgbox.h"
 #include "vnt/sm_mswin.h"
 #include "vnt/sm_options.h"
@@ -326,6 +327,12 @@ void file_save()
     RwViewer &viewer = rw_viewer();
     if (!viewer.view || viewer.file.empty())
         return;
+    // Saved now, the copy would hold only the pages written so far, and the view would move to
+    // it while the run goes on writing the file it left.
+    if (rw_view_running()) {
+        sm_quiet_err("%MuThe report is still running: save it when it is finished.");
+        return;
+    }
     char name[1024] = "";
     // The same file type as Open names, so that the two boxes read alike.
     sm_filetypes("Report Output (*.rwm)", "*.rwm");

@@ -185,6 +185,8 @@ int rw_view_open(const char *file, int mode, const RwRunRequest *request)
     return 0;
 }
 
+bool rw_view_running() { return rw_viewer().view && !rw_viewer().suffix.empty(); }
+
 std::string rw_view_status_text()
 {
     const RwViewer &viewer = rw_viewer();

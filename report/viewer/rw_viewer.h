@@ -109,6 +109,8 @@ void rw_view_close();
 int rw_view_progress(int stage);
 // The status line text and the menu states of the viewer as they stand (tests and the update).
 std::string rw_view_status_text();
+// A live view a run still writes: its file holds only the pages written so far.
+bool rw_view_running();
 // The viewer window's viewport kept between openings.
 void rw_view_viewport_save();
 void rw_view_viewport_restore();
