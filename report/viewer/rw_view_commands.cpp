@@ -302,6 +302,11 @@ void scroll_sideways(bool right)
 
 void file_open()
 {
+    // Another file in the view would leave the run writing to a view no longer shown.
+    if (rw_view_running()) {
+        sm_quiet_err("%MuThe report is still running: open a file when it is finished.");
+        return;
+    }
     char name[1024] = "";
     sm_filetypes("Report Output (*.rwm)", "*.rwm");
     const int chosen = sm_filebox(name, sizeof name, ".", "*.rwm", "Open Report Output File", FB_OPEN);
