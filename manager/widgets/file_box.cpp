@@ -16,6 +16,7 @@
 
 #include "foundation/hooks/hooks_internal.h"
 #include "foundation/hooks/pi_hooks.h"
+#include "foundation/options/manager_flags.h"
 #include "foundation/os/os_charset.h"
 #include "foundation/os/os_host.h"
 #include "manager/input/input_loop.h"
@@ -668,6 +669,7 @@ int sm_filebox(char *buffer, int size, const char *directory, const char *filter
 {
     if (buffer && size > 0)
         buffer[0] = '\0';
+    SuppressFlagCleared suppress;
     std::string path, start;
     int result;
     try {
