@@ -275,8 +275,9 @@ void pi_caret_update()
                        PI_CARQ_WINDOWS);
     request.flags |= still_waiting;
     state.flags &= ~PI_CARET_DEFERRED;
-    // In-place editing concerns grid cells only: other fields do not trouble the driver.
-    if (screen && pi_obj_shown_kind(pi_obj_of_elem(current_element(screen))) == PI_KIND_GRID_COLUMN)
+    // The driver decides whether the current field is a grid cell to edit in place (and ends an
+    // edit the cursor left).
+    if (screen)
         pi_driver_call(PI_OP_GRID_EDIT, 0, screen);
 }
 
