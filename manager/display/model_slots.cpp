@@ -110,6 +110,8 @@ void sm_model_slots_fill()
     slots.tabcard_reassign = sm_tabcard_reassign;
     slots.tabcard_destroy = sm_tabcard_destroy;
     slots.font_upgrade_edits = sm_font_upgrade_edits;
+    slots.screen_font_apply = sm_screen_font_apply;
+    slots.obj_font_refresh = sm_obj_font_refresh;
     slots.ascroll = sm_ascroll;
     slots.gofield = sm_gofield;
     slots.o_gofield = sm_o_gofield;

@@ -27,6 +27,7 @@
 #include "vnt/sm_field.h"
 #include "vnt/pr_compat.h"
 #include "vnt/sm_keys.h"
+#include "vnt/sm_messages.h"
 #include "vnt/sm_options.h"
 #include "vnt/sm_rules.h"
 #include "vnt/sm_screen_event.h"
@@ -238,11 +239,20 @@ int text_insdel(InputKey *k)
             sm_screen_event(kEventInsDel, k->key, field_no, 0, element) == 0)
             return IN_REFUSED;
     }
-    if (k->key == INSL)
-        sm_o_ioccur(field_no, occurrence, 1);
-    else
-        sm_o_doccur(field_no, occurrence, 1);
     int maximum = sm_max_occur(field_no);
+    if (k->key == INSL) {
+        // An array that holds its maximum takes no row: the key is refused with the reason,
+        // not only the bell.
+        if (sm_o_ioccur(field_no, occurrence, 1) == 0 && maximum > 1) {
+            std::string text = sm_msg_get(SM_NO_ROOM_FOR_ROW);
+            if (std::size_t at = text.find("%s"); at != std::string::npos)
+                text.replace(at, 2, std::to_string(maximum));
+            sm_input_refused_because(text.c_str());
+            return IN_REFUSED;
+        }
+    } else {
+        sm_o_doccur(field_no, occurrence, 1);
+    }
     if (maximum > 0 && occurrence > maximum)
         occurrence = maximum;
     // A new occurrence is empty: typing starts at its start, not at the column the cursor had in

@@ -106,8 +106,8 @@ int set_menu_idle(PropRequest *r)
 }
 
 // The current component system; only a registered one can be made current.
-int get_component_system(PropRequest *r) { return answer_int(r, sm_obj_current_system()); }
-int set_component_system(PropRequest *r)
+int pr_component_system_get(PropRequest *r) { return answer_int(r, sm_obj_current_system()); }
+int pr_component_system_set(PropRequest *r)
 {
     return sm_obj_set_current_system(r->ival) == 0 ? 0 : PR_E_RANGE;
 }
@@ -206,7 +206,7 @@ const PropDescriptor general_rows[] = {
     {PR_ID, 0, 0, pr_id_get, nullptr},
     {PR_WIDGET_TYPE, 0, 0, pr_widget_type_get, nullptr},
     {PR_MENU_IDLE_TIMEOUT, 0, 0, get_menu_idle, set_menu_idle},
-    {PR_CURRENT_COMPONENT_SYSTEM, 0, 0, get_component_system, set_component_system},
+    {PR_CURRENT_COMPONENT_SYSTEM, 0, 0, pr_component_system_get, pr_component_system_set},
     {PR_MAX_BUNDLES, 0, 0, get_max_bundles, set_max_bundles},
     {PR_PROVIDER_URL, 0, 0, get_provider_url, set_provider_url},
     {PR_TOOLTIP_STYLE, 0, 0, get_tooltip_style, set_tooltip_style},

@@ -1,10 +1,11 @@
 // The interaction loop: while a report is produced, or its progress window is up, the user's
-// keys still act. The loop runs the runtime's own input loop re-entrantly for as long as keys
-// are waiting and returns as soon as none is left, so that the report goes on at once; a timer
-// of its own pushes back a key without a control string when the input goes quiet inside a
-// key's work (a key that waits for more), which ends the loop too. For the loop's duration the runtime's timers are
-// replaced by that one, the screen-editor flag is off and EXIT and CLWIN are not remapped, so
-// that they close the window they are pressed in; everything is put back afterwards.
+// keys still act. The loop is entered only when a key is waiting, and runs the runtime's own
+// input loop re-entrantly until the input goes quiet for one interval: its timer then pushes
+// back a key without a control string, which ends the loop (a run pays that interval once for
+// each burst of keys typed while it works, never when nothing was typed). For the loop's
+// duration the runtime's timers are replaced by that one, the screen-editor flag is off and
+// EXIT and CLWIN are not remapped, so that they close the window they are pressed in;
+// everything is put back afterwards.
 #include "report/services/rw_services.h"
 
 #include "foundation/hooks/hooks_internal.h"
@@ -101,9 +102,6 @@ int rw_interaction_loop(int interval)
             }
             if (sm_wcount() < start)
                 break;
-            // Waiting for the tick here would hold the report for it after every page.
-            if (!sm_keyhit(0))
-                break;
         }
     }
     looping = outer_looping;
@@ -118,7 +116,7 @@ int rw_interaction_tick(int event)
     // Event 0: the interval passed while the runtime waited and no key came.
     if (event != 0 || !looping)
         return 0;
-    if (sm_wcount() > windows_at_start || sm_mouse_deferred_click_holds())
+    if (sm_wcount() > windows_at_start || sm_mouse_deferred_click_holds() || sm_keyhit(0))
         return 0;
     sm_ungetkey(kRwTickKey);
     return -1;

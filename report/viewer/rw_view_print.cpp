@@ -344,8 +344,9 @@ extern "C" int sm_rw_view_page_setup_entry(const char *, int flags)
         settings.paper = typed;
     else
         sm_n_putfield("paper_sizes", kPaperInForce);
+    // The size box shows the size in force: the custom size, or a named paper's own size.
     if (!settings.custom_size.empty() || !settings.paper.empty())
-        sm_n_putfield("custom_size", settings.custom_size.empty() ? settings.paper.c_str() : settings.custom_size.c_str());
+        sm_n_putfield("custom_size", rw_print_paper_text(settings).c_str());
     rw_group_select("GOrient", settings.orientation == 1 ? 2 : 1, 1);
     sm_n_putfield("lm", rw_print_margin_in_force(settings, 'l').c_str());
     sm_n_putfield("rm", rw_print_margin_in_force(settings, 'r').c_str());

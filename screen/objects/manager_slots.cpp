@@ -243,6 +243,18 @@ int manager_font_upgrade_edits(int kind, void *object)
     return manager_slots.font_upgrade_edits ? manager_slots.font_upgrade_edits(kind, object) : 0;
 }
 
+void manager_screen_font_apply(SmScreen *screen)
+{
+    if (manager_slots.screen_font_apply)
+        manager_slots.screen_font_apply(screen);
+}
+
+void manager_copy_font_refresh(void *object)
+{
+    if (manager_slots.obj_font_refresh)
+        manager_slots.obj_font_refresh(object);
+}
+
 int manager_ascroll(int field_no, int occurrence)
 {
     return manager_slots.ascroll ? manager_slots.ascroll(field_no, occurrence) : -1;

@@ -72,6 +72,8 @@ struct ScreenManagerSlots {
     void (*tabcard_reassign)(void *object, int flags); // sm_tabcard_reassign
     void (*tabcard_destroy)(SmWidget *card_widget); // sm_tabcard_destroy
     int (*font_upgrade_edits)(int kind, void *object); // sm_font_upgrade_edits
+    void (*screen_font_apply)(SmScreen *screen); // sm_screen_font_apply
+    int (*obj_font_refresh)(void *object); // sm_obj_font_refresh
 
     // The screen manager's entry points the model calls (include/vnt/): scrolling an array and
     // moving the cursor (validation), field timers, laying out a line of text (the word-wrap
@@ -145,6 +147,10 @@ int manager_tabcard_assign(SmArea *deck_area, SmWidget *card_widget, TabCard *ca
 void manager_tabcard_reassign(void *object, int flags);
 void manager_tabcard_destroy(SmWidget *card_widget);
 int manager_font_upgrade_edits(int kind, void *object);
+// Applies a screen's font to the objects that inherit it, when it was changed.
+void manager_screen_font_apply(SmScreen *screen);
+// Computes an object's font from its edits (and what it inherits).
+void manager_copy_font_refresh(void *object);
 // The screen manager's entry points (include/vnt/)
 int manager_ascroll(int field_no, int occurrence);
 int manager_gofield(int field_no);

@@ -92,6 +92,129 @@ TEST_F(SampleTmux, ThePatientFormKeepsWhatWasTypedAcrossTheNotesForm)
     end_with_esc(status);
 }
 
+// Every way out of the sample asks, as Esc does, once something was typed on the patient form:
+// Options, Exit and the window menu's Close (they ended it at once), Ctrl-C (the terminal's
+// interrupt ended it), also from the notes form, the find window and the patients list. No keeps
+// everything; Yes ends the sample.
+TEST_F(SampleTmux, EveryWayOutAsksWhenThePatientRecordWasTyped)
+{
+    const std::string status = dir.file("status");
+    start_with_clinic(status);
+    if (HasFatalFailure())
+        return;
+    play({{{"C-k", "-l", "Jones"}, 4, "Name:       Jones"}});
+    const struct {
+        const char *what;
+        std::vector<std::string> keys;
+        std::string shown; // after No
+        std::vector<std::string> back;
+    } ways[] = {
+        {"Options, Exit", {"C-n", "Right", "-l", "x"}, "Form: vnmain", {}},
+        {"the window menu's Close", {"C-n", "-l", "C"}, "Form: vnmain", {}},
+        {"Ctrl-C", {"C-c"}, "Form: vnmain", {}},
+        {"Ctrl-C on the notes form", {"F3", "C-c"}, "Form: vnnotes", {"Escape"}},
+        {"Ctrl-C in the find window", {"F2", "C-c"}, "Form: vnmain", {}},
+        {"Ctrl-C on the patients list", {"F7", "C-c"}, "Patients: 30.", {"Escape"}},
+    };
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.what);
+        play({
+            {way.keys, -1, "End the sample? The patient record typed"},
+            {{"n"}, -1, way.shown},
+        });
+        EXPECT_EQ(pane().find("End the sample?"), std::string::npos) << pane();
+        EXPECT_FALSE(std::filesystem::exists(status)) << "the sample ended";
+        play({{way.back, 4, "Name:       Jones"}});
+    }
+    play({{{"C-c"}, -1, "End the sample?"}});
+    keys({"y"});
+    ASSERT_TRUE(wait_for_file(status)) << pane();
+    EXPECT_EQ(test_support::read_file(status), "0\n");
+}
+
+// The report viewer follows the terminal when it is resized: from 100x30 to 80x24 the window is
+// laid out to the smaller display as when it was opened there (it kept its size, clipped, with
+// the marks ^ v < > of a larger window on its border that Ctrl-L did not clear), and back.
+TEST_F(SampleTmux, TheReportViewerFitsTheTerminalWhenItIsResized)
+{
+    ASSERT_EQ(test_support::run_program(kSampleBuild + "/tools/qdbload",
+                                        {dir.path(), "vnclinic", std::string(VNT_SOURCE_DIR) + "/data/sample/vnclinic.sql"},
+                                        {}, dir.file("qdbload.out"), dir.file("qdbload.err")),
+              0);
+    const std::string status = dir.file("status");
+    start(status, "100", "30", "vnmain", "QDBDIR=" + dir.path() + "/");
+    ASSERT_TRUE(wait_for("Name:       Smith")) << pane();
+    play({
+        {{"F7"}, 2, "Patients: 30. F10 saves the changes."},
+        {{"F9"}, 29, "Page 1 of 2"},
+    });
+    std::string frame;
+    for (int i = 0; i < 84; i++)
+        frame += "\xe2\x94\x80";
+    EXPECT_TRUE(wait_for_line(28, "\xe2\x94\x94" + frame + "\xe2\x94\x80\xe2\x94\x98")) << pane();
+    std::string bottom = "\xe2\x94\x94";
+    for (int i = 0; i < 78; i++)
+        bottom += "\xe2\x94\x80";
+    bottom += "\xe2\x94\x98";
+    ASSERT_EQ(run({"resize-window", "-t", "app", "-x", "80", "-y", "24"}), 0);
+    EXPECT_TRUE(wait_for_line(22, bottom)) << pane();
+    EXPECT_TRUE(wait_for_line(2, "Page 1   \xe2\x94\x82")) << pane(); // not "^" on the border
+    EXPECT_TRUE(wait_for_line(23, "Page 1 of 2")) << pane();
+    ASSERT_EQ(run({"resize-window", "-t", "app", "-x", "100", "-y", "30"}), 0);
+    EXPECT_TRUE(wait_for_line(28, "\xe2\x94\x94" + frame + "\xe2\x94\x80\xe2\x94\x98")) << pane();
+    play({
+        {{"Escape"}, 2, "Patients: 30."},
+        {{"Escape"}, 4, "Name:       Smith"},
+    });
+    end_with_esc(status);
+}
+
+// The Documents form in a terminal: Tab goes from the document field to Letter and Edit picture
+// and round, never into the controls that show nothing here (it stopped on both, the word
+// processor's at row 9, column 50), and each button says on the message line that it needs
+// Windows (Edit picture seemed to do nothing).
+TEST_F(SampleTmux, TheDocumentsFormTabsOverWhatATerminalCannotShowAndSaysWhatNeedsWindows)
+{
+    const std::string status = dir.file("status");
+    start(status, "80", "24");
+    ASSERT_TRUE(wait_for("Name:       Smith")) << pane();
+    play({{{"F5"}, -1, "The document tree shows on Windows only."}});
+    for (const char *at : {"14,4", "50,6", "62,6", "14,4"}) {
+        EXPECT_TRUE(wait_for_cursor(at)) << at << " " << cursor();
+        keys({"Tab"});
+    }
+    EXPECT_TRUE(wait_for_cursor("50,6")) << cursor();
+    play({
+        {{"Tab", "Enter"}, 23, "Edit picture needs Windows"},
+        {{"BTab", "Enter"}, 23, "Letter needs Windows"},
+        {{"Escape"}, 4, "Name:       Smith"},
+    });
+    end_with_esc(status);
+}
+
+// The billing total follows the fees however the notes form is left or cleared: a fee typed and
+// the form left at once with Esc (the total was worked out only when the fee was left), and the
+// form cleared with Ctrl-U (the fees went, the total stayed).
+TEST_F(SampleTmux, TheBillingTotalFollowsTheFeesHoweverTheFormIsLeftOrCleared)
+{
+    const std::string status = dir.file("status");
+    start(status, "80", "24");
+    ASSERT_TRUE(wait_for("Name:       Smith")) << pane();
+    play({
+        {{"F3"}, 2, "Form: vnnotes"},
+        {{"C-PageDown"}, 15, "Total:       45.00"},
+        {{"-l", "99"}, 12, "Visit fee:   99"},
+        {{"Escape"}, 4, "Name:       Smith"},
+        {{"F3"}, 2, "Form: vnnotes"},
+        {{"C-PageDown"}, 15, "Total:       99.00"},
+        {{"C-u", "y"}, 12, "Visit fee:" + std::string(19, ' ') + "\xe2\x94\x8c"},
+        {{}, 15, "Total:" + std::string(23, ' ') + "\xe2\x94\x82"},
+        {{"-l", "12", "Tab"}, 15, "Total:       12.00"},
+        {{"Escape"}, 4, "Name:       Smith"},
+    });
+    end_with_esc(status);
+}
+
 // A field entered by Tab (or Shift-Tab, an arrow, or a click) shows its text selected, and
 // what is typed replaces it; after a refused value the wrong text shows selected again, and is
 // replaced the same way. Home first keeps the text and types into it.
@@ -498,9 +621,10 @@ TEST_F(SampleTmux, TypingOverAPatientsListRowReplacesIt)
     end_with_esc(status);
 }
 
-// A number already used, typed into a new row of the patients list, is refused at F10 in words a
-// receptionist reads (the row and the number), with the cursor on that row's number; nothing is
-// saved and no row is lost from the screen: corrected, the rows save.
+// A number already used, typed into a new row of the patients list, is refused at F10: after the
+// runtime's message the sample says it in words a receptionist reads (the row and the number),
+// with the cursor on that row's number; nothing is saved and no row is lost from the screen:
+// corrected, the rows save.
 TEST_F(SampleTmux, ADuplicateNumberIsShownOnItsRowAndTheRowsStay)
 {
     ASSERT_EQ(test_support::run_program(kSampleBuild + "/tools/qdbload",
@@ -515,7 +639,9 @@ TEST_F(SampleTmux, ADuplicateNumberIsShownOnItsRowAndTheRowsStay)
         {{"C-o", "-l", "1001", "Tab", "-l", "Dup"}, 5, "1001    Dup"},
         // A row changed besides: it must not be lost when the save is refused.
         {{"Down", "Tab", "-l", "Anne"}, 6, "1001    Adams                 Anne"},
-        {{"F10"}, -1, "Row 1: the key 1001 is already used. Nothing was saved."},
+        // The runtime's own words first, then the sample's, with the cursor on the number.
+        {{"F10"}, -1, "Duplicate Key Found in Table View plist When Inserting or Updating"},
+        {{"Enter"}, -1, "Row 1: the key 1001 is already used. Nothing was saved."},
         {{"Home"}, 23, "The patient's number, digits only, unique"}, // the next key does its work
     });
     EXPECT_TRUE(wait_for_cursor("2,5")) << cursor();
@@ -530,6 +656,43 @@ TEST_F(SampleTmux, ADuplicateNumberIsShownOnItsRowAndTheRowsStay)
     EXPECT_TRUE(wait_for_line(5, "1001    Adams                 Anne")) << pane();
     keys({"Escape"});
     ASSERT_TRUE(wait_for_line(4, "Name:       Smith")) << pane();
+    end_with_esc(status);
+}
+
+// A row the form refused is not saved by F10 however the cursor left it (Down leaves a field
+// without checking it): the save checks every row it would write, says what is wrong, puts the
+// cursor on it and writes nothing; nor is a new row without its number saved (it was saved as
+// patient 0). Corrected, the rows save.
+TEST_F(SampleTmux, TheSaveOfThePatientsListChecksEveryRowItWrites)
+{
+    const std::string status = dir.file("status");
+    start_with_clinic(status);
+    if (HasFatalFailure())
+        return;
+    play({
+        {{"F7"}, 2, "Patients: 30. F10 saves the changes."},
+        {{"C-o", "-l", "1031", "Tab", "-l", "Test", "Tab", "-l", "Future", "Tab", "-l", "2030-01-01", "Tab"}, 23,
+         "The date of birth is after today."},
+        {{"Down"}, 23, "The date of birth, year-month-day"},
+        {{"F10"}, 23, "The date of birth is after today."},
+        {{"Home"}, 2, "Nothing was saved: row 1 needs correcting."}, // the next key does its work
+    });
+    EXPECT_TRUE(wait_for_cursor("48,5")) << cursor() << pane();
+    play({
+        {{"C-k", "-l", "1930-01-01", "F10"}, 2, "Saved: 1 row(s) written."},
+        {{"Escape"}, 4, "Name:       Smith"},
+        {{"F7"}, 2, "Patients: 31. F10 saves the changes."},
+        // A new row with no number.
+        {{"C-o", "Tab", "Tab", "Tab", "-l", "1950-01-01", "F10"}, 23, "Row 1: a new row needs its key. Nothing was saved."},
+        {{"Home"}, 2, "Nothing was saved: row 1 needs correcting."},
+    });
+    EXPECT_TRUE(wait_for_cursor("2,5")) << cursor() << pane();
+    play({
+        {{"-l", "1032", "F10"}, 2, "Saved: 1 row(s) written."},
+        {{"Escape"}, 4, "Name:       Smith"},
+        {{"F7"}, 2, "Patients: 32. F10 saves the changes."},
+        {{"Escape"}, 4, "Name:       Smith"},
+    });
     end_with_esc(status);
 }
 
@@ -1214,11 +1377,12 @@ TEST_F(SampleTmux, TheViewerShowsEachPageFromItsTopUnderItsKeyLine)
         {{}, 23, "Page 2 of 2"},
         {{}, 3, "Patients of the clinic                Date:"},
         {{}, 2, key_line + "2"},
-        // Up past its top: page 1 from its bottom; F7 its top, and up from there it stays.
+        // Up past its top: page 1 from its bottom; F7 its top, and up from there round to its
+        // bottom.
         {{"F10"}, 23, "Page 1 of 2"},
         {{}, -1, "1019  Roberts"},
         {{"F7"}, 3, "Patients of the clinic"},
-        {{"F10"}, 3, "Patients of the clinic"},
+        {{"F10"}, -1, "1019  Roberts"},
         {{}, 23, "Page 1 of 2"},
         // The last page reached by its key shows from its top, whatever was shown before.
         {{"F9", "F8"}, 23, "Page 2 of 2"},
