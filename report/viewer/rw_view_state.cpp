@@ -117,6 +117,10 @@ RwmView *rw_view_current() { return rw_viewer().view; }
 void rw_view_close()
 {
     RwViewer &viewer = rw_viewer();
+    // A run still writing the view stops with it: a print or save waiting for its end is not made.
+    rw_view_print_waiting_end(0);
+    rw_view_save_waiting_end(0);
+    viewer.suffix.clear();
     rw_mtf_close_view(viewer.view);
     viewer.view = nullptr;
     if (!viewer.temp.empty())
@@ -181,6 +185,8 @@ int rw_view_open(const char *file, int mode, const RwRunRequest *request)
     }
     return 0;
 }
+
+bool rw_view_running() { return rw_viewer().view && !rw_viewer().suffix.empty(); }
 
 std::string rw_view_status_text()
 {
@@ -314,6 +320,10 @@ int rw_view_progress(int stage)
         if (rw_error_worst() != 0) {
             rw_report_screen_close(RW_OPEN_NO_TM_EVENTS);
             rw_view_viewport_save();
+        } else {
+            // The print before the save: saving a temporary view opens the copy in its place.
+            rw_view_print_waiting_end(1);
+            rw_view_save_waiting_end(1);
         }
     }
     sm_delay_cursor(cursor);
