@@ -173,9 +173,7 @@ TEST_F(FieldText, EmptyTextInADateTimeFieldWritesNowAsValidated)
     ASSERT_EQ(edit_set_str(w, SDATETIME, "n%4y"), 0);
     std::memcpy(w->first->data, "hello ", 6);
     std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    const std::string year = std::to_string(local.tm_year + 1900);
+    const std::string year = std::to_string(std::localtime(&now)->tm_year + 1900);
     EXPECT_EQ(sm_putfield(1, ""), 0);
     EXPECT_EQ(data(w), year + "  ");
     EXPECT_TRUE(w->first->bits[0] & 0x20) << "N_VALIDED";
