@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "manager/display/screen_mode.h"
+#include "manager/display/sm_display.h"
 #include "manager/messages/sm_msgline.h"
 #include "platform/term/term_record.h"
 #include "tests/ksl/ksl_support.h"
@@ -14,6 +15,9 @@
 #include "vnt/sm_bundle.h"
 #include "vnt/sm_keys.h"
 #include "vnt/sm_memory.h"
+#include "vnt/sm_menu.h"
+#include "vnt/sm_formlist.h"
+#include "vnt/sm_options.h"
 #include "vnt/sm_options.h"
 #include "vnt/sm_startup.h"
 
@@ -355,12 +359,33 @@ TEST_F(KslService, ShellHandsTheTerminalBackAndWaitsWhenAsked)
     EXPECT_EQ(sm_screen_mode(), 1);
     EXPECT_EQ(messages(), "");
 
-    // The output stays until a key, whichever it is; the prompt is taken away again.
-    term_record_input("x");
+    // The output stays until the message is acknowledged; meanwhile no window, menu or menu
+    // driver is in force and the message goes to the message line.
+    int was_active = sm_display_set_active(1);
+    static int menu_level_seen;
+    static bool driver_seen;
+    SmMenuDriver driver = sm_menu_driver_set(+[](int, int, void *) -> int * { return nullptr; });
+    int level = sm_menu_state_set(0);
+    sm_option(MESSAGE_WINDOW, 1);
+    auto before = sm_set_msg_hook(+[](const char *, int) {
+        menu_level_seen = sm_menu_state();
+        driver_seen = sm_menu_driver() != nullptr;
+        return 0; // shown on the line as well
+    });
+    term_record_input(" ");
     term_record_output();
     EXPECT_EQ(sm_shell("make all", 1), 0);
     EXPECT_NE(term_record_output().find(sm_msg_get(QM_HITSPACE)), std::string::npos);
-    EXPECT_EQ(sm_msgline_current(nullptr), nullptr);
+    const char *line = sm_msgline_current(nullptr);
+    EXPECT_TRUE(!line || std::string(line) != sm_msg_get(QM_HITSPACE)) << line;
+    EXPECT_EQ(menu_level_seen, -1);
+    EXPECT_FALSE(driver_seen);
+    EXPECT_EQ(sm_menu_state(), 0);
+    EXPECT_EQ(sm_option(MESSAGE_WINDOW, 0), 1);
+    sm_menu_state_set(level);
+    sm_menu_driver_set(driver);
+    sm_set_msg_hook(before);
+    sm_display_set_active(was_active);
     term_record_uninstall();
 }
 
