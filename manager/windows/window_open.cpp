@@ -64,12 +64,21 @@ void quiet_message(int message, const char *name)
     sm_quiet_err(shown.c_str());
 }
 
-void report_open_failure(int message) { quiet_message(message, opening_name); }
+// Failures of an opening that its caller reports itself, or that nobody may see.
+bool failures_quiet = false;
+
+void report_open_failure(int message)
+{
+    if (!failures_quiet)
+        quiet_message(message, opening_name);
+}
 
 // A screen that could not be read: the name with the library that holds it, so that the user
 // knows which file is damaged.
 void report_damage_or_memory(int message)
 {
+    if (failures_quiet)
+        return;
     std::string where = opening_name ? opening_name : "";
     const std::string library = screen_lib_holder_name(opening_name, KW_KIND_SCREEN);
     if (!where.empty() && !library.empty())
@@ -410,6 +419,13 @@ void sm_cursor_open_position(int *row, int *column)
     c += w->display_col_offset;
     *row = r < 0 ? 0 : r;
     *column = c < 0 ? 0 : c;
+}
+
+bool window_open_failures_quiet(bool quiet)
+{
+    bool previous = failures_quiet;
+    failures_quiet = quiet;
+    return previous;
 }
 
 const char *sm_opening_name() { return opening_name; }
