@@ -2,7 +2,7 @@
 // hands the terminal back for the command (sm_leave) and takes it again afterwards (sm_return);
 // the command itself is run by the presentation interface's I/O hook, asked (PI_CMD_SHELL) to
 // give the text to the host's shell as one argument. Asked to wait, a character terminal keeps the
-// command's output in view until the user acknowledges a message.
+// command's output in view until the user presses a key.
 #include "manager/display/screen_mode.h"
 #include "manager/display/sm_display.h"
 #include "manager/display/sm_display_image.h"
@@ -21,9 +21,11 @@
 
 namespace {
 
-// Keeps the user looking at the command's output until the message is acknowledged. The
-// windows, the menu state, the menu hook and the character-mode menu driver are set aside
-// meanwhile, so that nothing repaints over the output; the message goes to the message line.
+constexpr int kPromptAttribute = 7; // the message line's plain white on black
+
+// Keeps the user looking at the command's output until a key is pressed. The windows, the
+// menu state, the menu hook and the character-mode menu driver are set aside meanwhile, so
+// that nothing repaints over the output; the prompt goes to the message line.
 void wait_for_the_user()
 {
     SmScreen *current = sm_cur_screen;
@@ -36,7 +38,14 @@ void wait_for_the_user()
     sm_cur_screen = nullptr;
     sm_top_window = nullptr;
     sm_base_form = nullptr;
-    sm_femsg(QM_HITSPACE, sm_msg_get(QM_HITSPACE));
+    // The prompt is read here rather than shown as an acknowledged message: where the
+    // application lets any key take a message away (ER_KEYUSE), that key would go on to the
+    // form below and type into its field. Any key goes on, and is not acted on. The terminal
+    // takes the prompt's line away as the key arrives.
+    sm_d_msg_line(sm_msg_get(QM_HITSPACE), kPromptAttribute);
+    sm_flush();
+    sm_getkey();
+    sm_d_msg_line("", kPromptAttribute);
     sm_cur_screen = current;
     sm_top_window = top;
     sm_base_form = base;

@@ -27,7 +27,7 @@
 
 namespace {
 
-void say_nothing(const char *, int) {}
+int say_nothing(const char *, int) { return 0; }
 
 // Opens the library with the opener's own report held back: the writer says once, below, why
 // it cannot start.

@@ -43,7 +43,7 @@ std::vector<std::string> &errors()
     return lines;
 }
 
-void record_error(const char *text, int) { errors().push_back(text ? text : ""); }
+int record_error(const char *text, int) { errors().push_back(text ? text : ""); return 0; }
 
 std::vector<std::pair<int, void *>> &controls()
 {
