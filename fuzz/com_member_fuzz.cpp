@@ -68,7 +68,7 @@ void walk(const std::string &path, const char *arg_text)
             break;
         }
         for (const ComArgNode &arg : step.args)
-            (void)com_value_vartype(&arg.value, nullptr);
+            (void)sm_com_value_vartype(&arg.value, nullptr);
         if (*cursor != '.')
             break;
         cursor++;

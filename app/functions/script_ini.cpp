@@ -11,6 +11,7 @@
 #include <string>
 
 #include "app/functions/app_functions.h"
+#include "foundation/os/os_charset.h"
 #include "foundation/os/os_host.h"
 #include "vnt/sm_ini.h"
 #include "vnt/sm_messages.h"
@@ -89,7 +90,7 @@ extern "C" {
 const char *getEnvVar(const char *name)
 {
     env_value[0] = '\0';
-    const char *value = name ? std::getenv(name) : nullptr;
+    const char *value = name ? os_getenv(name) : nullptr;
     // A longer value does not fit the result: the platform then fills nothing either.
     if (value && std::strlen(value) < sizeof env_value)
         std::strcpy(env_value, value);

@@ -39,6 +39,7 @@
 #include "vnt/dm_qdb.h"
 #include "vnt/sm_libs.h"
 #include "foundation/hooks/pi_hooks.h"
+#include "foundation/os/os_charset.h"
 #include "foundation/os/os_runtime_lock.h"
 #include "vnt/sm_keys.h"
 #include "vnt/sm_ldb.h"
@@ -547,6 +548,18 @@ int main(int argc, char **argv)
     // The main thread runs runtime code holding the runtime lock; it frees it only while it
     // waits for input, so Java threads calling natives never run beside it.
     OsRuntimeScope runtime;
+#ifndef _WIN32
+    // The arguments come in the locale's character set (file names typed in a shell); the
+    // runtime holds its text in Windows-1252.
+    static std::vector<std::string> runtime_arguments;
+    static std::vector<char *> runtime_argv;
+    for (int i = 0; i < argc; i++)
+        runtime_arguments.push_back(os_text_from_system(argv[i]));
+    for (std::string &argument : runtime_arguments)
+        runtime_argv.push_back(argument.data());
+    runtime_argv.push_back(nullptr);
+    argv = runtime_argv.data();
+#endif
     // Charts are drawn by the chart library linked into this build.
     sm_chart_support_install();
     chartlib_install();

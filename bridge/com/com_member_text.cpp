@@ -24,7 +24,7 @@ const char *skip_blanks(const char *p)
 }
 
 // One argument at *cursor, pushed on args; 0 or a message number with *where at the argument.
-int parse_arg(const char **cursor, std::vector<ComArgNode> &args, const char **where)
+int sm_com_parse_arg(const char **cursor, std::vector<ComArgNode> &args, const char **where)
 {
     const char *start = skip_blanks(*cursor);
     const char *p = start;
@@ -56,7 +56,7 @@ int parse_args(const char **cursor, char closing, std::vector<ComArgNode> &args,
     const char *p = skip_blanks(*cursor);
     while (*p && *p != closing) {
         const char *before = p;
-        if (int status = parse_arg(&p, args, where))
+        if (int status = sm_com_parse_arg(&p, args, where))
             return status;
         if (p == before) { // nothing read and nothing skipped: a character no argument starts with
             *where = p;
@@ -128,7 +128,7 @@ ComStepResult com_member_step(const char **cursor, const char *arg_text, ComMemb
     return COM_STEP_DONE;
 }
 
-int com_value_vartype(const KslValue *value, const ComParamType *param)
+int sm_com_value_vartype(const KslValue *value, const ComParamType *param)
 {
     if (!value || value->type == KSL_EMPTY)
         return 0;

@@ -65,7 +65,7 @@ void com_args_free(std::vector<ComArgNode> &args);
 // The automation type an argument goes as: 0 for an omitted one (passed as VT_ERROR with
 // DISP_E_PARAMNOTFOUND), the declared type where the parameter has one that says something,
 // else the value's own kind; VT_BYREF for [out] parameters and for undeclared field references.
-int com_value_vartype(const KslValue *value, const ComParamType *param);
+int sm_com_value_vartype(const KslValue *value, const ComParamType *param);
 // The VARIANT type the bridge uses for a type library's type vt; inner is the mapping of the
 // type a VT_PTR or VT_SAFEARRAY points to (else ignored). 0 when the bridge has none.
 int com_vartype_of_typedesc(int vt, int inner);

@@ -40,7 +40,7 @@ public:
     ~CFunctionTexts()
     {
         for (char *text : texts_)
-            java_bridge_hook(SM_JNI_RELEASE_TEXT, text, nullptr, nullptr, 0);
+            java_hook(SM_JNI_RELEASE_TEXT, text, nullptr, nullptr, 0);
     }
     CFunctionTexts(const CFunctionTexts &) = delete;
     CFunctionTexts &operator=(const CFunctionTexts &) = delete;
@@ -50,7 +50,7 @@ public:
         if (!string)
             return nullptr;
         char *text = nullptr;
-        if (java_bridge_hook(SM_JNI_STRING_TO_TEXT, &text, env_, string, 0) != 0 || !text)
+        if (java_hook(SM_JNI_STRING_TO_TEXT, &text, env_, string, 0) != 0 || !text)
             return nullptr;
         texts_.push_back(text);
         return text;
@@ -86,7 +86,7 @@ public:
         if (!text)
             return nullptr;
         jstring made = nullptr;
-        if (java_bridge_hook(SM_JNI_TEXT_TO_STRING, &made, env_, const_cast<char *>(text), 0) != 0)
+        if (java_hook(SM_JNI_TEXT_TO_STRING, &made, env_, const_cast<char *>(text), 0) != 0)
             return nullptr;
         return made;
     }

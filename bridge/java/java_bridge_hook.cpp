@@ -156,7 +156,7 @@ int perform(int operation, void *a, void *b, void *c, long count)
 // What the screen manager's slot calls.
 int event_slot(int event, const SmJavaEvent *arguments)
 {
-    int result = java_bridge_hook(event, const_cast<SmJavaEvent *>(arguments), nullptr, nullptr, 0);
+    int result = java_hook(event, const_cast<SmJavaEvent *>(arguments), nullptr, nullptr, 0);
     return result < 0 && !java_running() ? 0 : result;
 }
 
@@ -189,10 +189,10 @@ extern "C" int java_bridge_forward(void *pointer)
         java_msg(JV_NO_HOOK);
         return -1;
     }
-    return java_bridge_hook(SM_JNI_ENVIRONMENT, pointer, nullptr, nullptr, 0);
+    return java_hook(SM_JNI_ENVIRONMENT, pointer, nullptr, nullptr, 0);
 }
 
-extern "C" int java_bridge_hook(int operation, void *a, void *b, void *c, long count)
+extern "C" int java_hook(int operation, void *a, void *b, void *c, long count)
 {
     if (!java_running())
         return -1;
@@ -251,7 +251,7 @@ int jni_register_natives()
     state.natives_registered = 1;
     // The managers keep the lock for as long as the process runs: the peer the application
     // record owns (never released), not the bridge's own reference, which its end releases.
-    SmJniRegistration registration{java_bridge_hook, java_peer_of_id(kJavaApplicationId)};
+    SmJniRegistration registration{java_hook, java_peer_of_id(kJavaApplicationId)};
     if (SmDbHook hook = sm_db_hook())
         if (hook(DM_DBI_JAVA_NATIVES, 0, &registration) != 0)
             return -1;

@@ -257,11 +257,11 @@ char *java_string_to_c(JNIEnv *env, jstring string)
     if (!env || !string)
         return nullptr;
     char *text = nullptr;
-    if (java_bridge_hook(SM_JNI_STRING_TO_TEXT, &text, env, string, 0) != 0 || !text)
+    if (java_hook(SM_JNI_STRING_TO_TEXT, &text, env, string, 0) != 0 || !text)
         return nullptr;
     // The hook's text is the C library's; the runtime's allocator owns what callers get.
     char *copy = sm_strdup(text);
-    java_bridge_hook(SM_JNI_RELEASE_TEXT, text, nullptr, nullptr, 0);
+    java_hook(SM_JNI_RELEASE_TEXT, text, nullptr, nullptr, 0);
     return copy;
 }
 
@@ -270,7 +270,7 @@ jstring java_string_from_c(JNIEnv *env, const char *text)
     if (!env || !text)
         return nullptr;
     jstring string = nullptr;
-    java_bridge_hook(SM_JNI_TEXT_TO_STRING, &string, env, const_cast<char *>(text), 0);
+    java_hook(SM_JNI_TEXT_TO_STRING, &string, env, const_cast<char *>(text), 0);
     return string;
 }
 

@@ -70,9 +70,9 @@ struct WidgetRow {
     const char *prefix;
 };
 
-// A plain data field is a text field to its handler.
+// A plain data field (type 0), like the types not listed, has no widget handler.
 const WidgetRow kWidgetRows[] = {
-    {0, "Text", "text"},          {1, "DynamicLabel", "label"},  {2, "Text", "text"},
+    {1, "DynamicLabel", "label"},  {2, "Text", "text"},
     {3, "Text", "text"},
     {4, "Button", "button"},      {5, "Togglebutton", "togglebutton"},
     {6, "Radiobutton", "radiobutton"}, {7, "Checkbox", "checkbox"},

@@ -122,7 +122,7 @@ JNIEnv *java_obj_env()
 {
     JNIEnv *runtime = nullptr;
     JNIEnv *env = nullptr;
-    if (java_bridge_hook(SM_JNI_ENVIRONMENT, &runtime, nullptr, nullptr, 0) == 0 && runtime)
+    if (java_hook(SM_JNI_ENVIRONMENT, &runtime, nullptr, nullptr, 0) == 0 && runtime)
         env = java_env();
     if (!env) {
         java_obj_error(-1, JV_NOJAVA, "");
@@ -557,7 +557,7 @@ void java_obj_write_back(JNIEnv *env, jobjectArray array, std::vector<JavaArg> &
         auto strings = static_cast<jobjectArray>(element.get());
         jsize length = env->GetArrayLength(strings);
         bool ordinary = !(arg.ref.flags & kReferenceFlags);
-        if (ordinary && fref_clear(&arg.ref, 0) != 0)
+        if (ordinary && fref_clear(&arg.ref, 1) != 0) // this array alone, not its partners
             continue;
         for (jsize n = 0; n < length; n++) {
             if (ordinary && !fref_set_occ(&arg.ref, n + 1, FREF_WRITE)) {
@@ -857,7 +857,7 @@ const char *call(const char *text, int bean_mode)
     return java_obj_result_text(env, result.get(), text ? text : "");
 }
 
-const char *get_property(int object_id, const char *name)
+const char *java_svc_get_property(int object_id, const char *name)
 {
     JavaObjectRecord *record = record_of(object_id);
     if (!record || !name)
@@ -877,7 +877,7 @@ const char *get_property(int object_id, const char *name)
     return answer.get() ? java_obj_result_text(env, answer.get(), name) : nullptr;
 }
 
-int set_property(int object_id, const char *name, const char *value)
+int java_svc_set_property(int object_id, const char *name, const char *value)
 {
     JavaObjectRecord *record = record_of(object_id);
     if (!record || !name)
@@ -966,7 +966,7 @@ const char *java_obj_bean_property(int *out_code, int object_id, const char *pro
     return done(java_obj_result_text(env, result.get(), property ? property : ""));
 }
 
-int destroy(void *record_pointer)
+int java_svc_destroy(void *record_pointer)
 {
     auto *record = static_cast<JavaObjectRecord *>(record_pointer);
     JNIEnv *env = java_obj_env();
@@ -1004,11 +1004,15 @@ int ejb_svc_set_property(int object_id, const char *name, const char *value)
     return code;
 }
 
+// A bean goes as a Java object does: java_svc_destroy calls its remove.
+int ejb_svc_destroy(void *record) { return java_svc_destroy(record); }
+
 const ObjectServiceOps kJavaSystem = {
-    java_svc_call, java_svc_create, destroy, nullptr, nullptr, nullptr, get_property, set_property, nullptr,
+    java_svc_call, java_svc_create, java_svc_destroy, nullptr, nullptr, nullptr, java_svc_get_property,
+    java_svc_set_property, nullptr,
 };
 const ObjectServiceOps kBeanSystem = {
-    ejb_svc_call, ejb_svc_create, destroy, nullptr, nullptr, nullptr, ejb_svc_get_property, ejb_svc_set_property,
+    ejb_svc_call, ejb_svc_create, ejb_svc_destroy, nullptr, nullptr, nullptr, ejb_svc_get_property, ejb_svc_set_property,
     nullptr,
 };
 

@@ -47,7 +47,7 @@ int monitor(SmTmHook hook, int request, const char *text)
 
 int app_int(int prop) { return sm_prop_get_int(PR_APPLICATION, prop); }
 
-const char *xa_message(int code, int prop)
+const char *sm_xa_message(int code, int prop)
 {
     if (SmMiddlewareHook hook = sm_get_middleware_hook()) {
         const char *text = nullptr;
@@ -146,8 +146,8 @@ extern "C" int sm_xa_in_tran(void)
     return app_int(PR_TP_TRAN_LEVEL);
 }
 
-extern "C" const char *sm_xa_err_msg(void) { return xa_message(SM_MW_XA_ERR_MSG, PR_TP_EXC_MSG); }
-extern "C" const char *sm_xa_mon_err_msg(void) { return xa_message(SM_MW_XA_MON_ERR_MSG, PR_TP_MON_EXC_MSG); }
+extern "C" const char *sm_xa_err_msg(void) { return sm_xa_message(SM_MW_XA_ERR_MSG, PR_TP_EXC_MSG); }
+extern "C" const char *sm_xa_mon_err_msg(void) { return sm_xa_message(SM_MW_XA_MON_ERR_MSG, PR_TP_MON_EXC_MSG); }
 
 extern "C" int tp_forward_3(intptr_t a, intptr_t b, intptr_t c) { return forward_3 ? forward_3(a, b, c) : -1; }
 extern "C" int tp_forward_2(intptr_t a, intptr_t b) { return forward_2 ? forward_2(a, b) : -1; }

@@ -9,7 +9,8 @@
 // The property set: no other set of the transaction-monitor class (ids from 6144) exists in the
 // runtime. This least one holds the six properties the XA functions read, each readable and
 // settable on the application object, where the monitor's integration keeps them and scripts
-// read them. Start-up registers it.
+// read them. Start-up does not register it: without a monitor the ids from 6144 answer
+// PR_E_PROP (and the XA status queries with them); the integration of a monitor registers it.
 #pragma once
 
 // Registers the set (once): 0, or the registry's error.

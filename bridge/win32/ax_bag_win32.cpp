@@ -137,6 +137,7 @@ HRESULT SmAxControlSite::init_storage()
     DWORD misc = 0;
     HRESULT hr = ole_object->GetMiscStatus(DVASPECT_CONTENT, &misc);
     const bool site_first = SUCCEEDED(hr) && (misc & OLEMISC_SETCLIENTSITEFIRST);
+    invisible_at_run_time = SUCCEEDED(hr) && (misc & OLEMISC_INVISIBLEATRUNTIME);
     if (site_first)
         ole_object->SetClientSite(site);
 

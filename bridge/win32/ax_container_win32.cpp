@@ -12,6 +12,7 @@
 #include "bridge/win32/com_guard_win32.h"
 #include "mswin/core/driver/wc_widget_kinds.h"
 #include "mswin/win32/mw_ole_win32.h"
+#include "mswin/win32/wc_form_win32.h"
 #include "mswin/win32/wc_win32.h"
 #include "manager/windows/window_stack.h"
 #include "present/core/pi_screens.h"
@@ -57,7 +58,7 @@ void announce(intptr_t argument, void *data)
         driver(PI_NOTE_CONTROL_CREATED, argument, data);
 }
 
-LRESULT CALLBACK container_wndproc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
+LRESULT CALLBACK mw_ax_container_wndproc(HWND window, UINT message, WPARAM wparam, LPARAM lparam)
 {
     auto *site = reinterpret_cast<SmAxControlSite *>(GetWindowLongPtrA(window, GWLP_USERDATA));
     switch (message) {
@@ -84,9 +85,16 @@ LRESULT CALLBACK container_wndproc(HWND window, UINT message, WPARAM wparam, LPA
         return 0;
     case WM_ERASEBKGND: {
         HWND parent = GetParent(window);
-        auto brush = reinterpret_cast<HBRUSH>(parent ? SendMessageA(parent, WM_CTLCOLOREDIT, wparam,
-                                                                    reinterpret_cast<LPARAM>(window))
-                                                     : 0);
+        HBRUSH brush = nullptr;
+        if (site && site->invisible_at_run_time) {
+            // Nothing of the control shows: its place is the form's background.
+            const WcFormRec *form = wc_form_rec_of_window(parent);
+            brush = form && form->background.exact_brush ? reinterpret_cast<HBRUSH>(form->background.exact_brush)
+                                                          : GetSysColorBrush(COLOR_BTNFACE);
+        } else if (parent) {
+            brush = reinterpret_cast<HBRUSH>(SendMessageA(parent, WM_CTLCOLOREDIT, wparam,
+                                                          reinterpret_cast<LPARAM>(window)));
+        }
         RECT client;
         GetClientRect(window, &client);
         FillRect(reinterpret_cast<HDC>(wparam), &client, brush ? brush : GetSysColorBrush(COLOR_WINDOW));
@@ -103,7 +111,7 @@ int mw_ax_register_class(HINSTANCE instance)
 {
     WNDCLASSA wc{};
     wc.style = CS_DBLCLKS | CS_HREDRAW | CS_VREDRAW;
-    wc.lpfnWndProc = container_wndproc;
+    wc.lpfnWndProc = mw_ax_container_wndproc;
     wc.cbWndExtra = sizeof(void *);
     wc.hInstance = instance;
     wc.lpszClassName = kClassName;
@@ -116,7 +124,7 @@ void register_class(HINSTANCE instance) { mw_ax_register_class(instance); }
 
 // Style routine: the site before the window, a creation cell that carries it, a border when
 // the widget asks for one.
-int site_create(WcFieldData *data, void **create_param, uint32_t *style, int16_t *)
+int mw_ax_site_create(WcFieldData *data, void **create_param, uint32_t *style, int16_t *)
 {
     if (!data || !data->field)
         return -1;
@@ -141,7 +149,7 @@ int site_create(WcFieldData *data, void **create_param, uint32_t *style, int16_t
     return 0;
 }
 
-int widget_update(WcFieldRec *field, int created)
+int mw_ax_widget_update(WcFieldRec *field, int created)
 {
     SmAxControlSite *site = ax_site_of_field(field);
     if (!created || !site)
@@ -551,7 +559,7 @@ extern "C" {
 
 void mw_ax_install(void)
 {
-    wc_widget_kind_set_routines(kActiveXKind, site_create, widget_update, widget_release);
+    wc_widget_kind_set_routines(kActiveXKind, mw_ax_site_create, mw_ax_widget_update, widget_release);
     static bool added = false;
     if (!added)
         wc_register_class_add(register_class);
@@ -579,6 +587,12 @@ void mw_ax_ambient_colors_changed(void *field_record)
     }
 }
 
+int mw_ax_bind_handler(AxHookRequest *request)
+{
+    SmAxControlSite *site = ax_site_of_field(mw_ax_widget_container(request->node));
+    return site ? site->bind_event(request->name, request->handler) : E_NOINTERFACE;
+}
+
 int mw_ax_hook(int operation, AxHookRequest *request)
 {
     if (operation == SM_AX_SHUTDOWN) {
@@ -591,11 +605,8 @@ int mw_ax_hook(int operation, AxHookRequest *request)
     switch (operation) {
     case SM_AX_QUERY_INTERFACE:
         return query_interface(request);
-    case SM_AX_BIND_EVENT: {
-        SmAxControlSite *site = ax_site_of_field(mw_ax_widget_container(request->node));
-        HRESULT hr = site ? site->bind_event(request->name, request->handler) : E_NOINTERFACE;
-        return hr;
-    }
+    case SM_AX_BIND_EVENT:
+        return mw_ax_bind_handler(request);
     default:
         break;
     }

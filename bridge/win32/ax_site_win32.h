@@ -119,6 +119,9 @@ public:
     SmComDispatch *first = nullptr;
     SmEventSink *sink = nullptr;
     bool callback_installed = false;
+    // The control shows nothing while the program runs (OLEMISC_INVISIBLEATRUNTIME): its place
+    // shows the form under it, not a box.
+    bool invisible_at_run_time = false;
 };
 
 // The site of an owner header, or null when the header is not a site's.

@@ -62,6 +62,9 @@ com_guard_landing:
 namespace {
 
 constexpr DWORD kForeignCxxException = 0xE06D7363; // a C++ exception of another compiler's run time
+constexpr DWORD kGccThrow = 0x20474343;         // the runtime's own C++ exceptions ("GCC")
+constexpr DWORD kGccUnwind = 0x21474343;
+constexpr DWORD kGccForced = 0x22474343;
 constexpr std::ptrdiff_t kRecordSlot = 32;         // the third argument's home slot
 
 struct FaultName {
@@ -97,6 +100,22 @@ const char *fault_name(DWORD code)
     return nullptr;
 }
 
+// Every exception that reaches the guard would end the process further out, save the runtime's
+// own C++ exceptions (its catch clauses are further out) and a stack overflow (the stack's guard
+// page is spent: going on would end the process at the next one, without a word).
+bool taken(DWORD code)
+{
+    switch (code) {
+    case kGccThrow:
+    case kGccUnwind:
+    case kGccForced:
+    case EXCEPTION_STACK_OVERFLOW:
+        return false;
+    default:
+        return true;
+    }
+}
+
 } // namespace
 
 extern "C" EXCEPTION_DISPOSITION com_guard_handler(EXCEPTION_RECORD *record, void *frame, CONTEXT *context,
@@ -106,7 +125,7 @@ extern "C" EXCEPTION_DISPOSITION com_guard_handler(EXCEPTION_RECORD *record, voi
     // of the guard's to undo.
     if (record->ExceptionFlags & (EXCEPTION_UNWINDING | EXCEPTION_EXIT_UNWIND))
         return ExceptionContinueSearch;
-    if (!fault_name(record->ExceptionCode))
+    if (!taken(record->ExceptionCode))
         return ExceptionContinueSearch;
     ComFault *fault = *reinterpret_cast<ComFault **>(static_cast<char *>(frame) + kRecordSlot);
     fault->code = record->ExceptionCode;

@@ -5,8 +5,9 @@
 // first (a server that catches its own faults keeps doing so); one that none of them takes ends
 // the call, the frames between unwound, and the caller gets the fault instead of a crash.
 //
-// Only faults are taken: the codes of hardware exceptions and of a foreign C++ exception. The
-// runtime's own C++ exceptions, breakpoints and continuable notices pass the guard untouched.
+// Every exception that no handler inside the call took is taken: hardware faults, a foreign C++
+// exception, a run time's or a server's own codes (RaiseException). Only the runtime's own C++
+// exceptions and a stack overflow pass the guard untouched.
 #pragma once
 
 #include <windows.h>

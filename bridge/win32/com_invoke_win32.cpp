@@ -47,7 +47,20 @@ int mapped(const TYPEDESC &type)
 // The type a retval parameter points to.
 int pointee(const TYPEDESC &type) { return type.vt == VT_PTR && type.lptdesc ? mapped(*type.lptdesc) : 0; }
 
-bool bind_member(SmComDispatch *wrapper, ComMemberEntry *entry, const OLECHAR *name)
+// A fault of the server as the exception of its call: DISP_E_EXCEPTION, the fault the description.
+HRESULT fault_exception(const ComFault &fault, EXCEPINFO *exception)
+{
+    if (exception) {
+        *exception = EXCEPINFO{};
+        const std::string text = com_fault_text(fault);
+        exception->bstrDescription = SysAllocString(com_to_wide(text.c_str(), 0));
+    }
+    return DISP_E_EXCEPTION;
+}
+
+// false when the type library does not bind the name, or when the server faulted (*faulted set).
+bool bind_member(SmComDispatch *wrapper, ComMemberEntry *entry, const OLECHAR *name, ComFault *fault,
+                 bool *faulted)
 {
     INVOKEKIND kind;
     switch (entry->access) {
@@ -67,9 +80,14 @@ bool bind_member(SmComDispatch *wrapper, ComMemberEntry *entry, const OLECHAR *n
     DESCKIND desc = DESCKIND_NONE;
     BINDPTR bound{};
     ULONG hash = LHashValOfNameSys(SYS_WIN64, LOCALE_USER_DEFAULT, name);
-    if (FAILED(wrapper->type_comp->Bind(const_cast<LPOLESTR>(name), hash, static_cast<WORD>(kind), &info, &desc,
-                                        &bound)) ||
-        desc == DESCKIND_NONE)
+    HRESULT hr = E_FAIL;
+    ITypeComp *comp = wrapper->type_comp;
+    auto *text = const_cast<LPOLESTR>(name);
+    if (!com_guarded([&] { hr = comp->Bind(text, hash, static_cast<WORD>(kind), &info, &desc, &bound); }, fault)) {
+        *faulted = true; // what the server left in the answers is not ours to release
+        return false;
+    }
+    if (FAILED(hr) || desc == DESCKIND_NONE)
         return false;
     if (desc == DESCKIND_FUNCDESC) {
         FUNCDESC *f = bound.lpfuncdesc;
@@ -113,7 +131,10 @@ bool bind_member(SmComDispatch *wrapper, ComMemberEntry *entry, const OLECHAR *n
     return true;
 }
 
-HRESULT find_member(SmComDispatch *wrapper, const char *name, int access, ComMemberEntry **found)
+// A server that faults while it looks the name up answers DISP_E_EXCEPTION (the fault in
+// *exception when given); nothing is kept of that lookup, so the next call asks again.
+HRESULT find_member(SmComDispatch *wrapper, const char *name, int access, ComMemberEntry **found,
+                    EXCEPINFO *exception = nullptr)
 {
     ComMemberEntry *entry = wrapper->members;
     while (entry && !(entry->name == name && (entry->access <= 0 || entry->access == access)))
@@ -134,11 +155,23 @@ HRESULT find_member(SmComDispatch *wrapper, const char *name, int access, ComMem
         entry->next = wrapper->members;
         wrapper->members = entry;
         std::wstring wide(com_to_wide(name, 0));
-        if (!wrapper->type_comp || !bind_member(wrapper, entry, wide.c_str())) {
+        ComFault fault;
+        bool faulted = false;
+        if (!wrapper->type_comp || !bind_member(wrapper, entry, wide.c_str(), &fault, &faulted)) {
             entry->access = -1;
             LPOLESTR names[] = {wide.data()};
             DISPID id = -1;
-            if (wrapper->dispatch && SUCCEEDED(wrapper->dispatch->GetIDsOfNames(IID_NULL, names, 1, COM_LOCALE, &id))) {
+            HRESULT hr = E_FAIL;
+            IDispatch *dispatch = wrapper->dispatch;
+            if (!faulted && dispatch &&
+                !com_guarded([&] { hr = dispatch->GetIDsOfNames(IID_NULL, names, 1, COM_LOCALE, &id); }, &fault))
+                faulted = true;
+            if (faulted) {
+                wrapper->members = entry->next;
+                delete entry;
+                return fault_exception(fault, exception);
+            }
+            if (SUCCEEDED(hr)) {
                 entry->dispid = id;
                 entry->access = 0;
             }
@@ -151,10 +184,10 @@ HRESULT find_member(SmComDispatch *wrapper, const char *name, int access, ComMem
 }
 
 // One argument into its VARIANT of the argument array the bridge owns.
-HRESULT arg_to_variant(KslValue *value, VARIANT *v, const ComParamType *param)
+HRESULT sm_com_arg_to_variant(KslValue *value, VARIANT *v, const ComParamType *param)
 {
     VariantInit(v);
-    int vt = com_value_vartype(value, param);
+    int vt = sm_com_value_vartype(value, param);
     if (vt == 0) {
         v->vt = VT_ERROR;
         v->scode = DISP_E_PARAMNOTFOUND;
@@ -191,7 +224,7 @@ HRESULT arg_to_variant(KslValue *value, VARIANT *v, const ComParamType *param)
     return S_OK;
 }
 
-void dispparams_clear(DISPPARAMS *params)
+void com_dispparams_clear(DISPPARAMS *params)
 {
     for (UINT i = params->cArgs; i-- > 0;) {
         VARIANT &v = params->rgvarg[i];
@@ -238,16 +271,16 @@ HRESULT build_params(SmComDispatch *wrapper, ComMemberStep &step, int access, DI
         std::size_t k = count - 1 - i; // declared position
         const ComParamType *param = types && k < types->size() ? &(*types)[k] : nullptr;
         params->cArgs = static_cast<UINT>(i + 1);
-        HRESULT hr = arg_to_variant(&step.args[k].value, &params->rgvarg[i], param);
+        HRESULT hr = sm_com_arg_to_variant(&step.args[k].value, &params->rgvarg[i], param);
         if (FAILED(hr)) {
-            dispparams_clear(params);
+            com_dispparams_clear(params);
             return hr;
         }
     }
     return S_OK;
 }
 
-void status_from_excepinfo(HRESULT hr, EXCEPINFO *exception)
+void sm_com_status_from_excepinfo(HRESULT hr, EXCEPINFO *exception)
 {
     int status = hr;
     std::string text;
@@ -281,12 +314,9 @@ HRESULT guarded_invoke(IDispatch *dispatch, DISPID id, WORD flags, DISPPARAMS *p
     if (com_guarded([&] { hr = dispatch->Invoke(id, IID_NULL, COM_LOCALE, flags, params, result, exception, &bad); },
                     &fault))
         return hr;
-    *exception = EXCEPINFO{};
-    const std::string text = com_fault_text(fault);
-    exception->bstrDescription = SysAllocString(com_to_wide(text.c_str(), 0));
     if (result)
         VariantInit(result); // whatever the server left there is not ours to clear
-    return DISP_E_EXCEPTION;
+    return fault_exception(fault, exception);
 }
 
 } // namespace
@@ -337,7 +367,7 @@ HRESULT invoke_get(SmComDispatch *wrapper, const char *name, DISPPARAMS *params,
     if (!wrapper->dispatch)
         return E_NOINTERFACE;
     ComMemberEntry *member = nullptr;
-    HRESULT hr = find_member(wrapper, name, 1, &member);
+    HRESULT hr = find_member(wrapper, name, 1, &member, exception);
     if (FAILED(hr))
         return hr;
     VARIANT result;
@@ -355,7 +385,7 @@ HRESULT invoke_put(SmComDispatch *wrapper, const char *name, DISPPARAMS *params,
     if (!wrapper->dispatch)
         return E_NOINTERFACE;
     ComMemberEntry *member = nullptr;
-    HRESULT hr = find_member(wrapper, name, 2, &member);
+    HRESULT hr = find_member(wrapper, name, 2, &member, exception);
     if (FAILED(hr))
         return hr;
     int object_id = 0;
@@ -385,7 +415,7 @@ HRESULT invoke_put(SmComDispatch *wrapper, const char *name, DISPPARAMS *params,
     }
     for (UINT i = 0; i < params->cArgs; i++)
         args[i + 1] = params->rgvarg[i]; // the step's own, cleared with its DISPPARAMS
-    hr = arg_to_variant(&value, &args[0], &type);
+    hr = sm_com_arg_to_variant(&value, &args[0], &type);
     ksl_value_free(&value);
     if (SUCCEEDED(hr)) {
         DISPID named = DISPID_PROPERTYPUT;
@@ -393,11 +423,11 @@ HRESULT invoke_put(SmComDispatch *wrapper, const char *name, DISPPARAMS *params,
         hr = guarded_invoke(wrapper->dispatch, member->dispid, DISPATCH_PROPERTYPUT, &put, nullptr, exception);
     }
     DISPPARAMS value_only{args, nullptr, 1, 0}; // clears the value and frees the array
-    dispparams_clear(&value_only);
+    com_dispparams_clear(&value_only);
     return hr;
 }
 
-void write_back(DISPPARAMS *params, std::vector<ComArgNode> &args, const ComMemberEntry *member)
+void com_write_back_args(DISPPARAMS *params, std::vector<ComArgNode> &args, const ComMemberEntry *member)
 {
     UINT count = params->cArgs;
     for (UINT i = 0; i < count; i++) {
@@ -418,14 +448,14 @@ HRESULT invoke_method(SmComDispatch *wrapper, const char *name, DISPPARAMS *para
     if (!wrapper->dispatch || !name || !*name)
         return E_NOINTERFACE;
     ComMemberEntry *member = nullptr;
-    HRESULT hr = find_member(wrapper, name, 3, &member);
+    HRESULT hr = find_member(wrapper, name, 3, &member, exception);
     if (FAILED(hr))
         return hr;
     VARIANT result;
     VariantInit(&result);
     hr = guarded_invoke(wrapper->dispatch, member->dispid, DISPATCH_METHOD, params, &result, exception);
     if (SUCCEEDED(hr)) {
-        write_back(params, args, member);
+        com_write_back_args(params, args, member);
         hr = com_variant_to_text(wrapper, &result, out);
     }
     VariantClear(&result);
@@ -441,7 +471,7 @@ void delete_temporary(int &id)
 
 // The wrapper the last step acts on, with that step read into step; null with the status set.
 // *temporary: the id of a wrapper made for the path, which the caller deletes after the call.
-SmComDispatch *resolve_target(ComHookRequest *request, ObjIdNode *node, ComMemberStep &step, int *temporary)
+SmComDispatch *sm_com_resolve_target(ComHookRequest *request, ObjIdNode *node, ComMemberStep &step, int *temporary)
 {
     *temporary = 0;
     SmComDispatch *current = nullptr;
@@ -488,12 +518,12 @@ SmComDispatch *resolve_target(ComHookRequest *request, ObjIdNode *node, ComMembe
         if (SUCCEEDED(hr)) {
             wrapped_new = false;
             hr = invoke_get(current, step.name, &params, &text, &exception);
-            dispparams_clear(&params);
+            com_dispparams_clear(&params);
         }
         com_args_free(step.args);
         delete_temporary(*temporary);
         if (FAILED(hr)) {
-            status_from_excepinfo(hr, &exception);
+            sm_com_status_from_excepinfo(hr, &exception);
             return nullptr;
         }
         ObjIdNode *next = pr_id_lookup(0, std::atoi(text.c_str()));
@@ -572,7 +602,7 @@ int sm_com_invoke_member(int operation, ComHookRequest *request)
     }
     ComMemberStep step{};
     int temporary = 0;
-    SmComDispatch *target = resolve_target(request, node, step, &temporary);
+    SmComDispatch *target = sm_com_resolve_target(request, node, step, &temporary);
     if (!target) {
         com_args_free(step.args);
         return -1;
@@ -589,12 +619,12 @@ int sm_com_invoke_member(int operation, ComHookRequest *request)
         } else {
             hr = invoke_method(target, step.name, &params, &result_text, step.args, &exception);
         }
-        dispparams_clear(&params);
+        com_dispparams_clear(&params);
     }
     if (SUCCEEDED(hr) && access != 2)
         request->value = result_text.c_str();
     delete_temporary(temporary);
-    status_from_excepinfo(hr, &exception);
+    sm_com_status_from_excepinfo(hr, &exception);
     com_args_free(step.args);
     return FAILED(hr) ? -1 : 0;
 }

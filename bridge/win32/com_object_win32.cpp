@@ -291,15 +291,30 @@ SmComDispatch *com_dispatch_new(SmObjHead *owner)
 int com_dispatch_attach(SmComDispatch *wrapper, IDispatch *dispatch)
 {
     wrapper->dispatch = dispatch;
+    // A server that faults while it describes itself is called by name alone.
     ITypeInfo *info = nullptr;
-    if (SUCCEEDED(dispatch->GetTypeInfo(0, COM_LOCALE, &info)) && info) {
-        if (FAILED(info->GetTypeComp(&wrapper->type_comp)))
-            wrapper->type_comp = nullptr;
+    HRESULT hr = E_FAIL;
+    if (com_guarded([&] { hr = dispatch->GetTypeInfo(0, COM_LOCALE, &info); }, nullptr) && SUCCEEDED(hr) && info) {
+        ITypeComp *comp = nullptr;
+        if (com_guarded([&] { hr = info->GetTypeComp(&comp); }, nullptr) && SUCCEEDED(hr))
+            wrapper->type_comp = comp;
         info->Release();
     }
     int id = pr_make_id(0, SM_OBJ_COM_DISPATCH, &wrapper->head);
     wrapper->object_id = id > 0 ? id : 0;
     return wrapper->object_id;
+}
+
+SmComDispatch *com_first_dispatch(SmObjHead *owner)
+{
+    if (SmComObject *object = as_object(owner))
+        return object->first;
+    if (!owner || owner->kind != SM_OBJ_WIDGET)
+        return nullptr;
+    // An ActiveX site's list: the container holds its head.
+    AxHookRequest request{};
+    request.owner = owner;
+    return sm_ax_hook_call(SM_AX_GET_FIRST, &request) == 0 ? static_cast<SmComDispatch *>(request.first) : nullptr;
 }
 
 void com_dispatch_release(SmComDispatch *wrapper)
@@ -312,29 +327,21 @@ void com_dispatch_release(SmComDispatch *wrapper)
         obj_release_attachments(&wrapper->head);
     }
     SmComObject *owner = as_object(wrapper->owner);
-    if (owner) {
-        SmComDispatch **link = &owner->first;
-        while (*link && *link != wrapper)
-            link = &(*link)->next;
-        if (*link)
-            *link = wrapper->next;
-    } else if (wrapper->owner && wrapper->owner->kind == SM_OBJ_WIDGET) {
-        // An ActiveX site's list: unlinked through the container, which holds its head.
+    SmComDispatch *first = com_first_dispatch(wrapper->owner);
+    if (first && first != wrapper) {
+        for (SmComDispatch *at = first; at; at = at->next)
+            if (at->next == wrapper) {
+                at->next = wrapper->next;
+                break;
+            }
+    } else if (first == wrapper && owner) {
+        owner->first = wrapper->next;
+    } else if (first == wrapper) {
+        // An ActiveX site's list: its head is the container's.
         AxHookRequest request{};
         request.owner = wrapper->owner;
-        if (sm_ax_hook_call(SM_AX_GET_FIRST, &request) == 0) {
-            auto *first = static_cast<SmComDispatch *>(request.first);
-            if (first == wrapper) {
-                request.new_first = wrapper->next;
-                sm_ax_hook_call(SM_AX_SET_FIRST, &request);
-            } else {
-                for (SmComDispatch *at = first; at; at = at->next)
-                    if (at->next == wrapper) {
-                        at->next = wrapper->next;
-                        break;
-                    }
-            }
-        }
+        request.new_first = wrapper->next;
+        sm_ax_hook_call(SM_AX_SET_FIRST, &request);
     }
     delete wrapper;
     // A released object waits only for wrappers other than its main one; when the last of them

@@ -109,6 +109,8 @@ SmComDispatch *com_dispatch_new(SmObjHead *owner);
 int com_dispatch_attach(SmComDispatch *wrapper, IDispatch *dispatch);
 // Releases what the wrapper holds, forgets its id, unlinks it from its owner and frees it.
 void com_dispatch_release(SmComDispatch *wrapper);
+// The owner's first wrapper: a COM object's list head, or an ActiveX site's (the container's).
+SmComDispatch *com_first_dispatch(SmObjHead *owner);
 
 // Operations 0, 1 and 6: a property read or set, or a member called, along a member path.
 int sm_com_invoke_member(int operation, ComHookRequest *request);

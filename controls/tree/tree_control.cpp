@@ -52,7 +52,7 @@ TreeControlData::~TreeControlData()
     tree_clear_lists();
 }
 
-void TreeControlData::tree_log(const std::string &text)
+void TreeControlData::tree_debug_log(const std::string &text)
 {
     if (DebugMode)
         services_.debug_log(text);

@@ -74,6 +74,8 @@ public:
     // notice that an item is about to expand.
     bool OnCommand(const TreeCommand &command);
     void OnItemExpanding(TreeItem item);
+    // The control's window is being destroyed: the fill that hands its batches to it stops first.
+    void OnWindowDestroyed();
 
     // The record of a folder or document item; null for other items and for items of a previous
     // fill that are still shown while a new fill waits for its first batch.
@@ -112,7 +114,7 @@ private:
     void tree_insert_document(TreeItem type_item, const TreeItemRecord &record, int image);
     void tree_open_document(int doc_id);
     void tree_show_error(const std::string &text);
-    void tree_log(const std::string &text);
+    void tree_debug_log(const std::string &text);
     CabinetRecord *cabinet_of(int cabinet_id);
 
     TreeView &tree_;

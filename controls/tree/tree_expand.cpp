@@ -49,7 +49,7 @@ void TreeControlData::tree_expand_node(TreeItem item)
     query.login = LoginID;
     std::vector<std::string> parameters;
     const std::string sql = tree_document_sql(query, &parameters);
-    tree_log(sql);
+    tree_debug_log(sql);
     std::unique_ptr<CRecordsetEx> rs = tree_run_query(sql, &parameters);
     if (!rs)
         return;
@@ -63,11 +63,11 @@ void TreeControlData::tree_expand_node(TreeItem item)
             type = row[1];
             TreeNewItem fields;
             fields.text = type;
-            fields.image = fields.selected_image = tree_.icon_index(kTreeKindDocType, row[17]);
+            fields.image = fields.selected_image = tree_.tree_icon_index(kTreeKindDocType, row[17]);
             fields.data = tree_item_data(kTreeKindDocType, tree_integer(row[15]));
             type_item = tree_.insert_item(item, kTreeInsertLast, fields);
         }
-        const int image = tree_.icon_index(kTreeKindDocument, row[18]);
+        const int image = tree_.tree_icon_index(kTreeKindDocument, row[18]);
         auto record = std::make_unique<TreeItemRecord>();
         record->index = static_cast<int>(documents_.size());
         record->document_id = tree_integer(row[16]);

@@ -76,6 +76,12 @@ void TreeControlData::tree_load_cabinets()
     }
 }
 
+void TreeControlData::OnWindowDestroyed()
+{
+    fetch_session_.odbc_fetch_stop();
+    fill_running_ = false;
+}
+
 void TreeControlData::tree_fill_start()
 {
     TreeEventArgs args;
@@ -122,7 +128,7 @@ void TreeControlData::tree_insert_cabinet_item(CabinetRecord &cabinet)
     }
     TreeNewItem fields;
     fields.text = cabinet.description;
-    fields.image = fields.selected_image = tree_.icon_index(kTreeKindCabinet, cabinet.icon_location);
+    fields.image = fields.selected_image = tree_.tree_icon_index(kTreeKindCabinet, cabinet.icon_location);
     fields.children = true;
     fields.data = tree_item_data(kTreeKindCabinet, cabinet.cabinet_id);
     cabinet.item = tree_.insert_item(0, after, fields);
@@ -158,7 +164,7 @@ void TreeControlData::tree_fill_batch(std::int64_t lparam)
             if (cabinet->cabinet_id < 100) {
                 TreeNewItem fields;
                 fields.text = record.label;
-                fields.image = fields.selected_image = tree_.icon_index(kTreeKindFolder, cabinet->icon_location);
+                fields.image = fields.selected_image = tree_.tree_icon_index(kTreeKindFolder, cabinet->icon_location);
                 fields.children = record.has_children != 0;
                 fields.data = tree_item_data(kTreeKindFolder, record.index);
                 tree_.insert_item(cabinet->item, kTreeInsertLast, fields);

@@ -64,7 +64,7 @@ public:
     // The image-list index of a picture file of an item kind (1 cabinet, 2 folder, 3 document
     // type, 4 document): the kind's default picture for an empty name or one that cannot be
     // loaded.
-    virtual int icon_index(int kind, const std::string &file) = 0;
+    virtual int tree_icon_index(int kind, const std::string &file) = 0;
 };
 
 // The next item in tree order (root items in order, each followed depth-first by its

@@ -176,7 +176,7 @@ void MemoryTreeView::ensure_visible(TreeItem item)
         expand(*it, kTreeExpand);
 }
 
-int MemoryTreeView::icon_index(int kind, const std::string &file)
+int MemoryTreeView::tree_icon_index(int kind, const std::string &file)
 {
     const int fallback = kind <= 2 ? 0 : kind == 3 ? 1 : 2;
     if (file.empty())

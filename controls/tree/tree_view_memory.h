@@ -33,7 +33,7 @@ public:
     TreeItem first_visible() const override { return first_visible_; }
     void set_first_visible(TreeItem item) override { first_visible_ = item; }
     void set_focus() override { focused_ = true; }
-    int icon_index(int kind, const std::string &file) override;
+    int tree_icon_index(int kind, const std::string &file) override;
 
     // What tests look at.
     const TreeNewItem *fields(TreeItem item) const;

@@ -339,24 +339,37 @@ int store(DmEngine *e, DmBindVar *b, Converted &value)
     char *buffer = static_cast<char *>(std::calloc(1, size ? size : 1));
     if (!buffer)
         return SM_MALLOC;
-    std::memcpy(buffer + offset, value.bytes.data(), value.bytes.size());
     b->value = buffer;
     b->owned = 1;
     b->length = static_cast<int>(type == 20 ? value.bytes.size() : value.bytes.size() + 1);
     if (output)
         b->length = static_cast<int>(size) - offset;
-    int wanted = b->length;
-    if (int status = check_bind(e, b))
+    // The engine checks the variable, and may ask for a longer buffer: the value is then copied
+    // into one of that length. A field's value is checked once its buffer is sized and again
+    // once it is filled; any other value once, filled.
+    auto check = [&]() {
+        int wanted = b->length;
+        if (int status = check_bind(e, b))
+            return status;
+        if (b->length > wanted) {
+            char *longer = static_cast<char *>(std::calloc(1, static_cast<size_t>(b->length + offset)));
+            if (!longer)
+                return SM_MALLOC;
+            std::memcpy(longer, b->value, size);
+            std::free(b->value);
+            b->value = longer;
+            size = static_cast<size_t>(b->length + offset);
+        }
+        return 0;
+    };
+    bool field = value.kind != DM_BIND_LITERAL && value.kind != DM_BIND_BINARY && value.kind != DM_BIND_BLOB &&
+                 value.kind != 5;
+    if (field)
+        if (int status = check())
+            return status;
+    std::memcpy(static_cast<char *>(b->value) + offset, value.bytes.data(), value.bytes.size());
+    if (int status = check())
         return status;
-    if (b->length > wanted) {
-        // The engine asks for a longer buffer: the value is copied into one of that length.
-        char *longer = static_cast<char *>(std::calloc(1, static_cast<size_t>(b->length + offset)));
-        if (!longer)
-            return SM_MALLOC;
-        std::memcpy(longer, buffer, size);
-        std::free(buffer);
-        b->value = longer;
-    }
     if (type == 20) {
         e->req_arg = b->value;
         e->req_length = b->length;

@@ -11,7 +11,9 @@
 #include "dbms/fetch/dm_unique.h"
 #include "dbms/fetch/dm_fetch.h"
 #include "dbms/outerjoin/dm_outer_join.h"
+#include "dbms/status/dm_status.h"
 #include "dbms/subcmd/dm_subcmd.h"
+#include "dbms/statement/dm_statement_internal.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_messages.h"
 
@@ -24,13 +26,14 @@ void mark_number(DmEngine *e, int n)
     e->cursor_numbers[n / 8] = static_cast<unsigned char>(e->cursor_numbers[n / 8] | (1u << (n % 8)));
 }
 
-// A named cursor takes the lowest free number from 1 up to the engine's limit, at most the
-// bitmap's last (2047); a default cursor the lowest free one from 0. With all of them taken, 0 when it is free, else
+// A named cursor takes the lowest free number from 1 up to the engine's limit, at most 256; a
+// default cursor the lowest free one from 0. With all of them taken, 0 when it is free, else
 // the number past the last one looked at, which is not recorded (it is given up on close
 // without freeing anybody's number).
+constexpr int kLastCursorNumber = 256;
 int take_cursor_number(DmEngine *e, bool named)
 {
-    int last = e->max_cursors >= 0 && e->max_cursors < kDmCursorNumbers ? e->max_cursors : kDmCursorNumbers;
+    int last = e->max_cursors >= 0 && e->max_cursors < kLastCursorNumber ? e->max_cursors : kLastCursorNumber;
     for (int n = named ? 1 : 0; n <= last; n++)
         if (!number_taken(e, n)) {
             mark_number(e, n);
@@ -303,7 +306,7 @@ void dm_cursor_free(DmCursor *cursor)
     std::free(cursor);
 }
 
-void dm_select_cursor(DmCursor *cursor)
+void dm_cursor_make_current(DmCursor *cursor)
 {
     if (!cursor)
         return;
@@ -311,6 +314,46 @@ void dm_select_cursor(DmCursor *cursor)
     dm_set_current_engine(e);
     e->cur_conn = cursor->conn;
     e->cur_cursor = cursor;
+}
+
+DmCursor *dm_select_cursor(const char *name)
+{
+    const DmStatementState &st = dm_statement();
+    bool default_name = name && std::strcmp(name, "default_cursor") == 0;
+    // A statement whose prefix chose its context names no other cursor in its text.
+    if (name && *name && !default_name && (st.prefix_flags & DM_PREFIX_ANY))
+        return nullptr;
+    if (default_name && (st.prefix_flags & DM_PREFIX_CURSOR))
+        return nullptr;
+    DmCursor *c = dm_find_cursor(name);
+    if (!c || !c->conn || !(c->conn->flags & DM_CONN_CONNECTED))
+        return nullptr;
+    dm_cursor_make_current(c);
+    return c;
+}
+
+int dm_new_named_cursor(const char *name)
+{
+    DmEngine *e = dm_current_engine();
+    if (!e || !e->cur_conn)
+        return DM_NOCONNECTION;
+    DmCursor *c = nullptr;
+    int status = dm_cursor_make(e->cur_conn, name ? name : "", &c);
+    if (status == 0)
+        e->cur_cursor = c;
+    return status;
+}
+
+int dm_new_default_cursor()
+{
+    DmEngine *e = dm_current_engine();
+    if (!e || !e->cur_conn)
+        return DM_NOCONNECTION;
+    DmCursor *c = nullptr;
+    int status = dm_new_default_cursor(e->cur_conn, &c);
+    if (status == 0)
+        e->cur_cursor = c;
+    return status;
 }
 
 DmTransaction *dm_trans_find(const char *name)

@@ -57,18 +57,20 @@ void install_functions()
     sm_install(SM_LIST_PROTO, functions, &count);
 }
 
-// A debugger follows each statement through the script engine's hook (class 10): its text at
-// the start and the end, and between them the message of a failure or of the end of rows.
-constexpr int kDebugDbms = 10;
-enum DebugEvent { kDebugBegin = 1, kDebugFailed = 2, kDebugEnd = 3, kDebugNoMoreRows = 4 };
 
-void tell_debugger_outcome(int result)
+} // namespace
+
+void dm_tell_debugger(int event, const char *text) { sm_ksl_tell_debugger(DM_DEBUG_CLASS, event, text); }
+
+void dm_tell_debugger_outcome(int result)
 {
     if (result == DM_NO_MORE_ROWS)
-        sm_ksl_tell_debugger(kDebugDbms, kDebugNoMoreRows, sm_msg_get(result));
+        dm_tell_debugger(DM_DEBUG_NO_MORE_ROWS, sm_msg_get(result));
     else if (result != 0)
-        sm_ksl_tell_debugger(kDebugDbms, kDebugFailed, sm_msg_get(result));
+        dm_tell_debugger(DM_DEBUG_FAILED, sm_msg_get(result));
 }
+
+namespace {
 
 // Operations 0 and 1: the statement after the prefix that operation 4 read.
 int run_from_hook(int operation, const char *text)
@@ -94,20 +96,25 @@ int run_from_hook(int operation, const char *text)
     size_t skip = static_cast<size_t>(st.prefix_length);
     if (skip > std::strlen(text))
         skip = std::strlen(text);
-    sm_ksl_tell_debugger(kDebugDbms, kDebugBegin, text);
+    dm_tell_debugger(DM_DEBUG_BEGIN, text);
     // Operation 1 is the script's sql statement: the whole text is SQL.
-    int result = 0;
-    if (operation == 0) {
-        result = dm_dbms_dispatch(text + skip);
+    std::string modified;
+    int result = dm_modify_statement(text, static_cast<int>(skip), &modified);
+    const char *rest = modified.empty() ? text + skip : modified.c_str();
+    if (!modified.empty())
+        st.full_text = std::string(text, skip) + modified;
+    if (result != 0) {
+    } else if (operation == 0) {
+        result = dm_dbms_dispatch(rest);
     } else {
         st.label = "SQL";
-        result = dm_sql_statement(KW_SQL, text + skip);
+        result = dm_sql_statement(KW_SQL, rest);
     }
-    tell_debugger_outcome(result);
+    dm_tell_debugger_outcome(result);
     int processed = dm_statement_end(result);
     dm_set_current_engine(st.before);
     st.prefix_length = 0;
-    sm_ksl_tell_debugger(kDebugDbms, kDebugEnd, text);
+    dm_tell_debugger(DM_DEBUG_END, text);
     return processed;
 }
 
@@ -132,10 +139,10 @@ int check_prefix(const char *text)
         // The statement will not run: its prefix changes nothing.
         dm_set_current_engine(before);
         st.prefix_length = 0;
-        sm_ksl_tell_debugger(kDebugDbms, kDebugBegin, text);
-        sm_ksl_tell_debugger(kDebugDbms, kDebugFailed, sm_msg_get(status));
+        dm_tell_debugger(DM_DEBUG_BEGIN, text);
+        dm_tell_debugger_outcome(status);
         int processed = dm_statement_end(status);
-        sm_ksl_tell_debugger(kDebugDbms, kDebugEnd, text);
+        dm_tell_debugger(DM_DEBUG_END, text);
         if (processed == -1)
             return -2;
         st.pending = true;

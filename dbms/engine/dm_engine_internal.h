@@ -77,7 +77,16 @@ void dm_cursor_free(DmCursor *cursor);
 // store released.
 void dm_reset_cursor_release();
 // Makes the cursor's engine current with its connection and the cursor.
-void dm_select_cursor(DmCursor *cursor);
+void dm_cursor_make_current(DmCursor *cursor);
+// The cursor of a name in a statement made current with its connection and engine: "" and
+// "default_cursor" name the current connection's default cursor. Null when the statement's
+// prefix already chose the cursor's context (any prefix for another name, WITH CURSOR for
+// "default_cursor"), when no cursor has the name, or when its connection is not connected.
+DmCursor *dm_select_cursor(const char *name);
+// A named cursor, or the default cursor, of the current connection, made the current cursor;
+// 0, DM_MANY_CURSORS past the engine's limit, SM_MALLOC or DM_NOCONNECTION.
+int dm_new_named_cursor(const char *name);
+int dm_new_default_cursor();
 // A declared transaction of any engine; its engine becomes current and cur_trans is set.
 DmTransaction *dm_trans_find(const char *name);
 void dm_trans_free_all(DmEngine *engine);

@@ -77,11 +77,12 @@ void remove_engine(DmEngine *e)
 {
     DmEngine *previous = current_engine;
     current_engine = e;
-    // The engine hears of its blob variables going before it is reset.
+    // The engine hears of its blob variables going, then of its connections closing, before it
+    // is reset.
+    dm_blob_free_all(e);
     if (e->connected_count > 0 || e->conns)
         dm_conn_free_all(e);
     dm_trans_free_all(e);
-    dm_blob_free_all(e);
     dm_callsup(DM_REQ_RESET);
     current_engine = previous == e ? nullptr : previous;
     unlink_engine(e);

@@ -38,6 +38,8 @@ int copy_handle(DmEngine *e, int request, void *buffer, int length)
 {
     e->req_arg = nullptr;
     e->req_index = 0;
+    if (request == DM_REQ_CURSOR_HANDLE)
+        e->req_indicator = nullptr;
     dm_callsup(request);
     if (e->req_index != length)
         return -4;
@@ -161,7 +163,8 @@ int dm_get_connection_option(const char *connection, const char *option)
     Current saved = take_over(conn->engine, conn, nullptr);
     conn->engine->req_arg = as_arg(option);
     int status = dm_callsup(DM_REQ_GET_CONN_OPTION);
-    int value = status != 0 ? -1 : conn->engine->req_length;
+    // A support routine's -1 reaches here as its request's message.
+    int value = status == DM_ABORTED ? -1 : conn->engine->req_length;
     give_back(saved);
     return value;
 }

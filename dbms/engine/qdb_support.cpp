@@ -11,6 +11,7 @@
 #include "vnt/dm_qdb.h"
 #include "vnt/qdb.h"
 #include "vnt/sm_memory.h"
+#include "vnt/sm_os.h"
 #include "qdb/qdb_error.h"
 
 namespace {
@@ -28,8 +29,10 @@ DmEngine *engine;
 int last_code;
 // The engine record's status texts: allocated here, freed by the database manager with it.
 constexpr int kTextSize = 256;
-const char *option_filters[DM_CONN_STD_OPTIONS] = {nullptr, "", nullptr, nullptr,
-                                                    nullptr, nullptr, nullptr, nullptr};
+// DATABASE names a file: the screens browse for it with "*".
+const char *const standard_filters[DM_CONN_STD_OPTIONS] = {nullptr, "", nullptr, nullptr,
+                                                           nullptr, nullptr, nullptr, nullptr};
+const DmOptionFilters option_filters = {standard_filters, nullptr, nullptr, 0};
 const short null_indicator = -1;
 
 const int supported[] = {17, 25, 30, 60, 51, 52, 12, 38, 31, 63, 57, 55, 56, 54, 20, 28, 48, 49,
@@ -88,7 +91,7 @@ void initialise()
     if (!engine->warn_text)
         engine->warn_text = static_cast<char *>(std::calloc(1, kTextSize));
     engine->conn_opt_mask = 2;
-    engine->option_filters = option_filters;
+    engine->option_filters = const_cast<DmOptionFilters *>(&option_filters);
     engine->caps = DM_CAP_EXEC_IMMEDIATE | DM_CAP_LOGON_WHILE_CONNECTED | DM_CAP_MULTI_CONNECTION;
     engine->name_case = 2;
     engine->max_cursors = 0x7fff;
@@ -105,15 +108,21 @@ void initialise()
         dm_set_keyword_supported(code, 0);
 }
 
-// The database option goes to the engine as it is: a full path opens that file, any other name
-// the file of that name under QDBDIR, "@SYSTEM" the system handle.
+// The database option is looked up along the runtime's file search and opened by the full
+// path found; a name the search does not find is opened as given. With QDBDIR set, the name is
+// opened under QDBDIR only: the search would find a database of the same name elsewhere (the one
+// beside the program, say) and the changes meant for QDBDIR's would be written into it.
+// "@SYSTEM" and other "@" names go unchanged.
 int connect()
 {
     DmConnection *conn = engine->cur_conn;
     if (!conn)
         return report(4);
     const char *option = conn->database ? conn->database : "";
-    char *name = sm_strdup(option);
+    const char *directory = std::getenv("QDBDIR");
+    bool search = option[0] && option[0] != '@' && !(directory && *directory);
+    const char *found = search ? sm_fi_path(option) : nullptr;
+    char *name = sm_strdup(found ? found : option);
     if (!name)
         return kNoMemory;
     QdbDatabase *db = nullptr;

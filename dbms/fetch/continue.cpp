@@ -4,6 +4,7 @@
 #include "dbms/engine/dm_engine_internal.h"
 #include "vnt/sm_messages.h"
 #include "dbms/fetch/dm_fetch.h"
+#include "dbms/prepared/dm_prepared.h"
 #include "dbms/statement/dm_statement_internal.h"
 #include "dbms/status/dm_status.h"
 
@@ -27,13 +28,13 @@ int continue_cursor(const char *rest, DmCursor **out)
     } else if (named) {
         if (st.prefix_flags & DM_PREFIX_ENGINE)
             return DM_KEYWORD;
-        *out = dm_cursor_find(name);
+        *out = dm_select_cursor(name);
     } else {
         *out = e->cur_conn ? e->cur_conn->default_cursor : nullptr;
     }
     if (!*out)
         return DM_NO_CURSOR;
-    dm_select_cursor(*out);
+    dm_cursor_make_current(*out);
     return 0;
 }
 
@@ -170,5 +171,10 @@ int dm_continue(const char *rest, int code)
         break;
     default: return DM_BAD_CMD;
     }
-    return dm_fetch_rows(cursor);
+    int result = dm_fetch_rows(cursor);
+    // A procedure's return values come with the rows that end it.
+    if (result == 0 || result == DM_NO_MORE_ROWS)
+        if (int returned = dm_deliver_return_values(cursor))
+            return returned;
+    return result;
 }

@@ -11,3 +11,6 @@
 // execution delivers no rows.
 typedef int (*DmRowDelivery)(DmCursor *cursor);
 void dm_set_row_delivery(DmRowDelivery delivery);
+// The return values of the procedure the cursor ran (requests 49 and 48), each written into its
+// target from occurrence 1; 0 or the engine's failure. CONTINUE calls it after its rows.
+int dm_deliver_return_values(DmCursor *cursor);

@@ -79,13 +79,10 @@ int cursor_for(DmEngine *e, const char *name, DmCursor **out)
         *out = c;
         return dm_reset_cursor();
     }
-    if (is_default_name(name)) {
-        if (int status = dm_new_default_cursor(conn, &c))
-            return status;
-        *out = c;
-        return 0;
-    }
-    return dm_cursor_make(conn, name, out);
+    int status = is_default_name(name) ? dm_new_default_cursor() : dm_new_named_cursor(name);
+    if (status == 0)
+        *out = e->cur_cursor;
+    return status;
 }
 
 // Writes the values of one return value into the field or variable of its name, from
@@ -150,6 +147,12 @@ int collect_return_values(DmEngine *e, DmCursor *c)
 
 } // namespace
 
+int dm_deliver_return_values(DmCursor *cursor)
+{
+    DmEngine *e = dm_current_engine();
+    return e && cursor ? collect_return_values(e, cursor) : 0;
+}
+
 void dm_set_row_delivery(DmRowDelivery delivery) { row_delivery = delivery; }
 
 int dm_declare_cursor(const char *name, const char *text)
@@ -163,7 +166,10 @@ int dm_declare_cursor(const char *name, const char *text)
     if (int status = cursor_for(e, name ? name : "", &c))
         return status;
     e->cur_cursor = c;
-    if (!text)
+    // DECLARE CURSOR without FOR names the cursor only; a statement comes with a later one.
+    while (text && (*text == ' ' || *text == '\t' || *text == '\n' || *text == '\r'))
+        text++;
+    if (!text || !*text)
         return 0;
     // Outer-join clauses become the engine's syntax before the bind variables are found, so
     // that their positions are those of the text the engine gets; a remote procedure call

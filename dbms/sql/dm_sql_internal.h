@@ -33,5 +33,10 @@ std::string dm_plain_number(const std::string &text, const unsigned char *amount
 // Whether the text is strictly a number: sign, digits, one decimal point, an exponent.
 bool dm_strict_number(const std::string &text);
 
+// The statement-modification step, before a statement is dispatched: given the statement (with
+// the length of its prefix) it may put a replacement of the text after the prefix in *out;
+// 0, or SM_MALLOC when a replacement cannot be made. It replaces nothing.
+int dm_modify_statement(const char *statement, int prefix_length, std::string *out);
+
 // The colon hook's ":+" and ":=" values (hook operation 2).
 int dm_colon_value(void *record);

@@ -107,6 +107,14 @@ int dm_sql_statement(int code, const char *text)
     return run_sql(code, text ? text : "");
 }
 
+int dm_modify_statement(const char *statement, int prefix_length, std::string *out)
+{
+    (void)statement;
+    (void)prefix_length;
+    out->clear();
+    return 0;
+}
+
 int dm_sql(const char *text)
 {
     sql_mode = true;

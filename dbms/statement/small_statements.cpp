@@ -7,6 +7,8 @@
 #include <string>
 
 #include "dbms/engine/dm_engine_internal.h"
+#include "dbms/fetch/dm_fetch.h"
+#include "dbms/sql/dm_sql_internal.h"
 #include "dbms/statement/dm_statement_internal.h"
 #include "dbms/status/dm_status.h"
 #include "vnt/sm_messages.h"
@@ -47,11 +49,7 @@ int optional_cursor(const char **cursor, int unknown, int after_prefix)
     *cursor = p;
     if (st.prefix_flags & DM_PREFIX_ENGINE)
         return after_prefix;
-    DmCursor *c = dm_cursor_find(name);
-    if (!c)
-        return unknown;
-    dm_select_cursor(c);
-    return 0;
+    return dm_select_cursor(name) ? 0 : unknown;
 }
 
 std::string trimmed(const char *text)
@@ -131,12 +129,8 @@ int dm_use_statement(const char *rest)
         return DM_BAD_ARGS;
     char cursor_name[32];
     if (dm_read_word(&p, cursor_name)) {
-        if (st.prefix_flags & DM_PREFIX_ANY)
+        if ((st.prefix_flags & DM_PREFIX_ANY) || !dm_select_cursor(cursor_name))
             return DM_BAD_ARGS;
-        DmCursor *c = dm_cursor_find(cursor_name);
-        if (!c)
-            return DM_BAD_ARGS;
-        dm_select_cursor(c);
     }
     DmEngine *e = dm_current_engine();
     DmConnection *conn = e->cur_conn;
@@ -185,7 +179,7 @@ int dm_next_statement(const char *rest)
         if (dm_read_word(&p, name)) {
             if (st.prefix_flags & DM_PREFIX_ENGINE)
                 return DM_KEYWORD;
-            c = dm_cursor_find(name);
+            c = dm_select_cursor(name);
             if (!c)
                 return DM_NO_CURSOR;
         } else {
@@ -194,7 +188,7 @@ int dm_next_statement(const char *rest)
     }
     if (!c)
         return DM_NO_CURSOR;
-    dm_select_cursor(c);
+    dm_cursor_make_current(c);
     if (!(c->flags & DM_CURSOR_MORE_RESULTS))
         return DM_END_OF_PROC;
     return dm_execute_cursor(nullptr);
@@ -208,10 +202,8 @@ int dm_cancel_flush_statement(int code, const char *rest)
     if (!(st.prefix_flags & DM_PREFIX_ANY)) {
         char name[32];
         if (dm_read_word(&p, name)) {
-            DmCursor *c = dm_cursor_find(name);
-            if (!c)
+            if (!dm_select_cursor(name))
                 return DM_NO_CURSOR;
-            dm_select_cursor(c);
         } else if (e->cur_conn) {
             e->cur_cursor = e->cur_conn->default_cursor;
         }
@@ -245,21 +237,41 @@ int dm_browse_update_statement(int code, const char *rest)
         c->mode_flags |= DM_CURSOR_BROWSE;
     else if (!(c->mode_flags & DM_CURSOR_BROWSE))
         return DM_BAD_ARGS;
-    int saved_flags = e->cur_cursor ? e->cur_cursor->flags : 0;
-    if (code == KW_UPDATE && e->cur_cursor)
-        e->cur_cursor->flags &= ~DM_CURSOR_RESULT_SET;
+    // An UPDATE runs beside the browsing cursor: its result set and scrolling place are put back
+    // afterwards, so that CONTINUE goes on where it was.
+    DmCursor *browsing = e->cur_cursor;
+    int saved_flags = browsing ? browsing->flags : 0;
+    DmStore saved_store;
+    DmDelivery *delivery = code == KW_UPDATE && browsing ? dm_delivery(browsing) : nullptr;
+    if (delivery)
+        saved_store = delivery->store;
+    if (code == KW_UPDATE && browsing)
+        browsing->flags &= ~DM_CURSOR_RESULT_SET;
     e->req_length = 0;
+    e->req_text = nullptr;
     int status = dm_callsup(code == KW_BROWSE ? DM_REQ_BROWSE : DM_REQ_UPDATE);
-    if (code == KW_UPDATE && e->cur_cursor)
-        e->cur_cursor->flags = saved_flags;
+    std::string sql = status == 0 && e->req_text ? e->req_text : "";
     if (e->req_length == 1 && e->req_text) {
         std::free(e->req_text);
         e->req_text = nullptr;
     }
-    if (status != 0)
-        return status;
-    // Running the engine's SQL text comes with the SQL path.
-    return DM_BAD_CMD;
+    // The engine answers with the SQL that browses or updates: it runs on the SQL path.
+    if (status == 0) {
+        status = dm_sql_statement(KW_SQL, sql.c_str());
+        if (status == DM_END_OF_PROC)
+            status = 0;
+    }
+    if (code == KW_UPDATE && browsing) {
+        browsing->flags = saved_flags;
+        if (DmDelivery *after = dm_delivery(browsing)) {
+            after->store.pos = saved_store.pos;
+            after->store.end = saved_store.end;
+            after->store.row = saved_store.row;
+            after->store.rows = saved_store.rows;
+            after->store.last_fetch_rows = saved_store.last_fetch_rows;
+        }
+    }
+    return status;
 }
 
 int dm_set_buffer_statement(const char *rest)
@@ -326,10 +338,8 @@ int dm_execute_statement(const char *rest)
         if (*p && dm_token_lookup(&peek, kDmUsing, 1) != 0) {
             char name[32];
             dm_read_word(&p, name);
-            DmCursor *c = dm_cursor_find(name);
-            if (!c)
+            if (!dm_select_cursor(name))
                 return DM_NO_CURSOR;
-            dm_select_cursor(c);
         }
     }
     DmEngine *e = dm_current_engine();

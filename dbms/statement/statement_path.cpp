@@ -7,6 +7,7 @@
 #include <string>
 
 #include "dbms/engine/dm_engine_internal.h"
+#include "dbms/sql/dm_sql_internal.h"
 #include "dbms/statement/dm_statement_internal.h"
 #include "dbms/status/dm_status.h"
 #include "ksl/calc/colon_expand.h"
@@ -49,20 +50,30 @@ int run_expanded(const char *text, bool expand)
     }
     const char *statement = expanded ? expanded : text;
     st.full_text = statement;
+    dm_tell_debugger(DM_DEBUG_BEGIN, statement);
     int result = dm_read_prefix(statement);
     if (result == 0 && !dm_current_engine())
         result = DM_NODATABASE;
     if (result != 0) {
         dm_set_current_engine(st.before ? st.before : original);
+        dm_tell_debugger_outcome(result);
         result = dm_statement_end(result);
+        dm_tell_debugger(DM_DEBUG_END, statement);
         sm_ffree(expanded);
         return result;
     }
     dm_reset_status();
-    result = dm_dbms_dispatch(statement + st.prefix_length);
+    std::string modified;
+    result = dm_modify_statement(statement, st.prefix_length, &modified);
+    if (result == 0 && !modified.empty())
+        st.full_text = std::string(statement, static_cast<std::size_t>(st.prefix_length)) + modified;
+    if (result == 0)
+        result = dm_dbms_dispatch(modified.empty() ? statement + st.prefix_length : modified.c_str());
     dm_set_current_engine(st.before);
     st.prefix_length = 0;
+    dm_tell_debugger_outcome(result);
     result = dm_statement_end(result);
+    dm_tell_debugger(DM_DEBUG_END, statement);
     sm_ffree(expanded);
     return result;
 }
@@ -131,10 +142,8 @@ int dm_read_prefix(const char *text)
     }
     case 1: { // CURSOR
         dm_read_word(&p, name);
-        DmCursor *c = name[0] ? dm_cursor_find(name) : nullptr;
-        if (!c)
+        if (!name[0] || !dm_select_cursor(name))
             return DM_NO_CURSOR;
-        dm_select_cursor(c);
         st.prefix_flags = DM_PREFIX_CURSOR | DM_PREFIX_ANY;
         break;
     }

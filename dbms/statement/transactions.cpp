@@ -95,10 +95,8 @@ int dm_transaction_statement(int code, const char *rest)
             return DM_KEYWORD;
         char cursor_name[32];
         dm_read_word(&p, cursor_name);
-        DmCursor *c = dm_cursor_find(cursor_name);
-        if (!c)
+        if (!dm_select_cursor(cursor_name))
             return DM_NO_CURSOR;
-        dm_select_cursor(c);
         e = dm_current_engine();
     }
     std::strcpy(unnamed_argument, first);

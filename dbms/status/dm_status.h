@@ -62,5 +62,15 @@ std::string dm_wrap_text(const std::string &text, int width, int indent);
 std::string dm_handler_call_text(const std::string &handler, const std::string &statement,
                                  const char *engine_name, int context);
 
+// The engine-prompt switch of the connection screens: while on, 53309 and 53310 are not shown.
+void dm_set_engine_prompting(bool on);
+
 // Forgets handlers, targets, the event function and the trace flag (start-up, tests).
 void dm_status_forget_all();
+
+// A debugger follows each statement through the script engine's hook (class 10): its text at
+// the start and the end, and between them the message of a failure or of the end of rows.
+enum { DM_DEBUG_CLASS = 10, DM_DEBUG_BEGIN = 1, DM_DEBUG_FAILED = 2, DM_DEBUG_END = 3, DM_DEBUG_NO_MORE_ROWS = 4 };
+void dm_tell_debugger(int event, const char *text);
+// Event 4 for the end of rows, 2 for another failure, nothing for success.
+void dm_tell_debugger_outcome(int result);

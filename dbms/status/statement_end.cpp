@@ -123,6 +123,8 @@ void show_error(int code)
         sm_msg_set(SM_ERROR, previous.c_str());
 }
 
+bool engine_prompting = false;
+
 bool display_off(int code)
 {
     DmStatusState &s = dm_status_state();
@@ -131,8 +133,10 @@ bool display_off(int code)
         return true;
     if (dm_dbi4_mode() && e && e->err_code != 0)
         return true;
-    // The connection screens asking through the engine's own prompt come with their Part.
-    (void)code;
+    // While the connection screens ask through the engine's own prompt, an engine that cannot
+    // prompt (or a prompt given up) is theirs to handle: they open their own dialog.
+    if (engine_prompting && (code == DM_NATIVE_NO_SUPPORT || code == DM_NATIVE_CANCEL))
+        return true;
     return false;
 }
 
@@ -268,6 +272,8 @@ int dm_set_onevent(const char *name)
     s.onevent_set = true;
     return 0;
 }
+
+void dm_set_engine_prompting(bool on) { engine_prompting = on; }
 
 const char *dm_getdbitext(void) { return dm_statement().full_text.c_str(); }
 

@@ -90,10 +90,8 @@ int select_output(const char *rest, const char **after, bool *done)
         if (st.prefix_flags & (DM_PREFIX_CURSOR | DM_PREFIX_ENGINE))
             return DM_KEYWORD;
         std::string name = word(&p);
-        DmCursor *cursor = dm_cursor_find(name.c_str());
-        if (!cursor)
+        if (!dm_select_cursor(name.c_str()))
             return DM_NO_CURSOR;
-        dm_select_cursor(cursor);
         p = skip(p);
         if (*p) {
             if (!keyword(&p, "TO"))

@@ -66,7 +66,7 @@ int mode_code(int flags)
     return text ? SM_FM_R : SM_FM_RB;
 }
 
-FILE *disk_fopen(const char *path, int flags, FL **lock)
+FILE *kw_disk_fopen(const char *path, int flags, FL **lock)
 {
     *lock = nullptr;
     if (!(flags & KF_LOCK))
@@ -167,7 +167,7 @@ int disk_reopen(KFILE *file, int flags)
     d->position = d->stream_position = 0;
     d->last = NONE;
     errno = 0;
-    d->stream = disk_fopen(d->path, d->mode, &d->lock);
+    d->stream = kw_disk_fopen(d->path, d->mode, &d->lock);
     if (!d->stream) {
         file->error = kw_errno_or_eio();
         return -1;
@@ -378,7 +378,7 @@ extern "C" KFILE *kw_disk_open(const char *path, int flags)
 {
     flags = normalise(flags);
     FL *lock = nullptr;
-    FILE *stream = path && *path ? disk_fopen(path, flags, &lock) : nullptr;
+    FILE *stream = path && *path ? kw_disk_fopen(path, flags, &lock) : nullptr;
     if (!stream)
         return nullptr;
     // A folder opens for reading on some systems, then fails every read: it is no file, and

@@ -146,7 +146,7 @@ FuncEntry *install_hook(int type, const FuncEntry *entry, int *count)
 
 // Builds the merged array aside and swaps it in only when complete. Returns false, with the
 // list unchanged, when memory runs out or the sizes cannot be represented.
-bool merge_into_list(FuncList &list, int type, const FuncEntry *entries, int count)
+bool sm_install_merge(FuncList &list, int type, const FuncEntry *entries, int count)
 {
     // With nothing new, the installer is clearing its placeholders: entries with options 0 go.
     int kept = 0;
@@ -205,7 +205,7 @@ FuncEntry *install_list(int type, const FuncEntry *entries, int *count)
     FuncEntry *result = list.entries;
     if (wanted != -1) {
         bool valid = wanted >= 0 && (wanted == 0 || entries);
-        if (!valid || !merge_into_list(list, type, entries, wanted)) {
+        if (!valid || !sm_install_merge(list, type, entries, wanted)) {
             if (count)
                 *count = -1;
             list_follow_up(type, list);

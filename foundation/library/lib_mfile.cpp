@@ -136,7 +136,7 @@ int load_buffer(MemberFile *m)
     }
 }
 
-int member_buffer(MemberFile *m)
+int kw_member_buffer(MemberFile *m)
 {
     const bool fresh = (m->mode & KF_CREATE) != 0;
     m->buffer = fresh || m->member->size < MEMBER_BUFFER_LIMIT ? kw_mem_new() : temporary_buffer(m);
@@ -369,7 +369,7 @@ KFILE *kw_member_file_new(KLIB *library, LibMember *member, int mode, long size,
     m->member = member;
     m->length = size;
     member->flags |= LM_OPEN;
-    int started = direct ? library->ops->begin_access(library, m) : member_buffer(m);
+    int started = direct ? library->ops->begin_access(library, m) : kw_member_buffer(m);
     if (started != 0) {
         member->flags &= ~LM_OPEN;
         if (direct && (m->mode & KF_WRITE) && member->replacement_slot != 0xFFFF) {

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "foundation/library/lib_internal.h"
+#include "foundation/options/manager_flags.h"
 #include "vnt/sm_binfile.h"
 #include "vnt/sm_lib6.h"
 #include "vnt/sm_lib8.h"
@@ -23,6 +24,7 @@
 namespace {
 
 KlibOpenFn format_openers[2]; // format 6, format 8
+constexpr int kKindFlagsKd = 2; // the kind flags of a file tagged "KD"
 
 struct OpenHint {
     KFILE *file;
@@ -53,6 +55,9 @@ KFILE *find_member(const char *name, int kind, int flags)
     KFILE *found = nullptr;
     while (KLIB *library = kw_liter_next(iterator)) {
         if (library->error.code)
+            continue;
+        // A file tagged "KD" is the screen editor's alone.
+        if ((library->file_flags & kKindFlagsKd) && !sm_inxform)
             continue;
         // One lock over the look-up and the opening: the directory is checked once for both.
         // A lock that cannot be had is recorded, and the look-up then fails as it would alone.
@@ -91,6 +96,7 @@ const KwLibraryLayer layer = {find_member, open_on_file};
 struct Header {
     int version;
     int kind;
+    int kind_flags; // 2 whatever the byte holds for a file tagged "KD"
     int format;
 };
 
@@ -124,6 +130,7 @@ int read_header(KFILE *file, Header *header, LibError *error)
     const unsigned char *fields = bytes + header_size;
     header->version = (fields[0] << 8) | fields[1];
     header->kind = fields[2];
+    header->kind_flags = bytes[1] == 'D' ? kKindFlagsKd : fields[3];
     header->format = body > 4 ? (fields[4] << 8) | fields[5] : 0;
     return 0;
 }
@@ -205,7 +212,10 @@ KLIB *kw_lib_open_file(KFILE *file, LibError *error)
         set_error(error, KLIB_ERR_VERSION, header.version); // no reader for this format here
         return nullptr;
     }
-    return opener(file, error);
+    KLIB *library = opener(file, error);
+    if (library)
+        library->file_flags = header.kind_flags;
+    return library;
 }
 
 KLIB *kw_lib_open(const char *path, int mode, LibError *error)

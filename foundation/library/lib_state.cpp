@@ -300,14 +300,9 @@ char *kw_lib_error_text(const LibError *error, char *buffer)
         text += " -> ";
         text += sm_msg_get(detail);
     }
-    // A version refused is told as the version the file holds (major.minor), not as an errno.
-    if (code == KLIB_ERR_FILE && error->detail != 0)
+    // Both an input/output error and a refused version carry their detail in the one form.
+    if ((code == KLIB_ERR_FILE || code == KLIB_ERR_VERSION) && error->detail != 0)
         text += " (errno=" + std::to_string(error->detail) + ")";
-    else if (code == KLIB_ERR_VERSION && error->detail != 0) {
-        char version[32];
-        std::snprintf(version, sizeof version, " (version %d.%02d)", (error->detail >> 8) & 0xff, error->detail & 0xff);
-        text += version;
-    }
     text += ".";
     return fill(buffer, text, nullptr);
 }

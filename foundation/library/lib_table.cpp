@@ -81,6 +81,7 @@ int kw_lib_init(KLIB *library, const KLIB_OPS *ops, int format_class, KFILE *fil
     library->batch_value = 0;
     library->batch_locked = 0;
     library->cm = nullptr;
+    library->file_flags = 0;
     library->members = sm_vec_new(sizeof(void *));
     kw_lib_set_user(library, sm_user_name());
     if (!library->members) {

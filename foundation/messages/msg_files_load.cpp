@@ -67,7 +67,7 @@ void link_class(MsgClass *fresh)
 
 // Reads one class from an open file, which this function owns from here on: it is closed
 // unless the class keeps it. `name` is the name it was opened under (empty for images).
-int read_class(const char *prefix, int msg_class, bool on_disk, KFILE *file,
+int sm_msg_read_class(const char *prefix, int msg_class, bool on_disk, KFILE *file,
                const std::string &name)
 {
     auto *fresh = static_cast<MsgClass *>(sm_zalloc(sizeof(MsgClass)));
@@ -156,7 +156,7 @@ int read_named_file(const char *prefix, int msg_class, bool on_disk, const char 
     KFILE *file = kw_disk_open(name, 0);
     if (!file)
         return kCannotOpen;
-    return read_class(prefix, msg_class, on_disk, file, name);
+    return sm_msg_read_class(prefix, msg_class, on_disk, file, name);
 }
 
 bool class_ok(int msg_class) { return msg_class >= 0 && msg_class <= 15; }
@@ -214,12 +214,12 @@ extern "C" int sm_msgread(const char *prefix, int msg_class, int flags, const ch
             return kCannotOpen;
         const auto *image = reinterpret_cast<const unsigned char *>(name);
         KFILE *file = kw_mem_open_buffer(image, kw_bin_image_length(image, kImageLimit));
-        return file ? read_class(prefix, msg_class, false, file, "") : kNoMemory;
+        return file ? sm_msg_read_class(prefix, msg_class, false, file, "") : kNoMemory;
     }
     default: { // MSG_FILEPTR
         auto *stream = reinterpret_cast<FILE *>(const_cast<char *>(name));
         KFILE *file = stream ? copy_of_stream(stream) : nullptr;
-        return file ? read_class(prefix, msg_class, on_disk, file, "") : kCannotOpen;
+        return file ? sm_msg_read_class(prefix, msg_class, on_disk, file, "") : kCannotOpen;
     }
     }
 }
@@ -242,7 +242,7 @@ extern "C" int sm_n_msg_read(const char *prefix, int msg_class, int no_replace,
     KFILE *file = kw_open_by_kind(file_name, KW_KIND_MESSAGES, 0);
     if (!file)
         return kNotFound;
-    return read_class(prefix, msg_class, false, file, "");
+    return sm_msg_read_class(prefix, msg_class, false, file, "");
 }
 
 extern "C" int sm_d_msg_read(const char *prefix, int msg_class, int no_replace)
@@ -266,7 +266,7 @@ extern "C" int sm_msg_read_image(const char *prefix, int msg_class, int no_repla
     if (!image || size == 0)
         return -4;
     KFILE *file = kw_mem_open_buffer(image, static_cast<long>(size));
-    return file ? read_class(prefix, msg_class, false, file, "") : kNoMemory;
+    return file ? sm_msg_read_class(prefix, msg_class, false, file, "") : kNoMemory;
 }
 
 extern "C" int sm_msg_del(int msg_class)

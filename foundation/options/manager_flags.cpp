@@ -10,3 +10,4 @@ int sm_cursor_visible = 1; // the cursor shows until sm_c_off hides it
 int sm_in_help = 0;
 int sm_in_zoom = 0;
 int sm_manager_running = 0;
+int sm_suppress_flag = 0;

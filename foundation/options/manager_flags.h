@@ -12,3 +12,16 @@ extern int sm_cursor_visible;   // cursor visible (sm_c_on, sm_c_off)
 extern int sm_in_help;          // help display (help window)
 extern int sm_in_zoom;          // a zoom window is open (zoom)
 extern int sm_manager_running;  // from the end of start-up to the start of shut-down
+
+// While non-zero, setting a widget's popup_script_file only names the script: it is loaded
+// later. The file box, the character menu bar and the report writer's waits clear it while
+// they run (SuppressFlagCleared) and put it back afterwards.
+extern int sm_suppress_flag;
+
+struct SuppressFlagCleared {
+    int kept;
+    SuppressFlagCleared() : kept(sm_suppress_flag) { sm_suppress_flag = 0; }
+    ~SuppressFlagCleared() { sm_suppress_flag = kept; }
+    SuppressFlagCleared(const SuppressFlagCleared &) = delete;
+    SuppressFlagCleared &operator=(const SuppressFlagCleared &) = delete;
+};

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "foundation/os/chart_library.h"
+#include "foundation/os/os_charset.h"
 #include "vnt/sm_chart.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_os.h"
@@ -34,6 +35,13 @@ extern "C" const char *sm_html_entity(int character, int nbsp)
     case '>':
         return "&gt;";
     default:
+        // A letter beyond ASCII as its Unicode number: the page then reads the same whatever
+        // character set the browser takes it for.
+        if (character >= 0x80 && character <= 0xff) {
+            static char reference[12];
+            std::snprintf(reference, sizeof reference, "&#%u;", os_cp1252_code_point(static_cast<unsigned char>(character)));
+            return reference;
+        }
         single[0] = static_cast<char>(character);
         single[1] = '\0';
         return single;
@@ -45,7 +53,7 @@ extern "C" char *sm_html_escape(const char **end_out, const char *text, int n, i
     size_t length = 0;
     if (text && n > 0)
         length = strnlen(text, static_cast<size_t>(n));
-    escape_buffer.assign(length * 6 + 1, '\0');
+    escape_buffer.assign(length * 8 + 1, '\0');
     char *out = escape_buffer.data();
     if (end_out)
         *end_out = text;

@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 
+#include "foundation/os/os_charset.h"
+
 namespace {
 SmOsSettingHook setting_hook;
 } // namespace
@@ -27,13 +29,13 @@ extern "C" const char *sm_os_setting_default(int which)
 {
     switch (which) {
     case SM_OS_FEXTENSION:
-        return std::getenv("SMFEXTENSION");
+        return os_getenv("SMFEXTENSION");
     case SM_OS_LPRINT:
-        return std::getenv("SMLPRINT");
+        return os_getenv("SMLPRINT");
     case SM_OS_PATH:
-        return std::getenv("SMPATH");
+        return os_getenv("SMPATH");
     case SM_OS_BASE: {
-        const char *base = std::getenv("SMBASE");
+        const char *base = os_getenv("SMBASE");
         return base && *base ? base : "/vantorel";
     }
     default:

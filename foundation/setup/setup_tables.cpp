@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "foundation/os/os_charset.h"
 #include "foundation/setup/setup_internal.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_os.h"
@@ -57,7 +58,7 @@ char version_text[SM_VERSION_TEXT_MAX + 1];
 std::string base_directory;
 bool base_known = false;
 
-char *library_getenv(const char *name) { return std::getenv(name); }
+char *library_getenv(const char *name) { return const_cast<char *>(os_getenv(name)); }
 SmGetenvHook getenv_hook = library_getenv;
 
 SmOsSettingHook os_hook_before = nullptr;

@@ -184,6 +184,19 @@ struct DmCursor;
 struct DmColumn;
 struct DmTransaction;
 
+/* What an engine tells the connection screens about its connection options (its
+ * option_filters): a file-selection filter per standard option (indexed by the option's number,
+ * DM_CONN_OPT_*) and per own option (indexed as its conn_opt_table), a null entry meaning that
+ * the option names no file and an empty text that any file goes ("*"); and the order in which
+ * its own options are offered, as positions in conn_opt_table (negative ones are left out;
+ * none: the table's order). Any of the three may be null. */
+typedef struct DmOptionFilters {
+    const char *const *standard;
+    const char *const *own;
+    const int *own_order;
+    int own_order_count;
+} DmOptionFilters;
+
 typedef struct DmEngine {
     struct DmEngine *next;
     char *name;
@@ -253,7 +266,7 @@ typedef struct DmEngine {
     void *private_block;
     void *engine_lib;
     void *model_lib;
-    void *option_filters;
+    void *option_filters; /* a DmOptionFilters, or null */
     unsigned char cursor_numbers[256];
     int proc_return;
     int max_bind_name;

@@ -41,9 +41,11 @@ typedef intptr_t DmDllWord;
 
 #define DM_DLL_ENGINE_WORDS 71
 #define DM_DLL_MODEL_WORDS 67
-/* Word 1 and word 2 of both blocks: the block's kind and this layout's version. */
+/* Word 1 and word 2 of both blocks: the block's kind and the version of this layout. Word 0, the
+ * block's size in bytes, tells a library built for 4-byte words (284 and 268) from one built for
+ * 8-byte words. */
 #define DM_DLL_KIND 7
-#define DM_DLL_VERSION 0x564e01
+#define DM_DLL_VERSION 79
 /* Word 0: the block's size in bytes. */
 #define DM_DLL_ENGINE_SIZE (DM_DLL_ENGINE_WORDS * (int)sizeof(DmDllWord))
 #define DM_DLL_MODEL_SIZE (DM_DLL_MODEL_WORDS * (int)sizeof(DmDllWord))
@@ -156,6 +158,30 @@ int dm_load_model_lib(const char *name);
  * fills its word of the engine block: 0, or -1 for a header word or a number out of range.
  * Libraries keep the block's address, so a word filled later is seen by them. */
 int dm_dll_set_engine_word(int number, DmDllWord value);
+/* Words of the model globals block as the transaction manager's start-up fills it (the first
+ * three are the header of both blocks): the transaction-manager services a transaction model
+ * calls. The words after the last named one are 0. */
+enum DmDllModelWord {
+    DM_DLLM_TM_INQUIRE = 4,           /* int (int item): sm_tm_inquire */
+    DM_DLLM_TM_ISET = 5,              /* int (int item, int value): sm_tm_iset */
+    DM_DLLM_TM_PINQUIRE = 6,          /* const char *(int item): sm_tm_pinquire */
+    DM_DLLM_TM_PSET = 7,              /* int (int item, const char *text): sm_tm_pset */
+    DM_DLLM_PUSH_MODEL_EVENT = 8,     /* int (int event) */
+    DM_DLLM_POP_MODEL_EVENT = 9,      /* int (void) */
+    DM_DLLM_GEN_SQL_INFO = 10,        /* int (int kind, const char *cursor): dm_gen_sql_info */
+    DM_DLLM_EXEC_SQL = 11,            /* int (int kind, const char *cursor): dm_exec_sql */
+    DM_DLLM_FREE_SQL_INFO = 12,       /* int (int kind): dm_free_sql_info */
+    DM_DLLM_BI_COMPARE = 13,          /* int (void): sm_bi_compare */
+    DM_DLLM_MSG_ERROR = 14,           /* int (const char *caller, int message): sm_tm_msg_error */
+    DM_DLLM_MSG_EMSG = 15,            /* int (const char *caller, int message): sm_tm_msg_emsg */
+    DM_DLLM_MSG_COUNT_ERROR = 16,     /* int (const char *caller, int message, int number) */
+    DM_DLLM_COMMAND_ERRSET = 17,      /* int (const char *caller, int code) */
+    DM_DLLM_TM_DBMS = 18,             /* int (const char *statement): sm_tm_dbms */
+    DM_DLLM_UPDATE_PKEY = 19,         /* int (void): sm_tm_update_pkey */
+    DM_DLLM_DBI_CHECKER = 20,         /* int (int event): sm_tm_dbi_checker */
+    DM_DLLM_FAILURE_MESSAGE = 21,     /* int (int event, const char *, const char *) */
+    DM_DLLM_LAST = 21
+};
 /* Copies a model globals block (DM_DLL_MODEL_WORDS words) over the one the models were given. */
 void dm_dll_globals_copy(const DmDllWord *block);
 /* The two blocks as handed to the libraries (the model block once the ini file was read). */

@@ -15,6 +15,10 @@ extern "C" {
 #define PR_QEL7_DISABLE_RW_FONT_CACHE 0x200u /* report screens keep no fonts on their objects */
 #define PR_QEL7_CLICK_SELECT_ON_ENTRY 0x10000u /* a click into a field keeps the clicked column */
 #define PR_QEL7_MIR420_WIDGET_SIZE 0x800000u /* lines and boxes are as thick as their border */
+#define PR_QEL7_DISABLE_NEVER_PI 0x100u /* report screens are read as other screens */
+
+/* Bits of the QEL-5 compatibility word that the runtime base reads. */
+#define PR_QEL5_NO_MDT_EXPHIDE_BIT 0x1u /* fields written during screen entry are not marked modified */
 
 unsigned int pr_qel5_word(void);
 /* Sets (on non-zero) or clears the bits of mask; answers the previous word. */

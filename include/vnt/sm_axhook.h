@@ -51,6 +51,8 @@ int sm_ax_hook_call(int operation, AxHookRequest *request);
 void mw_ax_install(void);
 /* The hook the window layer's OLE start-up installs. */
 int mw_ax_hook(int operation, AxHookRequest *request);
+/* Its op 5: binds a handler to a named event of the widget's control; an HRESULT. */
+int mw_ax_bind_handler(AxHookRequest *request);
 /* The dialog message filter asks this first: 0 when the control translated the message, else 1. */
 int mw_ax_pretranslate(void *msg);
 /* A widget's colours changed (field record): the control hears its new ambient colours. */

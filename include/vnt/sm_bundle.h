@@ -57,11 +57,12 @@ int bundle_receive_at(const char *text, const char **error_position);
 /* The message number of the last failure of a send or receive, 0 after a successful one. */
 int bundle_last_error(void);
 /* A stepwise receive for the report writer: start resolves the targets and keeps them with the
- * items (nothing is written); 0, -2 out of memory, -1 otherwise. Each step writes up to the
+ * items (nothing is written); 0, -2 out of memory, -1 otherwise. Each next writes up to the
  * smallest maximum occurrence count of the targets into every target and answers the most
- * occurrences any item wrote, 0 when the receive is complete, or a message number. */
+ * occurrences any item wrote, 0 when the receive is complete, or -1 (no such bundle) with the
+ * message number in bundle_last_error. */
 int bundle_receive_start(const char *text);
-int bundle_receive_step(const char *name);
+int bundle_receive_next(const char *name);
 /* Frees every bundle and forgets the limit (shut-down, tests). */
 void bundle_free_all(void);
 

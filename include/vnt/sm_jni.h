@@ -52,7 +52,7 @@ int tm_java_register(const SmJniRegistration *registration);
 
 /* The bridge's hook; the bridge hands it over when it starts (vnt/sm_java.h), with the
  * application's Java peer as the lock. */
-int java_bridge_hook(int operation, void *a, void *b, void *c, long count);
+int java_hook(int operation, void *a, void *b, void *c, long count);
 /* The forwarder engine libraries find in word 66 of their globals block (vnt/dm_dll.h): the
  * hook's operation 22 (JNIEnv **out); while the bridge is not installed, message 33239 and -1. */
 int java_bridge_forward(void *pointer);

@@ -215,6 +215,7 @@ struct KLIB {
     CM *cm;
     SmVector *members;  /* LibMember *, sorted by kw_lib_member_order */
     char user[9];
+    int file_flags;     /* kind flags of the file header: 2 for a file tagged "KD" */
 };
 
 typedef struct KLITER {

@@ -43,6 +43,9 @@ extern "C" {
 #define SM_LIB_ERR 33114
 #define SM_LIB_ISOLATE 33115
 #define SM_LIB_BADCM 33131
+/* What an opener's answer -2 and -3 mean, in a caller's own line (the report writer's start-up). */
+#define SM_LIB_OPEN_READ 32914
+#define SM_LIB_OPEN_UNUSABLE 32915
 
 /* User state bits of a library (kw_lib_state) that this layer keeps. */
 #define SM_L_SYSTEM 0x01      /* a system library */

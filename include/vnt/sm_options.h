@@ -222,6 +222,16 @@ int sm_o_finquire(int field_no, int occurrence, int code);
 int sm_n_finquire(const char *name, int code);
 int sm_e_finquire(const char *name, int element, int code);
 int sm_i_finquire(const char *name, int occurrence, int code);
+/* The text of a field's edit by its ED_ code (768 to 827: the edit key plus 768), in a scratch
+ * buffer; null for another code, a field that cannot be resolved or one without that edit. The
+ * screen form answers for field n of the given screen, which is current for the call. */
+const char *sm_edit_inquire(int field_no, int code);
+const char *sm_o_edit_inquire(int field_no, int occurrence, int code);
+const char *sm_n_edit_inquire(const char *name, int code);
+const char *sm_e_edit_inquire(const char *name, int element, int code);
+const char *sm_i_edit_inquire(const char *name, int occurrence, int code);
+struct SmScreen;
+const char *sm_screen_edit_inquire(struct SmScreen *screen, int field_no, int code);
 
 #ifdef __cplusplus
 }

@@ -83,6 +83,12 @@ extern "C" {
 /* Characters typed together (a paste) that the field refused, after the last of them: "%s" takes
  * their count. */
 #define SM_TYPED_LEFT_OUT 33600
+/* A character typed into a field protected from entry (with CHAR_VAL_OPT on). */
+#define SM_NO_ENTRY_ERR 33601
+/* A row (occurrence) that cannot be added: the array holds its maximum; "%s" takes it. */
+#define SM_NO_ROOM_FOR_ROW 33610
+/* A word-wrapped text that would need more lines than it may hold; "%s" takes that number. */
+#define SM_WRAP_FULL 33611
 
 /* Bit operations: the bit's previous state (0 or 1); -1 bad field or refused selection; -2 bit
  * number above 28; -3 bit not available here, read-only, or a refused class change. The array

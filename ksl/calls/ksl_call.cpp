@@ -557,6 +557,7 @@ int ksl_eval_args(KslFrame *frame, const char *text)
         if (frame->args.size() == KSL_MAX_ARGS)
             break; // what is left is reported below
         std::string value;
+        const char *start = p;
         if (*p && *p != ',' && *p != ')') {
             KslResult v;
             v.type = KSL_TYPE_STRING;
@@ -568,10 +569,13 @@ int ksl_eval_args(KslFrame *frame, const char *text)
         }
         if ((status = ksl_push_arg(frame, value)) != 0)
             break;
+        // A comma and the blanks behind it are skipped; the end or ")" stops the list, and
+        // anything else begins the next argument (arguments may stand apart by blanks alone).
         p = skip(p);
-        if (*p != ',')
+        if (*p == ',')
+            p = skip(p + 1);
+        else if (!*p || *p == ')' || p == start)
             break;
-        p = skip(p + 1);
     }
     current_frame = frame;
     if (status != 0)

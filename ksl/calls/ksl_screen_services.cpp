@@ -31,6 +31,16 @@ int variable_occurrences(const KslVar *var) { return static_cast<int>(var->value
 
 int variable_length(const KslVar *var) { return var->length; }
 
+int call_text(const char *text, int *value)
+{
+    KslResult result;
+    result.type = KSL_TYPE_INT;
+    if (ksl_call_text(text, &result) != 0)
+        return -1;
+    *value = result.type == KSL_TYPE_INT ? static_cast<int>(result.integer) : 0;
+    return 0;
+}
+
 } // namespace
 
 void ksl_fill_screen_slots()
@@ -46,5 +56,6 @@ void ksl_fill_screen_slots()
     slots.var_occurrences = variable_occurrences;
     slots.var_length = variable_length;
     slots.colon_expand = colon_expand;
+    slots.call_text = call_text;
     screen_script_slots_install(slots);
 }

@@ -8,6 +8,7 @@
 // the edited line; an edit that would need more lines than the array may hold is taken back, so
 // a refused key leaves the text as it was.
 #include <cstring>
+#include <string>
 
 #include "screen/arrays/array_scroll.h"
 #include "manager/windows/window_stack.h"
@@ -23,6 +24,7 @@
 #include "screen/field/field_text.h"
 #include "vnt/sm_keys.h"
 #include "vnt/sm_messages.h"
+#include "vnt/sm_rules.h"
 #include "vnt/sm_screen_event.h"
 
 namespace {
@@ -221,12 +223,20 @@ int ww_type_char(int c, int first_key)
     if (insert)
         wrap->lines.add(static_cast<size_t>(line - 1), 1);
     ww_rewrap(wrap, line);
-    if (core->maximum <= 0 || used_lines(wrap) <= core->maximum) {
+    // The text must fit, and so must the line a new line starts: typed at the end of the last
+    // line it would leave the cursor on a line the array does not have, and what is typed next
+    // would run on into the last line.
+    int after_line = 0;
+    const bool new_line = c == '\n' || c == '\r';
+    if (core->maximum <= 0 ||
+        (used_lines(wrap) <= core->maximum &&
+         (!new_line || (ww_offset_to_line(core, offset + 1, &after_line) >= 0 && after_line <= core->maximum)))) {
         announce(core, offset, insert ? offset : offset + 1, 1);
         place_after_key(element, core, offset + 1);
         return 1;
     }
-    // More lines than the array may hold: the character is taken back.
+    // More lines than the array may hold: the character is taken back, and the key refused with
+    // the reason (the bell alone went unnoticed).
     if (insert) {
         TextRequest undo{wrap->text_handle, nullptr, 1, offset};
         wrap->text_store(TEXT_DELETE, &undo);
@@ -235,6 +245,14 @@ int ww_type_char(int c, int first_key)
         wrap->text_store(TEXT_WRITE, &undo);
     }
     ww_wrap_all(wrap);
+    // The cursor stays where the key found it: after a character that filled the last line it
+    // stands for the blank without a cell, and the next character would otherwise overwrite
+    // the last one typed.
+    place_after_key(element, core, offset);
+    std::string text = sm_msg_get(SM_WRAP_FULL);
+    if (std::size_t at = text.find("%s"); at != std::string::npos)
+        text.replace(at, 2, std::to_string(core->maximum));
+    sm_input_refused_because(text.c_str());
     return -1;
 }
 
@@ -243,8 +261,12 @@ int ww_key(int key, int flags)
     WrapCursor cursor;
     if (!current_cursor(&cursor))
         return 0;
-    if (key != BKSP && key != WTAB && key != WNL)
-        hanging = HangingCursor{}; // any other key: the cursor stands on what it shows
+    // A character goes on at the blank too (typed after one that filled the last line, whose
+    // next line the cursor cannot take, it would otherwise overwrite that one); any other key
+    // finds the cursor on what it shows.
+    const bool character = key > 0 && key < 256;
+    if (!character && key != BKSP && key != WTAB && key != WNL)
+        hanging = HangingCursor{};
     const bool deleting = key == BKSP || key == DELE || key == FERA;
     if (deleting && (flags & kNoChanges))
         return -1;

@@ -251,6 +251,14 @@ int sm_obj_font_cached(int device_class, void *object)
     return font;
 }
 
+void sm_screen_fonts_free(SmScreen *screen)
+{
+    auto found = cache_keys.find(screen);
+    // The key stays: what the screen caches next is owned under it again.
+    if (found != cache_keys.end())
+        sm_font_free_owned(found->second);
+}
+
 void sm_obj_font_apply(void *object, int always_tell)
 {
     if (!object)

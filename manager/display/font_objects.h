@@ -23,6 +23,9 @@ int sm_obj_font_compute(void *object, int base, int device_class);
 // fonts of this screen), the entry is kept on the object (extension 26) and owned by
 // its screen, which frees it; sm_font_free leaves such an entry alone, so callers always free.
 int sm_obj_font_cached(int device_class, void *object);
+// Frees the fonts the screen's objects cached (they are made again when next asked for); the
+// screen stays. The report browser frees those of a screen it ran as a report.
+void sm_screen_fonts_free(SmScreen *screen);
 // Recomputes the object's font; with a presentation driver its device face becomes the
 // object's presentation font flag. 1 when that face changed, else 0.
 int sm_obj_font_refresh(void *object);

@@ -3,6 +3,7 @@
 #include "manager/display/model_slots.h"
 
 #include "manager/control/qel_mode.h"
+#include "manager/display/font_objects.h"
 #include "manager/display/font_props.h"
 #include "manager/display/sm_display.h"
 #include "manager/display/sm_display_colours.h"
@@ -16,6 +17,7 @@
 #include "manager/input/motion.h"
 #include "manager/libraries/font_upgrade.h"
 #include "manager/menu/menu_services.h"
+#include "manager/messages/sm_msgline.h"
 #include "manager/messages/status_line.h"
 #include "manager/mouse/mouse_state.h"
 #include "manager/term/term_attrs.h"
@@ -73,9 +75,11 @@ void sm_model_slots_fill()
     slots.screen_recolor = sm_screen_recolor;
     slots.display_suppress = sm_display_suppress;
     slots.statline_refresh = sm_statline_refresh;
+    slots.msgline_clear = sm_msgline_clear;
     slots.input_cursor_pos = sm_input_cursor_pos;
     slots.place_cursor = motion_place_cursor;
     slots.field_entry_offset = sm_field_entry_offset;
+    slots.field_entered_again = sm_input_set_entered;
     slots.screen_sort_fields = sm_screen_sort_fields;
     slots.table_lookup_check = table_lookup_check;
     slots.r_window = sm_r_window;
@@ -106,6 +110,8 @@ void sm_model_slots_fill()
     slots.tabcard_reassign = sm_tabcard_reassign;
     slots.tabcard_destroy = sm_tabcard_destroy;
     slots.font_upgrade_edits = sm_font_upgrade_edits;
+    slots.screen_font_apply = sm_screen_font_apply;
+    slots.obj_font_refresh = sm_obj_font_refresh;
     slots.ascroll = sm_ascroll;
     slots.gofield = sm_gofield;
     slots.o_gofield = sm_o_gofield;
@@ -129,12 +135,15 @@ void sm_model_slots_fill()
     properties.area_move = sm_area_move;
     properties.area_resize = sm_area_resize;
     properties.widget_color_invalidate = sm_widget_color_invalidate;
+    properties.label_move = sm_label_move;
+    properties.label_set_length = sm_label_set_length;
     properties.font_prop_get = sm_font_prop_get;
     properties.font_prop_set = sm_font_prop_set;
     properties.area_font_prop_get = sm_area_font_prop_get;
     properties.area_font_prop_set = sm_area_font_prop_set;
     properties.app_font_prop_get = sm_app_font_prop_get;
     properties.app_font_prop_set = sm_app_font_prop_set;
+    properties.obj_font_refresh = sm_obj_font_refresh;
     properties.default_button_set = sm_default_button_set;
     properties.cancel_button_set = sm_cancel_button_set;
     properties.default_button_clear = sm_default_button_clear;
@@ -150,6 +159,7 @@ void sm_model_slots_fill()
     properties.optmnu_build_list = sm_optmnu_build_list;
     properties.optmnu_find_item = sm_optmnu_find_item;
     properties.widget_grid_column_no = sm_widget_grid_column_no;
+    properties.grid_row_select = sm_grid_row_select;
     properties.grid_sync_group = sm_grid_sync_group;
     properties.grid_visible_columns = sm_grid_visible_columns;
     properties.grid_set_current_occ = sm_grid_set_current_occ;

@@ -19,7 +19,7 @@ constexpr int kMessageNoTemp = 32840;
 extern "C" int sm_local_print(void)
 {
     char *name = sm_tmpnam();
-    std::FILE *file = name ? std::fopen(name, "w") : nullptr;
+    std::FILE *file = name ? sm_fopen(name, SM_FM_W) : nullptr;
     if (!file) {
         sm_femsg(kMessageNoTemp, nullptr);
         return -1;

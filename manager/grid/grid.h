@@ -43,6 +43,9 @@ int sm_grid_onscreen_rows(SmArea *area);
 int sm_grid_row_title_width(SmArea *area);
 int sm_grid_scroll_flags(SmArea *area);
 int sm_grid_focus_protected(const SmWidget *widget);
+// Whether the column's grid works on whole rows (its focus protection: no cell takes the cursor,
+// a row is chosen as one).
+int sm_grid_row_select(const SmWidget *widget);
 int sm_grid_column_hidden(const SmWidget *widget);
 int sm_grid_column_unavailable(const SmWidget *widget);
 int sm_grid_column_blocked(const SmWidget *widget);

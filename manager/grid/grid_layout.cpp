@@ -286,6 +286,12 @@ int sm_grid_focus_protected(const SmWidget *widget)
     return grid->focus_protection || (grid->row_titles == 2 && sm_grid_column(area, 1) == widget) ? 1 : 0;
 }
 
+int sm_grid_row_select(const SmWidget *widget)
+{
+    const SmGrid *grid = sm_grid_of(sm_widget_grid(widget));
+    return grid && grid->focus_protection ? 1 : 0;
+}
+
 int sm_grid_column_hidden(const SmWidget *widget) { return widget && is_hidden(widget) ? 1 : 0; }
 
 int sm_grid_column_unavailable(const SmWidget *widget)

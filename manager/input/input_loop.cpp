@@ -68,6 +68,9 @@ int refused_together = 0;
 // second: a paste reaches the program in pieces, close together.
 constexpr int kBurstPauseTenths = 2;
 
+// Why the key being handled was refused, when its handler said (sm_input_refused_because).
+std::string refused_reason;
+
 // Says how many characters typed together (a paste longer than the field) were left out; the
 // next key takes the message away and does its own work ("%Mu").
 void tell_refused_together(int count)
@@ -684,6 +687,7 @@ int key_loop(int mode)
         }
         InputKey k{key, option};
         acted = key;
+        refused_reason.clear();
         switch (ask_handlers(&k)) {
         case IN_HANDLED:
             if (sm_cur_screen)
@@ -704,6 +708,19 @@ int key_loop(int mode)
             // many were left out: what does not fit is not lost without a word.
             const bool character = k.key > 0 && k.key < 256;
             const long read = sm_key_read_count(), waits = sm_key_wait_count();
+            // A field protected from entry refuses whatever is typed, not for want of room: where
+            // refused characters are told, that is what is said, once for characters typed
+            // together.
+            if (character && (state.protection & PROT_ENTRY) && sm_option(CHAR_VAL_OPT, SM_OPTION_QUERY) == 1) {
+                if (!(refused_read == read - 1 && refused_waits == waits)) {
+                    sm_bel();
+                    sm_fquiet_err(SM_NO_ENTRY_ERR, nullptr);
+                }
+                refused_together = 0;
+                refused_read = read;
+                refused_waits = waits;
+                break;
+            }
             if (!(character && refused_read == read - 1 && refused_waits == waits)) {
                 sm_bel();
                 refused_together = 0;
@@ -711,10 +728,19 @@ int key_loop(int mode)
             refused_together = character ? refused_together + 1 : 0;
             refused_read = character ? read : -2;
             refused_waits = waits;
-            if (refused_together > 1 && sm_keyhit(kBurstPauseTenths) == 0) {
+            std::string reason;
+            reason.swap(refused_reason);
+            if (!reason.empty() && !character) {
+                // A refused key that is no character says why at once, and a character when no
+                // more arrive with it (those refused together are counted instead); the next key
+                // takes the message away and does its own work.
+                sm_quiet_err(("%Mu" + reason).c_str());
+            } else if (refused_together > 1 && sm_keyhit(kBurstPauseTenths) == 0) {
                 tell_refused_together(refused_together);
                 refused_together = 0;
                 refused_read = -2;
+            } else if (refused_together == 1 && !reason.empty() && sm_keyhit(kBurstPauseTenths) == 0) {
+                sm_quiet_err(("%Mu" + reason).c_str());
             }
             break;
         }
@@ -725,6 +751,8 @@ int key_loop(int mode)
 }
 
 } // namespace
+
+void sm_input_refused_because(const char *text) { refused_reason = text ? text : ""; }
 
 int sm_input_sync_state(int remembered_window, int stay, int key)
 {

@@ -69,6 +69,9 @@ void sm_input_clear_entered(void);
 bool sm_input_entered(void);
 // The protection bits of the current occurrence, read at each synchronisation.
 int sm_input_protection(void);
+// Why the key being handled is refused, told after its bell when no more keys follow at once
+// (characters refused together get one message that counts them instead).
+void sm_input_refused_because(const char *text);
 
 // The handlers of the field kinds and the loop's own default handler.
 int sm_input_default_key(InputKey *k);

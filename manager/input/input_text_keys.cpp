@@ -27,6 +27,7 @@
 #include "vnt/sm_field.h"
 #include "vnt/pr_compat.h"
 #include "vnt/sm_keys.h"
+#include "vnt/sm_messages.h"
 #include "vnt/sm_options.h"
 #include "vnt/sm_rules.h"
 #include "vnt/sm_screen_event.h"
@@ -81,6 +82,11 @@ struct TypedAtEnd {
     long serial = -1; // the key serial of the character
 };
 TypedAtEnd typed_at_end;
+
+// A value the field's check refused as the cursor tried to leave: the field shows it selected, so
+// that a new value typed replaces it, but a BKSP read next mends it, taking one character (the
+// last typed), not the whole value.
+TypedAtEnd refused_value;
 
 bool just_typed_at_end(const SmElement *element, int position)
 {
@@ -151,6 +157,16 @@ int text_delete(InputKey *k)
     SmElement *element = current_element();
     if (sm_input_protection() & PROT_ENTRY)
         return IN_REFUSED;
+    const bool mending = k->key == BKSP && sm_input_entered() && refused_value.element == element &&
+                         refused_value.screen == sm_cur_screen && refused_value.serial == sm_input_key_serial() - 1;
+    refused_value = TypedAtEnd{};
+    if (mending) {
+        sm_input_clear_entered();
+        const int at = sm_input_cursor_pos();
+        // On the last place of a full field the user's place is after the character there.
+        if (!right_justified(element) && at == last_enterable(element) && element->data[at] != ' ' && element->data[at] != '\0')
+            typed_at_end = TypedAtEnd{sm_cur_screen, element, at, sm_input_key_serial() - 1};
+    }
     if (sm_fld_select_on_entry())
         clear_selected_contents(element);
     sm_input_clear_entered();
@@ -223,11 +239,20 @@ int text_insdel(InputKey *k)
             sm_screen_event(kEventInsDel, k->key, field_no, 0, element) == 0)
             return IN_REFUSED;
     }
-    if (k->key == INSL)
-        sm_o_ioccur(field_no, occurrence, 1);
-    else
-        sm_o_doccur(field_no, occurrence, 1);
     int maximum = sm_max_occur(field_no);
+    if (k->key == INSL) {
+        // An array that holds its maximum takes no row: the key is refused with the reason,
+        // not only the bell.
+        if (sm_o_ioccur(field_no, occurrence, 1) == 0 && maximum > 1) {
+            std::string text = sm_msg_get(SM_NO_ROOM_FOR_ROW);
+            if (std::size_t at = text.find("%s"); at != std::string::npos)
+                text.replace(at, 2, std::to_string(maximum));
+            sm_input_refused_because(text.c_str());
+            return IN_REFUSED;
+        }
+    } else {
+        sm_o_doccur(field_no, occurrence, 1);
+    }
     if (maximum > 0 && occurrence > maximum)
         occurrence = maximum;
     // A new occurrence is empty: typing starts at its start, not at the column the cursor had in
@@ -435,6 +460,8 @@ int sm_input_motion_exit(InputKey *k, bool validate)
     if (validate) {
         sm_input_set_entered();
         int result = validate_current_element(K_NORMAL);
+        if (result != 0 && sm_cur_screen == screen && current_element() == element)
+            refused_value = TypedAtEnd{screen, element, sm_input_cursor_pos(), sm_input_key_serial()};
         if (result != 0 || sm_cur_screen != screen || current_element() != element)
             return IN_DROPPED;
     }
@@ -664,8 +691,19 @@ int sm_input_text_key(InputKey *k)
                 return sm_option(CHAR_VAL_OPT, SM_OPTION_QUERY) ? IN_HANDLED : IN_REFUSED;
         }
         return IN_NOT_HANDLED;
-    case LWRD: case RWRD: case BOLN: case EOLN:
+    case LWRD: case RWRD: case BOLN:
         return input_move(key, input_key_groups(k));
+    case EOLN: {
+        const int answer = input_move(key, input_key_groups(k));
+        // End in a field filled to its last place stands on the last character, yet the user's
+        // place is after it (as after typing it there): BKSP next takes that character away.
+        SmElement *moved = current_element();
+        const int position = sm_input_cursor_pos();
+        if (moved && !right_justified(moved) && position >= 0 && position == last_enterable(moved) &&
+            moved->data && moved->data[position] != ' ' && moved->data[position] != '\0')
+            typed_at_end = TypedAtEnd{sm_cur_screen, moved, position, sm_input_key_serial()};
+        return answer;
+    }
     case INSL:
     case DELL:
         return text_insdel(k);

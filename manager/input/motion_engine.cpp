@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "screen/arrays/array_scroll.h"
+#include "foundation/hooks/pi_hooks.h"
 #include "manager/grid/grid.h"
 #include "manager/input/motion.h"
 #include "manager/term/sm_keys.h"
@@ -167,6 +168,10 @@ int sm_fld_can_enter(int index, int occurrence, int flags)
         return 0;
     if (!(screen->flags & SCR_EDITING)) {
         if (widget_hidden(widget) || on_blocked_card(widget, flags))
+            return -1;
+        // An ActiveX control is a window of the window system: in a terminal nothing of it
+        // shows and nothing could take its keys, so it is no stop of the cursor there.
+        if (widget->type == WT_ACTIVEX && !pi_control_installed())
             return -1;
         if (GridColumnMember *column = widget_grid_column(widget))
             if (column->grid && ((column->grid->flags & (AREA_HIDDEN | AREA_HIDDEN_SECOND)) ||

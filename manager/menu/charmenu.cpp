@@ -11,6 +11,8 @@
 // images are cached per level under the menu's name and dropped when the menu changes.
 #include "manager/menu/charmenu.h"
 
+#include "foundation/options/manager_flags.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
@@ -83,6 +85,7 @@ struct SavedInput {
     int key_filter = 1;
     int statline_redraw = 1;
     int preview_mode = 0;
+    int suppress_flag = 0;
 };
 
 struct DriverState {
@@ -620,6 +623,8 @@ void save_input_state()
     sm_statline_enable(saved.statline_redraw);
     saved.preview_mode = rw_preview_mode;
     rw_preview_mode = 0;
+    saved.suppress_flag = sm_suppress_flag;
+    sm_suppress_flag = 0;
     state.input_saved = true;
 }
 
@@ -635,6 +640,7 @@ void restore_input_state()
     sm_keyfilter(saved.key_filter);
     sm_statline_enable(saved.statline_redraw);
     rw_preview_mode = saved.preview_mode;
+    sm_suppress_flag = saved.suppress_flag;
     state.input_saved = false;
 }
 

@@ -38,6 +38,7 @@ constexpr int kMaxLabel = 27;
 constexpr char kQuestionType = '3';
 constexpr int kTextColumn = 2; // after the border and one blank column
 constexpr int kTextRow = 1;
+constexpr int kQuestionClearColumn = 3; // where the lines start, counted for keeping clear
 
 // The text of a message, or the fallback when the message files lack it.
 std::string message_text(int number, const char *fallback)
@@ -139,8 +140,20 @@ int msg_window_open(MsgWindowKind kind, const char *heading, const char *prefix,
     // The place asked for: the bottom of the display unless the message or the caller says.
     int row = line ? resolve(*line, true) : display_rows;
     int col = column ? resolve(*column, false) : 0;
-    if (row >= display_rows && col == 0)
+    if (row >= display_rows && col == 0) {
         row = display_rows - (text_rows + 2);
+        // Kept clear of the question recorded on the display (its answer is typed there): beside
+        // it on the right, or at the top when there is no room beside it.
+        int question_line = 0, question_column = 0;
+        sm_query_pos_get(&question_line, &question_column);
+        const int width = longest + kQuestionClearColumn;
+        if (row <= question_line && width >= question_column) {
+            if (question_column + width > display_cols || row < 0)
+                row = 0;
+            else
+                col = display_cols - width;
+        }
+    }
     row = std::clamp(row, 0, std::max(display_rows - rows, 0));
     col = std::clamp(col, 0, std::max(display_cols - cols, 0));
     if (int opened = sm_r_window(kFormName, row, col); opened != 0)

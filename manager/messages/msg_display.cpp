@@ -20,11 +20,18 @@
 #include "manager/term/sm_keys.h"
 #include "manager/messages/sm_msgline.h"
 #include "manager/messages/status_line.h"
+#include "manager/windows/window_stack.h"
+#include "manager/windows/zoom.h"
+#include "screen/objects/sm_screen.h"
 #include "foundation/hooks/pi_hooks.h"
+#include "property/core/pr_request.h"
 #include "ksl/exec/ksl_screen_slots.h"
+#include "vnt/sm_input.h"
 #include "vnt/sm_install.h"
 #include "vnt/sm_messages.h"
 #include "vnt/sm_options.h"
+#include "vnt/sm_prop.h"
+#include "vnt/sm_prop_id.h"
 
 namespace {
 
@@ -35,6 +42,16 @@ constexpr int kAckKeyRouting = 2;
 constexpr int kMouseKeyRouting = 3;
 
 int option(int index) { return sm_option(index, SM_OPTION_QUERY); }
+
+// The application's web mode (in_web), read without disturbing the property error that a caller
+// may be about to report.
+bool in_web()
+{
+    const int kept = pr_last_error();
+    const bool web = sm_prop_get_int(PR_APPLICATION, PR_IN_WEB) == 1;
+    pr_set_last_error(kept);
+    return web;
+}
 
 // The message hook (type 12) when one is installed; it is called directly, so only a C
 // function qualifies.
@@ -85,19 +102,23 @@ bool lay_on_line(const char *prefix, const char *text)
 // too; a MOUS key acknowledges a message on the line only while the mouse layer's second
 // button flag is set. Any other key rings the bell, except that the first one may show the
 // short help instead: in a message window, or on the message line when the window cannot be
-// opened. Returns whether a window is up at the end; `opened` counts the windows it opened.
-bool wait_for_acknowledgement(bool window_up, int *opened)
+// opened. The keys of a character-mode window come through the field input loop, so that its
+// OK button answers as any button does (XMIT). `window` is the window up (0 for none); returns
+// the one up at the end; `opened` counts the windows it opened.
+int wait_for_acknowledgement(int window, int *opened)
 {
     int ack_key = option(ER_ACK_KEY);
     int saved_mouse_option = sm_keyoption(MOUS, 0, kMouseKeyRouting);
     int saved_ack_option = sm_keyoption(ack_key, 0, kAckKeyRouting);
     bool help_offered = false;
     for (;;) {
-        int key = sm_getkey();
+        const bool window_up = window != 0;
+        const bool through_input = window_up && !pi_control_installed() && sm_cur_screen &&
+                                   sm_cur_screen->window_id == window;
+        int key = through_input ? sm_input(0) : sm_getkey();
         if (key == ack_key || key == ABORT || key == SM_KEY_CLOSE_PENDING)
             break;
-        // In the window Enter presses its default button, OK, as it does in any window.
-        if (window_up && (key == XMIT || key == EXIT || key == CLWIN || key == NL))
+        if (window_up && (key == XMIT || key == EXIT || key == CLWIN))
             break;
         if (key == MOUS) {
             if (!window_up && (sm_mouse_buttons() & kMouseSecondButton))
@@ -112,7 +133,7 @@ bool wait_for_acknowledgement(bool window_up, int *opened)
             line.value++;
             if (msg_window_open(MSG_WINDOW_HELP, sm_msg_get(SM_SP1), nullptr, sm_msg_get(SM_SP2), &line,
                                 &column, 0) == 0) {
-                window_up = true;
+                window = sm_cur_screen ? sm_cur_screen->window_id : 0;
                 ++*opened;
             } else {
                 // No message window in the system library: the help takes the message line.
@@ -132,7 +153,7 @@ bool wait_for_acknowledgement(bool window_up, int *opened)
     // Restored in the reverse order, so that an acknowledgement key equal to MOUS ends as it was.
     sm_keyoption(ack_key, 0, saved_ack_option);
     sm_keyoption(MOUS, 0, saved_mouse_option);
-    return window_up;
+    return window;
 }
 
 // Mode 1: one key, pushed back so that it is processed as usual.
@@ -145,13 +166,26 @@ void wait_for_any_key()
     sm_ungetkey(key);
 }
 
-// The window stack does not exist yet, so there is never a current screen: the forms that keep
-// the current screen's hidden flag (0x800) clear for the call behave like their plain twins,
-// as they do without a current screen. The flag is saved, cleared and restored here, and open
-// zoom windows unwound, once screens exist.
+// The reset forms show the message with the current screen's hidden flag (0x800) clear, so that
+// open zoom windows are stepped out of even over a screen that keeps its cursor hidden; the flag
+// comes back afterwards when it was set (and the screen is still up).
 void display_with_screen_flag_clear(const char *text, int quiet, int number)
 {
+    SmScreen *screen = sm_cur_screen;
+    if (!screen) {
+        sm_msg_display(text, quiet, number);
+        return;
+    }
+    const std::uint32_t kept = screen->flags & SCR_HIDDEN;
+    screen->flags &= ~static_cast<std::uint32_t>(SCR_HIDDEN);
     sm_msg_display(text, quiet, number);
+    // A zoom window stepped out of comes back under a new number: the screen is looked for.
+    if (kept)
+        for (SmScreen *window = sm_top_window; window; window = window->below)
+            if (window == screen) {
+                screen->flags |= SCR_HIDDEN;
+                break;
+            }
 }
 
 // The script engine's "msg", "msg query" and "flush" statements reach the message line and the
@@ -212,11 +246,12 @@ void sm_msg_display(const char *text, int quiet, int number)
         msg_set_in_error(0);
         return;
     }
-    // Type-ahead is dropped, so that keys typed before the user saw the message do not act on
-    // it; except for a message that any next key takes away to do its own work (mode 1): there
-    // the keys typed after it are that work (the characters typed on after one a field refused).
-    if (mode == 0 || escapes.timed)
-        sm_key_reset();
+    // Type-ahead is dropped, so that keys typed before the user saw the message do not act on it.
+    sm_key_reset();
+    // Open zoom windows step back to their owner for the message, unless the current screen keeps
+    // its cursor hidden; they come back afterwards.
+    const bool zoom_stepped_out =
+        sm_cur_screen && !(sm_cur_screen->flags & SCR_HIDDEN) && sm_zoom_step_out() == 1;
     int statline_redraw = sm_statline_enable(0);
     int busy_cursor = sm_delay_cursor_state();
 
@@ -241,6 +276,7 @@ void sm_msg_display(const char *text, int quiet, int number)
     // 5. The message line, or a window.
     bool on_line = false;
     bool window_up = false;
+    int window = 0; // the character-mode window opened, by number
     int windows_opened = 0;
     bool printed = false;
     if (!shown_by_hook) {
@@ -249,9 +285,7 @@ void sm_msg_display(const char *text, int quiet, int number)
             printed = true;
         } else {
             bool fits = lay_on_line(prefix, body);
-            // The application property in_web (166) also sends messages to a window; the
-            // property system will answer it.
-            bool to_window = escapes.window || !fits ||
+            bool to_window = escapes.window || !fits || in_web() ||
                              (must_acknowledge && (option(MESSAGE_WINDOW) || pi_control_installed()));
             if (to_window) {
                 msg_set_in_error(msg_in_error() | 4);
@@ -260,8 +294,10 @@ void sm_msg_display(const char *text, int quiet, int number)
                 else if ((window_up = msg_window_open(MSG_WINDOW_MESSAGE, nullptr, prefix, body,
                                                       escapes.has_position ? &escapes.line : nullptr,
                                                       escapes.has_position ? &escapes.column : nullptr,
-                                                      type_letter) == 0))
+                                                      type_letter) == 0)) {
+                    window = sm_cur_screen ? sm_cur_screen->window_id : 0;
                     windows_opened++;
+                }
             }
             if (!window_up) {
                 // Forced onto the line when the window could not be opened; what does not fit
@@ -284,7 +320,9 @@ void sm_msg_display(const char *text, int quiet, int number)
             sm_msg_bottom("", 0);
         } else if (must_acknowledge || window_up) {
             sm_m_flush();
-            window_up = wait_for_acknowledgement(window_up, &windows_opened);
+            if (window_up && !window)
+                window = -1; // the presentation layer's box: no window of ours
+            window = wait_for_acknowledgement(window, &windows_opened);
         } else if (on_line) {
             sm_m_flush();
             wait_for_any_key();
@@ -305,6 +343,8 @@ void sm_msg_display(const char *text, int quiet, int number)
     sm_query_pos_set(0, 0);
     sm_statline_enable(statline_redraw);
     sm_msgline_clear(); // the message was laid straight into the line: draw its sources again
+    if (zoom_stepped_out)
+        sm_zoom_unwind();
 }
 
 extern "C" {

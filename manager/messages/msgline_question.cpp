@@ -145,6 +145,8 @@ int sm_query_msg(const char *text)
         redraw = sm_statline_enable(0);
         const int end = sm_msg_bottom(escapes.text, attribute);
         sm_msgline_show();
+        // A message shown after the question keeps its window clear of where it was asked.
+        sm_query_pos_set(sm_status_line_row(), end & 0xff);
         // The cursor leaves the field while the question waits: parked after the question when
         // the line has room for it, else hidden.
         screen = sm_cur_screen;

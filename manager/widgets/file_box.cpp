@@ -16,6 +16,9 @@
 
 #include "foundation/hooks/hooks_internal.h"
 #include "foundation/hooks/pi_hooks.h"
+#include "foundation/options/manager_flags.h"
+#include "foundation/os/os_charset.h"
+#include "foundation/os/os_host.h"
 #include "manager/input/input_loop.h"
 #include "manager/widgets/file_box.h"
 #include "manager/messages/sm_msgline.h"
@@ -100,13 +103,16 @@ std::string message_with(int number, const std::string &detail)
     return text;
 }
 
+// A name of the runtime's (Windows-1252) as the host's file calls want it.
+std::string host(const std::string &name) { return os_host_path(name.c_str()); }
+
 void show_error(int number, const std::string &detail) { sm_err_reset(message_with(number, detail).c_str()); }
 
 std::string working_directory()
 {
     std::error_code error;
     fs::path here = fs::current_path(error);
-    return error ? std::string() : here.string();
+    return error ? std::string() : os_text_from_system(here.string().c_str());
 }
 
 // The absolute directory a typed text names, taken relative to base; empty when it is no
@@ -114,19 +120,19 @@ std::string working_directory()
 std::string resolve_directory(const std::string &base, const std::string &text)
 {
     std::error_code error;
-    fs::path path(text);
+    fs::path path(host(text));
     if (path.is_relative())
-        path = fs::path(base) / path;
+        path = fs::path(host(base)) / path;
     fs::path resolved = fs::canonical(path, error);
     if (error || !fs::is_directory(resolved, error) || error)
         return std::string();
-    return resolved.string();
+    return os_text_from_system(resolved.string().c_str());
 }
 
 bool same_directory(const std::string &a, const std::string &b)
 {
     std::error_code error;
-    return !a.empty() && !b.empty() && fs::equivalent(a, b, error) && !error;
+    return !a.empty() && !b.empty() && fs::equivalent(host(a), host(b), error) && !error;
 }
 
 void remember_filter(const std::string &directory, const std::string &filter)
@@ -224,7 +230,7 @@ int refresh_lists(Box &box)
 {
     // The runtime's listing reads an unreadable directory as an empty one: ask first.
     std::error_code error;
-    fs::directory_iterator probe(box.directory, error);
+    fs::directory_iterator probe(host(box.directory), error);
     if (error) {
         show_error(SM_OPENDIR, box.directory);
         return -1;
@@ -285,7 +291,7 @@ int change_directory(Box &box, const std::string &text)
     }
     // A directory that cannot be listed is not entered: the lists keep showing the last one.
     std::error_code error;
-    fs::directory_iterator probe(resolved, error);
+    fs::directory_iterator probe(host(resolved), error);
     if (error) {
         show_error(SM_OPENDIR, resolved);
         sm_n_putfield("directory", box.directory.c_str());
@@ -566,9 +572,9 @@ Ended run_form(Box &box, std::string &path)
         std::string candidate = chosen_path(box, name);
         if (!(box.flags & (FB_SAVE | FB_NEW))) {
             std::string opened = fs::path(name).is_absolute() ? name : (fs::path(box.directory) / name).string();
-            std::FILE *file = std::fopen(opened.c_str(), "rb");
+            std::FILE *file = std::fopen(host(opened).c_str(), "rb");
             std::error_code error;
-            if (!file || fs::is_directory(opened, error)) {
+            if (!file || fs::is_directory(host(opened), error)) {
                 if (file)
                     std::fclose(file);
                 show_error(SM_NOFILE, name);
@@ -667,6 +673,7 @@ int sm_filebox(char *buffer, int size, const char *directory, const char *filter
 {
     if (buffer && size > 0)
         buffer[0] = '\0';
+    SuppressFlagCleared suppress;
     std::string path, start;
     int result;
     try {

@@ -235,10 +235,7 @@ int open_loaded(SmScreen *screen, int row, int column, int format)
         screen->name = sm_strdup(opening_name);
     screen_menu_setup(screen, format);
     screen_fields_start(screen);
-    // Once the screen is open the control-string hook may fill it in (its "qel_name" field).
-    if (screen_open_finish(0) && sm_cur_screen == screen)
-        if (ScreenRecordHook hook = screen_read_hook_get(SCREEN_HOOK_CTRLSTR))
-            hook(1, screen, nullptr, nullptr);
+    screen_open_finish(0);
     return 0;
 }
 
@@ -279,12 +276,7 @@ int read_and_open(KFILE *file, int row, int column)
         // A file that is no screen file at all is refused without a word.
         if (stage.header_refused)
             return status != 0 ? status : -1;
-        // A damaged record, or an edit list that cannot be read, is reported as damage, with the
-        // library the screen came from; only memory that ran out is reported as memory. The edit
-        // list's failure answers as memory (-5), as callers know it.
-        const bool damaged = status == 0 || status == -1 || status == -6;
-        int code = status == 0 ? -1 : status == -6 ? -5 : status;
-        report_damage_or_memory(damaged ? SM_FRMDATA : SM_MALLOC);
+        const int code = screen_open_message(status == 0 ? -1 : status);
         // The screen is read whole before it opens, so the windows under it are as they were;
         // a window whose screen record was read answers as one opened and closed again.
         return stage.screen_read && row >= 0 ? -3 : code;
@@ -293,6 +285,33 @@ int read_and_open(KFILE *file, int row, int column)
 }
 
 } // namespace
+
+int screen_open_message(int code)
+{
+    constexpr int kMessageFormError = 32783;   // SM_FRMERR
+    constexpr int kMessageFileVersion = 32843; // SM_FILVER
+    int message = SM_MALLOC;
+    switch (code) {
+    case -1: message = SM_FRMDATA; break;
+    case -2: message = kMessageNoForm; break;
+    case -4: message = kMessageFormError; break;
+    case -7: message = kMessageFileVersion; break;
+    case -6:
+        // An edit list that cannot be read is damage, and said so, not a shortage of memory;
+        // the code callers know stays that of memory.
+        message = SM_FRMDATA;
+        code = -5;
+        break;
+    default: break;
+    }
+    // A damaged screen is named with the library that holds it, so that the user knows which
+    // file it is.
+    if (code == -2)
+        report_open_failure(message);
+    else
+        report_damage_or_memory(message);
+    return code;
+}
 
 extern "C" {
 
@@ -308,10 +327,8 @@ int sm_r_window(const char *name, int row, int column)
     SmScreenRequest request{name, row, column};
     sm_screen_supply_call(6, nullptr, &request);
     KFILE *file = kw_open_by_kind(name, KW_KIND_SCREEN, 0);
-    if (!file) {
-        report_open_failure(kMessageNoForm);
-        return -2;
-    }
+    if (!file)
+        return screen_open_message(-2);
     int result = read_and_open(file, row, column);
     kw_close(file, 0);
     return result;

@@ -66,3 +66,7 @@ void window_open_submenu_opened();
 void window_open_submenu_closed();
 // The count becomes the run of submenu windows from the top down.
 void window_open_submenus_recount();
+// Reports a failure to load a screen on the quiet message line (the screen's name, and the
+// library that holds a damaged one, after the message) and answers the code: -1 damage, -2 not
+// found, -4 a form error, -7 a file version, -6 damage answered as -5, anything else memory.
+int screen_open_message(int code);

@@ -15,10 +15,13 @@
 #include "manager/display/sm_display_draw.h"
 #include "manager/display/sm_display_indicators.h"
 #include "manager/display/sm_display_texts.h"
+#include "manager/messages/status_line.h"
 #include "manager/windows/window_stack.h"
 #include "manager/windows/window_viewport.h"
 #include "foundation/hooks/pi_hooks.h"
 #include "screen/objects/edit_list.h"
+#include "screen/screenfile/screen_file.h"
+#include "vnt/pr_compat.h"
 #include "vnt/sm_java.h"
 #include "vnt/rw_hooks.h"
 #include "vnt/sm_splitter.h"
@@ -39,8 +42,10 @@ constexpr int kEditEntryFunction = 37;
 constexpr int kEditScript = 40;
 constexpr int kEntry = 0x80;
 constexpr int kNoScript = 0x100;
-// The window notice of a screen that has opened (the screen-event slot, SM_EVENT_WINDOW).
-constexpr int kScreenOpened = 0x80;
+// The splitter hook's request when a screen opens: argument 0 before its entry processing,
+// 1 when the opening is done.
+constexpr int kSplitterOpening = 3;
+int pending_status;
 
 WindowOpenBlock *block;
 bool internal_open;
@@ -177,6 +182,14 @@ bool window_internal_open(bool on)
 
 bool window_internal_open_active() { return internal_open; }
 
+int sm_pending_status(int value)
+{
+    const int previous = pending_status;
+    if (value >= 0)
+        pending_status = value;
+    return previous;
+}
+
 int screen_setup_window(const SmScreen *templ, SmScreen *screen, int row, int column, bool reuse)
 {
     if (!screen)
@@ -241,20 +254,31 @@ int screen_open_finish(int flag)
     pi_control(PI_CTL_SCREEN_OPENED, 0, screen);
     take_button(screen, kEditDefaultButton, screen->default_button_field, screen->default_button_occ);
     take_button(screen, kEditCancelButton, screen->cancel_button_field, screen->cancel_button_occ);
-    // A non-zero answer of the transaction manager (a listing run takes the screen over) skips
-    // the entry processing.
-    if (!(screen->flags & SCR_SYSTEM_WINDOW) && sm_screen_event(SM_EVENT_SCREEN_ENTRY, 0, 0, 0, nullptr) == 0) {
+    SmSplitterHook splitter = sm_splitter_get_hook();
+    if (splitter)
+        splitter(kSplitterOpening, 0, screen);
+    if (!(screen->flags & SCR_SYSTEM_WINDOW)) {
+        sm_statline_refresh();
+        // Once the screen is open the control-string hook may fill it in (its "qel_name" field).
+        if (ScreenRecordHook hook = screen_read_hook_get(SCREEN_HOOK_CTRLSTR))
+            hook(1, screen, nullptr, nullptr);
         screen_entry_exit(kEntry);
-        if (sm_cur_screen != screen || sm_cur_screen->window_id != number)
-            return window_on_stack(number) ? 1 : 0;
+        const bool current = sm_cur_screen == screen && screen->window_id == number;
+        // Entry processing that closed its window ends the opening; one that opened another
+        // window over it leaves this one to be finished below.
+        if (!current && !screen_stack_has_id(number))
+            return 0;
         // While its fields still bind to the local data block, the block is copied in.
-        sm_ldb_screen_opened(flag);
+        if (current && (screen->flags & SCR_IN_ENTRY_EXIT))
+            sm_ldb_screen_opened(flag);
     }
     screen->flags |= SCR_RECOMPUTE_CURSOR;
     // Unless entry processing placed it, the cursor starts in the first field it can enter.
-    if (sm_cur_screen == screen && !screen->current_element && screen->cursor_row == 0 && screen->cursor_col == 0)
-        sm_home();
-    sm_viewport_fit_cursor();
+    if (sm_cur_screen == screen) {
+        if (!screen->current_element && screen->cursor_row == 0 && screen->cursor_col == 0)
+            sm_home();
+        sm_viewport_fit_cursor();
+    }
     // A box's style is the one its LB_STYLE edit names, whatever code the file stored;
     // a box without the edit keeps the stored code.
     for (SmArea *area = screen->areas; area; area = area->next)
@@ -264,12 +288,12 @@ int screen_open_finish(int flag)
     // The report writer builds a report screen's structure from its stored records.
     sm_rw_ctrl(RW_OP_SCREEN_READ, 0, screen, 0);
     screen->flags &= ~(SCR_IN_ENTRY_EXIT | SCR_OPENING);
-    // The screen is open: the transaction manager starts the screen's own transaction.
-    if (sm_cur_screen == screen && !(screen->flags & SCR_SYSTEM_WINDOW))
-        sm_screen_event(SM_EVENT_WINDOW, kScreenOpened, 0, 0, screen->name);
     // A screen divided by splitters opens the forms of its panes over itself.
-    if (SmSplitterHook hook = sm_splitter_get_hook(); hook && sm_cur_screen == screen)
-        hook(3, 1, screen);
+    if (splitter) {
+        if (int pending = sm_pending_status(-1))
+            return pending;
+        return static_cast<int>(splitter(kSplitterOpening, 1, screen));
+    }
     return 1;
 }
 
@@ -285,27 +309,41 @@ void screen_entry_exit(int flags)
     const std::uint32_t remembered = screen->flags;
     screen->flags |= SCR_IN_ENTRY_EXIT;
     int function_key = kEditExitFunction;
+    bool elsewhere = false; // the script text left another window current
     if (!entry) {
         screen->flags &= ~SCR_ENTERED;
     } else {
+        // Fields the entry writes are not marked modified when the application asks so.
+        if (pr_qel5_word() & PR_QEL5_NO_MDT_EXPHIDE_BIT)
+            screen->flags |= SCR_OPENING;
         screen->flags |= SCR_ENTERED;
         function_key = kEditEntryFunction;
-        if (!(flags & kNoScript) && edit_find_raw(screen->head.ext, kEditScript)) {
+        // The transaction manager may keep the script text from being loaded (a listing run).
+        if (!(flags & kNoScript) && edit_find_raw(screen->head.ext, kEditScript) &&
+            sm_screen_event(SM_EVENT_SCREEN_ENTRY, 0, 0, 0, nullptr) == 0) {
             const unsigned char *run = edit_list_data(screen->head.ext);
             script_screen_module(run, static_cast<std::size_t>(edit_run_length(run)));
             if (!sm_cur_screen)
                 return;
+            elsewhere = sm_cur_screen != screen || !screen_stack_has_id(number);
         }
+        if (!elsewhere)
+            sm_screen_event(SM_EVENT_WINDOW, flags, 0, 0, screen->name);
     }
-    // The Java bridge hears of entry and exit of the application's own screens, before their
-    // functions run.
-    if (sm_cur_screen == screen && window_on_stack(number) && !(screen->flags & SCR_SYSTEM_WINDOW)) {
+    // The Java bridge hears of the entry of the application's own screens before their entry
+    // function runs, and of their exit after the exit function.
+    auto still_here = [&] { return !elsewhere && sm_cur_screen == screen && screen_stack_has_id(number); };
+    if (entry && still_here() && !(screen->flags & SCR_SYSTEM_WINDOW)) {
         SmJavaEvent offered{screen, nullptr, 0, flags, 0};
-        sm_java_event(entry ? SM_JAVA_EV_SCREEN_ENTRY : SM_JAVA_EV_SCREEN_EXIT, &offered);
+        sm_java_event(SM_JAVA_EV_SCREEN_ENTRY, &offered);
     }
-    if (sm_cur_screen == screen && window_on_stack(number) && (entry || !(screen->flags & SCR_SYSTEM_WINDOW)))
+    if (still_here() && (entry || !(screen->flags & SCR_SYSTEM_WINDOW)))
         call_screen_function(screen, function_key, flags);
-    if (!window_on_stack(number))
+    if (!entry && still_here() && !(screen->flags & SCR_SYSTEM_WINDOW)) {
+        SmJavaEvent offered{screen, nullptr, 0, flags, 0};
+        sm_java_event(SM_JAVA_EV_SCREEN_EXIT, &offered);
+    }
+    if (!screen_stack_has_id(number))
         return;
     screen->flags = (screen->flags & ~SCR_OPENING) | (remembered & SCR_OPENING);
     if (!(remembered & SCR_IN_ENTRY_EXIT))

@@ -41,10 +41,13 @@ void open_params_restore(WindowOpenBlock *copy);
 // size, attributes and stored flags from the template (the same record for a screen just read).
 // 0, or -1 when memory runs out.
 int screen_setup_window(const SmScreen *templ, SmScreen *screen, int row, int column, bool reuse);
-// Finishes the opening of the current screen: the presentation interface is told, default and
-// cancel buttons are taken, entry processing runs, the cursor is placed. Non-zero when the
-// window is still open and current.
+// Finishes the opening of the current screen: the presentation interface and the splitter hook
+// are told, default and cancel buttons are taken, the status line refreshed, the control-string
+// hook given the screen, entry processing runs, the cursor is placed. 0 when entry processing
+// closed the window; with the splitter hook its answer (or the pending status), else 1.
 int screen_open_finish(int flag);
+// The screen manager's pending status value (0 when none); replaced when value is 0 or more.
+int sm_pending_status(int value);
 // Entry processing when the flags contain 0x80, exit processing otherwise (0x100: no script).
 void screen_entry_exit(int flags);
 // The window title (edit 36), at most size - 1 characters; its length.

@@ -39,6 +39,7 @@ constexpr int kCancelStatus = 1;
 
 int reserved_top;
 SmScreenSupplyHook supply_hook;
+SmDisplayResizeListener resize_listeners[4];
 
 int clamp(int value, int low, int high) { return value < low ? low : (value > high ? high : value); }
 
@@ -88,6 +89,9 @@ int sm_resize(int rows, int columns)
     if (SmMenuDriver driver = sm_menu_driver())
         driver(3, 0, nullptr);
     sm_rescreen();
+    for (SmDisplayResizeListener listener : resize_listeners)
+        if (listener)
+            listener();
     return 0;
 }
 
@@ -151,6 +155,18 @@ int sm_screen_supply_call(int operation, void *after, void *request)
 }
 
 } // extern "C"
+
+void sm_display_resize_listen(SmDisplayResizeListener listener)
+{
+    for (SmDisplayResizeListener &slot : resize_listeners) {
+        if (slot == listener)
+            return;
+        if (!slot) {
+            slot = listener;
+            return;
+        }
+    }
+}
 
 int sm_reserved_top_lines() { return reserved_top; }
 void sm_reserved_top_lines_set(int lines) { reserved_top = lines < 0 ? 0 : lines; }

@@ -58,6 +58,10 @@ void sm_screen_forget_pi_layout(SmScreen *window);
 // old one; the driver's answer.
 int sm_screen_size_tell(SmScreen *window, int old_rows, int old_columns);
 int sm_screen_resize_hooked(int rows, int columns);
+// Layers above that lay their windows out to the display's size hear of a new size after the
+// display took it (a terminal resized): each listener once, in the order added; at most four.
+typedef void (*SmDisplayResizeListener)(void);
+void sm_display_resize_listen(SmDisplayResizeListener listener);
 // Lines kept free of viewports at the top of the display (menu bar lines).
 int sm_reserved_top_lines();
 void sm_reserved_top_lines_set(int lines);

@@ -266,7 +266,6 @@ int mw_startup(void *data)
     g->accelerators = reinterpret_cast<uintptr_t>(LoadAcceleratorsA(wc_instance(), "vntaccel"));
     wc_help_options();
     wc_checkmark_metrics();
-    wc_dialogs_install_functions();
     if (mw_create_frame() != 0)
         return -1;
     if (g->show_command != 0)

@@ -1,5 +1,5 @@
 // What the menus and dialogs add to the window log of the GUI tests: the frame's menu bar with
-// its entries and those of its pull-downs, a message box while it is up, the output window with
+// its entries (and which are greyed) and those of its pull-downs, a message box while it is up, the output window with
 // the start of its text, the name of the current screen (its "screen" line; "form" lines are
 // the form windows), and the window in front when it is one of this process ("foreground": the
 // frame, a form, or a window an in-process server shows, such as the word processor's).
@@ -38,8 +38,13 @@ void log_dialogs(std::string &out)
     if (HWND frame = wc_frame_hwnd())
         if (HMENU bar = GetMenu(frame)) {
             const int count = GetMenuItemCount(bar);
+            // The places of the entries shown greyed, as "greyed=0,2" (none: no word).
+            std::string greyed;
+            for (int i = 0; i < count; i++)
+                if (GetMenuState(bar, static_cast<UINT>(i), MF_BYPOSITION) & MF_GRAYED)
+                    greyed += (greyed.empty() ? " greyed=" : ",") + std::to_string(i);
             out += "menubar class=menu entries=" + std::to_string(count) + (bar == wc_menu_bar() ? " own" : "") +
-                   " text=\"" + entry_texts(bar) + "\"\n";
+                   greyed + " text=\"" + entry_texts(bar) + "\"\n";
             // Each pull-down of the bar, by the position of its entry.
             for (int i = 0; i < count; i++)
                 if (HMENU pulldown = GetSubMenu(bar, i))

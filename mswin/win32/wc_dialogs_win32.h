@@ -110,9 +110,8 @@ typedef struct WcDialogSlots {
 } WcDialogSlots;
 void wc_dialogs_set_slots(const WcDialogSlots *slots);
 HWND wc_form_window_of(void *form_record);
-/* Driver slots of the boxes and the output window; the script function sm_filetypes. */
+/* Driver slots of the boxes and the output window. */
 void wc_dialogs_fill_routines(WcDriverRoutines *routines);
-void wc_dialogs_install_functions(void);
 
 #ifdef __cplusplus
 }

@@ -4,6 +4,7 @@
 #include "mswin/win32/wc_win32.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "mswin/core/input/wc_keys.h"
 #include "mswin/win32/wc_controls_win32.h"
@@ -31,6 +32,23 @@ int (*selection_deletable)(void) = nullptr;
 bool key_down(int virtual_key) { return (GetKeyState(virtual_key) & 0x8000) != 0; }
 
 bool is_keyboard_message(UINT message) { return message >= WM_KEYDOWN && message <= 0x108; }
+
+// Keys typed into a window of the runtime's (the frame, its forms and dialog forms, and what lies
+// inside them) are the screen manager's input. A window of another kind that shares the thread,
+// such as the window of an in-process server (the word processor a control started) or the
+// output window, keeps its own keys, as it would in a program of its own: they are not queued for
+// the current field.
+bool runtime_keyboard_window(HWND window)
+{
+    if (!window)
+        return true;
+    HWND root = GetAncestor(window, GA_ROOT);
+    char class_name[16] = "";
+    if (!root || !GetClassNameA(root, class_name, sizeof class_name))
+        return true;
+    return std::strcmp(class_name, "vntframe") == 0 || std::strcmp(class_name, "vntform") == 0 ||
+           std::strcmp(class_name, "vntdlg") == 0;
+}
 
 // Accelerators apply unless the current screen is open in the screen editor.
 bool accelerators_apply()
@@ -220,7 +238,11 @@ int wc_event_step(int block)
     if (msg_filter && msg_filter(&msg, msg_filter_value))
         return 1;
     bool handled = false;
-    if (is_keyboard_message(msg.message)) {
+    if (is_keyboard_message(msg.message) && !runtime_keyboard_window(msg.hwnd)) {
+        TranslateMessage(&msg);
+        DispatchMessageA(&msg);
+        handled = true;
+    } else if (is_keyboard_message(msg.message)) {
         HWND frame = wc_frame_hwnd();
         HWND client = wc_client_hwnd();
         HWND active = GetActiveWindow();

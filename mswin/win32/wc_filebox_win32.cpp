@@ -86,11 +86,6 @@ int file_box(intptr_t kind, void *data) { return mw_file_box(kind, data); }
 int folder_box(void *data) { return mw_folder_box(data); }
 int message_box(intptr_t kind, void *data) { return wc_message_box(kind, data); }
 
-int script_filetypes(const char *description, const char *pattern)
-{
-    return sm_filetypes(description, pattern);
-}
-
 } // namespace
 
 extern "C" {
@@ -332,15 +327,6 @@ void wc_dialogs_fill_routines(WcDriverRoutines *r)
     r->mw_folder_box = folder_box;
     r->wc_message_box = message_box;
     wc_menu_fill_routines(r);
-}
-
-void wc_dialogs_install_functions(void)
-{
-    static const FuncEntry functions[] = {
-        {"sm_filetypes(s,s)", SM_FUNC(script_filetypes), SM_LANG_C, SM_FN_EVAL_ARGS, 0, 0},
-    };
-    int count = 1;
-    sm_install(SM_LIST_PROTO, functions, &count);
 }
 
 } // extern "C"

@@ -279,11 +279,13 @@ extern "C" {
 void wc_client_rect_less_bars(HWND window, RECT *rect)
 {
     GetClientRect(window, rect);
+    // A bar takes its whole width from the client: given back a pixel short, a content exactly
+    // as large as the client without bars would keep bars it does not need, for good.
     const LONG style = GetWindowLongA(window, GWL_STYLE);
     if (style & WS_VSCROLL)
-        mw_rect_grow_right(rect, GetSystemMetrics(SM_CXVSCROLL) - 1);
+        mw_rect_grow_right(rect, GetSystemMetrics(SM_CXVSCROLL));
     if (style & WS_HSCROLL)
-        mw_rect_grow_bottom(rect, GetSystemMetrics(SM_CYHSCROLL) - 1);
+        mw_rect_grow_bottom(rect, GetSystemMetrics(SM_CYHSCROLL));
 }
 
 void wc_driver_fill_forms(WcDriverRoutines *r)

@@ -311,7 +311,11 @@ void wc_form_resized(HWND window)
         width = form->form_width;
         height = form->form_height;
     }
-    wc_form_set_scrollbars(window, width, height, 1);
+    // A size the user gave is laid out anew before the window is placed, and the placement sets
+    // the bars from the new layout. Bars set here from the old one (a maximised window's size
+    // when it is restored) would take their room from the client that the new layout is fitted
+    // to, and stay: until then only a form already scrolled keeps its bars.
+    wc_form_set_scrollbars(window, width, height, sizing ? 1 : 0);
     if (!sizing) {
         // Read back while the stored size is still the old one.
         pi_form_user_resized(form);

@@ -5,6 +5,7 @@
 #include <commctrl.h>
 
 #include <string>
+#include <vector>
 
 #include "mswin/core/driver/wc_ini.h"
 #include "mswin/core/frame/wc_frame_rules.h"
@@ -89,6 +90,52 @@ HWND tool_window(const NMHDR *header)
     return (info->uFlags & TTF_IDISHWND) ? reinterpret_cast<HWND>(header->idFrom) : header->hwndFrom;
 }
 
+// The menu bar's entries greyed while the frame takes no input (a dialog form or a started
+// program holds it): a disabled frame ignores its menu bar, and greyed entries say so. Each is
+// known by its pull-down or command, not its place, so that an entry the menu manager greyed
+// itself, or one added meanwhile, is left as it is when the frame is enabled again.
+struct GreyedBar {
+    HMENU bar = nullptr;
+    std::vector<UINT_PTR> entries;
+};
+GreyedBar greyed_bar;
+
+UINT_PTR bar_entry_key(HMENU bar, int position)
+{
+    if (HMENU pulldown = GetSubMenu(bar, position))
+        return reinterpret_cast<UINT_PTR>(pulldown);
+    return static_cast<UINT_PTR>(GetMenuItemID(bar, position));
+}
+
+void frame_menu_follows_enabled(HWND frame, bool enabled)
+{
+    HMENU bar = GetMenu(frame);
+    if (!enabled) {
+        if (!bar || greyed_bar.bar == bar)
+            return;
+        greyed_bar = GreyedBar{bar, {}};
+        const int count = GetMenuItemCount(bar);
+        for (int i = 0; i < count; i++) {
+            const UINT state = GetMenuState(bar, static_cast<UINT>(i), MF_BYPOSITION);
+            if (state == static_cast<UINT>(-1) || (state & (MF_GRAYED | MF_DISABLED)))
+                continue;
+            EnableMenuItem(bar, static_cast<UINT>(i), MF_BYPOSITION | MF_GRAYED);
+            greyed_bar.entries.push_back(bar_entry_key(bar, i));
+        }
+    } else {
+        if (bar && bar == greyed_bar.bar) {
+            const int count = GetMenuItemCount(bar);
+            for (int i = 0; i < count; i++)
+                for (UINT_PTR entry : greyed_bar.entries)
+                    if (entry == bar_entry_key(bar, i))
+                        EnableMenuItem(bar, static_cast<UINT>(i), MF_BYPOSITION | MF_ENABLED);
+        }
+        greyed_bar = GreyedBar{};
+    }
+    if (bar)
+        DrawMenuBar(frame);
+}
+
 } // namespace
 
 extern "C" void wc_frame_set_menu_slots(const WcFrameMenuSlots *slots)
@@ -129,6 +176,9 @@ extern "C" LRESULT CALLBACK wc_frame_wndproc(HWND window, UINT message, WPARAM w
     case WM_SIZE:
         frame_resized(window);
         return 0;
+    case WM_ENABLE:
+        frame_menu_follows_enabled(window, wparam != 0);
+        break;
     case WM_CLOSE:
         // The application decides on CLAPP; the frame stays until the layer shuts down.
         pi_inq_put(CLAPP);
@@ -136,9 +186,9 @@ extern "C" LRESULT CALLBACK wc_frame_wndproc(HWND window, UINT message, WPARAM w
         return 0;
     case WM_QUERYENDSESSION:
         // Windows is ending: the application may save, or refuse (its queryendsession setting).
-        return pr_app_queryendsession(static_cast<long>(wparam), static_cast<long>(lparam));
+        return app_query_end_session(static_cast<long>(wparam), static_cast<long>(lparam));
     case WM_ENDSESSION:
-        return pr_app_endsession(static_cast<long>(wparam), static_cast<long>(lparam));
+        return app_end_session(static_cast<long>(wparam), static_cast<long>(lparam));
     case WM_SETCURSOR:
         if (wc_cursor_apply_override())
             return TRUE;

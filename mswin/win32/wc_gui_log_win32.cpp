@@ -57,6 +57,11 @@ extern "C" void wc_gui_log_window(std::string &out, const char *what, HWND windo
     if ((style & WS_CAPTION) == WS_CAPTION)
         caption = std::string((style & WS_SYSMENU) ? " sysmenu" : "") + ((style & WS_MINIMIZEBOX) ? " minimizebox" : "") +
                   ((style & WS_MAXIMIZEBOX) ? " maximizebox" : "");
+    // Its own scroll bars, as shown (a bar without range is taken away with its style bit), and
+    // whether it is maximised.
+    if ((style & WS_CAPTION) == WS_CAPTION || lstrcmpiA(class_name, "mdiclient") == 0)
+        caption += std::string((style & WS_HSCROLL) ? " hbar" : "") + ((style & WS_VSCROLL) ? " vbar" : "") +
+                   ((style & WS_MAXIMIZE) ? " maximized" : "");
     out += std::string(what) + " class=" + class_name + button + " layout=" + rect_text(layout) +
            " screen=" + rect_text(screen) + " client=" + rect_text(client) +
            (IsWindowVisible(window) ? " visible" : " hidden") +

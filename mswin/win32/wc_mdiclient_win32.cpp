@@ -1,7 +1,9 @@
 // The MDI client, subclassed: its wallpaper, tiled from the client's origin or centred, and the
-// right button, which becomes the screen manager's popup click instead of the client's own.
+// right button, which becomes the screen manager's popup click instead of the client's own, and
+// its scroll bars, which follow the forms in it.
 #include "mswin/win32/wc_win32.h"
 
+#include <algorithm>
 #include <string>
 
 #include "mswin/core/driver/wc_ini.h"
@@ -11,6 +13,10 @@
 
 namespace {
 
+// Sent by the system's MDI code to itself after a child moved or the client changed size (not in
+// the headers).
+constexpr UINT kCalcChildScroll = 0x003F;
+
 HBITMAP wallpaper() { return reinterpret_cast<HBITMAP>(wc_globals()->wallpaper_bitmap); }
 bool wallpaper_centred() { return (wc_globals()->flags & WC_FLAG_WALLPAPER_CENTRED) != 0; }
 
@@ -19,6 +25,48 @@ LRESULT previous_client_proc(HWND window, UINT message, WPARAM wparam, LPARAM lp
     WNDPROC previous = reinterpret_cast<WNDPROC>(wc_globals()->mdi_client_proc);
     return previous ? CallWindowProcA(previous, window, message, wparam, lparam)
                     : DefWindowProcA(window, message, wparam, lparam);
+}
+
+// The client's scroll bars follow the forms in it: their union with the client area is the
+// range, the client's extent the page, so that a bar shows only while a form lies partly outside
+// (a frame made smaller than its forms) and goes once everything fits; a maximised form takes
+// them away. The system's MDI client is asked the same (its child-scroll message after a form moved
+// or the client's size changed); under Wine it decides by the styles of its last child, not its
+// own, and then shows no bars at all. Done here again after it, from the client's own rectangle.
+void fit_scroll_bars(HWND client)
+{
+    RECT area{};
+    GetClientRect(client, &area);
+    RECT children = area;
+    for (HWND child = GetWindow(client, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+        const LONG style = GetWindowLongA(child, GWL_STYLE);
+        if (style & WS_MAXIMIZE) {
+            ShowScrollBar(client, SB_BOTH, FALSE);
+            return;
+        }
+        if (!(style & WS_VISIBLE) || IsIconic(child))
+            continue;
+        RECT rect{};
+        GetWindowRect(child, &rect);
+        MapWindowPoints(nullptr, client, reinterpret_cast<POINT *>(&rect), 2);
+        UnionRect(&children, &rect, &children);
+    }
+    // Twice: a bar shown takes room from the client, which may call for the other bar.
+    for (int pass = 0; pass < 2; pass++) {
+        GetClientRect(client, &area);
+        SCROLLINFO info{};
+        info.cbSize = sizeof info;
+        info.fMask = SIF_POS | SIF_RANGE | SIF_PAGE;
+        info.nPos = 0;
+        info.nMin = std::min(children.left, area.left);
+        info.nMax = std::max(children.right, area.right) - 1;
+        info.nPage = static_cast<UINT>(area.right - area.left);
+        SetScrollInfo(client, SB_HORZ, &info, TRUE);
+        info.nMin = std::min(children.top, area.top);
+        info.nMax = std::max(children.bottom, area.bottom) - 1;
+        info.nPage = static_cast<UINT>(area.bottom - area.top);
+        SetScrollInfo(client, SB_VERT, &info, TRUE);
+    }
 }
 
 // The off-screen path of a centred wallpaper over an erased background: 1, or -1.
@@ -108,7 +156,18 @@ LRESULT CALLBACK wc_mdiclient_wndproc(HWND window, UINT message, WPARAM wparam, 
             break;
         }
     }
-    return previous_client_proc(window, message, wparam, lparam);
+    switch (message) {
+    case kCalcChildScroll:
+    case WM_SIZE:
+    case WM_HSCROLL:
+    case WM_VSCROLL: {
+        const LRESULT answer = previous_client_proc(window, message, wparam, lparam);
+        fit_scroll_bars(window);
+        return answer;
+    }
+    default:
+        return previous_client_proc(window, message, wparam, lparam);
+    }
 }
 
 void mw_wallpaper_init(void)

@@ -73,15 +73,25 @@ int wc_spawn_wait(const char *command_line, int show_command, int wait)
     // CreateProcessA may write into the command line: it gets a copy.
     std::string line(command_line ? command_line : "");
     line.push_back('\0');
+    // The runtime is a console program (its headless runs write to the terminal), so a console
+    // program started here would share that console: the command's output would go to the
+    // terminal that started the runtime and its questions would wait there, unseen. It gets a
+    // console of its own, shown or without a window as the command asks; programs of the window
+    // system ignore the flag.
+    const DWORD creation = show_command == SW_HIDE ? CREATE_NO_WINDOW : CREATE_NEW_CONSOLE;
     int result = -1;
-    if (CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+    if (CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, creation, nullptr, nullptr, &startup,
                        &process)) {
         CloseHandle(process.hThread);
         result = 0;
         if (wait) {
-            do
+            // Woken by every message, not once a second, so that the windows the program uncovers
+            // are drawn again at once.
+            DWORD woke;
+            do {
                 wc_event_flush(0);
-            while (WaitForSingleObject(process.hProcess, 1000) == WAIT_TIMEOUT);
+                woke = MsgWaitForMultipleObjects(1, &process.hProcess, FALSE, 1000, QS_ALLINPUT);
+            } while (woke == WAIT_TIMEOUT || woke == WAIT_OBJECT_0 + 1);
             DWORD code = 0;
             result = GetExitCodeProcess(process.hProcess, &code) ? static_cast<int>(code) : -1;
         }

@@ -715,8 +715,11 @@ void pi_form_user_resized(PiForm *form)
     form->state |= PI_FORM_APPLYING;
     // A refused or empty stored size gives nothing to scale by: the screen keeps its size.
     if (client_known && stored_known && stored.x > 0 && stored.y > 0) {
-        const int columns = std::clamp(screen->cols * client.x / stored.x, 1, 254);
-        const int lines = std::clamp(screen->rows * client.y / stored.y, 1, 254);
+        // Rounded, not cut: a window made larger and then as small again (maximised, restored)
+        // gives the screen back the lines and columns it had, so that its last row is not lost
+        // under a scroll bar.
+        const int columns = std::clamp((2 * screen->cols * client.x + stored.x) / (2 * stored.x), 1, 254);
+        const int lines = std::clamp((2 * screen->rows * client.y + stored.y) / (2 * stored.y), 1, 254);
         sm_fake_wselect(screen);
         sm_screen_resize(screen, lines, columns);
         sm_fake_wselect(nullptr);

@@ -55,6 +55,22 @@ void manager_widget_color_invalidate(SmWidget *widget)
         property_slots.widget_color_invalidate(widget);
 }
 
+bool manager_label_move(SmLabel *label, int row, int column)
+{
+    if (!property_slots.label_move)
+        return false;
+    property_slots.label_move(label, row, column);
+    return true;
+}
+
+bool manager_label_set_length(SmLabel *label, int length)
+{
+    if (!property_slots.label_set_length)
+        return false;
+    property_slots.label_set_length(label, length);
+    return true;
+}
+
 int manager_font_prop_get(PropRequest *request)
 {
     return property_slots.font_prop_get ? property_slots.font_prop_get(request) : PR_E_PROP;
@@ -83,6 +99,11 @@ int manager_app_font_prop_get(PropRequest *request)
 int manager_app_font_prop_set(PropRequest *request)
 {
     return property_slots.app_font_prop_set ? property_slots.app_font_prop_set(request) : PR_E_PROP;
+}
+
+int manager_obj_font_refresh(void *object)
+{
+    return property_slots.obj_font_refresh ? property_slots.obj_font_refresh(object) : 0;
 }
 
 int manager_default_button_set(SmScreen *screen, int field_no, int occurrence)
@@ -174,6 +195,11 @@ int manager_optmnu_find_item(SmElement *element)
 int manager_widget_grid_column_no(const SmWidget *widget)
 {
     return property_slots.widget_grid_column_no ? property_slots.widget_grid_column_no(widget) : 0;
+}
+
+int manager_grid_row_select(const SmWidget *widget)
+{
+    return property_slots.grid_row_select ? property_slots.grid_row_select(widget) : 0;
 }
 
 SyncGroup *manager_grid_sync_group(SmArea *area)

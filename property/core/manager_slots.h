@@ -14,6 +14,7 @@ struct PropRequest;
 struct SmArea;
 struct SmElement;
 struct SmGroup;
+struct SmLabel;
 struct SmScreen;
 struct SmWidget;
 using SyncGroup = struct SmGroup;
@@ -27,6 +28,8 @@ struct PropertyManagerSlots {
     void (*area_move)(SmArea *area, int row, int column); // sm_area_move
     int (*area_resize)(SmArea *area, int rows, int columns); // sm_area_resize
     void (*widget_color_invalidate)(SmWidget *widget); // sm_widget_color_invalidate
+    void (*label_move)(SmLabel *label, int row, int column); // sm_label_move
+    void (*label_set_length)(SmLabel *label, int length); // sm_label_set_length
     // Fonts of widgets, display texts and screens; of boxes; of the application (manager/display/)
     int (*font_prop_get)(PropRequest *request); // sm_font_prop_get
     int (*font_prop_set)(PropRequest *request); // sm_font_prop_set
@@ -34,6 +37,7 @@ struct PropertyManagerSlots {
     int (*area_font_prop_set)(PropRequest *request); // sm_area_font_prop_set
     int (*app_font_prop_get)(PropRequest *request); // sm_app_font_prop_get
     int (*app_font_prop_set)(PropRequest *request); // sm_app_font_prop_set
+    int (*obj_font_refresh)(void *object); // sm_obj_font_refresh
     // The states a shown screen keeps about its objects (manager/windows/)
     int (*default_button_set)(SmScreen *screen, int field_no, int occurrence); // sm_default_button_set
     int (*cancel_button_set)(SmScreen *screen, int field_no, int occurrence); // sm_cancel_button_set
@@ -57,6 +61,7 @@ struct PropertyManagerSlots {
     int (*optmnu_find_item)(SmElement *element); // sm_optmnu_find_item
     // Grids and tab decks (manager/grid/, manager/widgets/)
     int (*widget_grid_column_no)(const SmWidget *widget); // sm_widget_grid_column_no
+    int (*grid_row_select)(const SmWidget *widget); // sm_grid_row_select
     SyncGroup *(*grid_sync_group)(SmArea *area); // sm_grid_sync_group
     int (*grid_visible_columns)(SmArea *area); // sm_grid_visible_columns
     void (*grid_set_current_occ)(SmArea *area, SmWidget *column, int occurrence); // sm_grid_set_current_occ
@@ -94,6 +99,10 @@ void manager_area_mark_dirty(SmArea *area);
 void manager_area_move(SmArea *area, int row, int column);
 int manager_area_resize(SmArea *area, int rows, int columns);
 void manager_widget_color_invalidate(SmWidget *widget);
+// A display text moved (kept in screen order, redrawn, told, its tab card re-evaluated), or given
+// a new length; false when no screen manager fills the slot.
+bool manager_label_move(SmLabel *label, int row, int column);
+bool manager_label_set_length(SmLabel *label, int length);
 // Fonts of widgets, display texts and screens; of boxes; of the application (manager/display/)
 int manager_font_prop_get(PropRequest *request);
 int manager_font_prop_set(PropRequest *request);
@@ -101,6 +110,8 @@ int manager_area_font_prop_get(PropRequest *request);
 int manager_area_font_prop_set(PropRequest *request);
 int manager_app_font_prop_get(PropRequest *request);
 int manager_app_font_prop_set(PropRequest *request);
+// The object's font computed again from its edits and what it inherits (1 when it changed).
+int manager_obj_font_refresh(void *object);
 // The states a shown screen keeps about its objects (manager/windows/)
 int manager_default_button_set(SmScreen *screen, int field_no, int occurrence);
 int manager_cancel_button_set(SmScreen *screen, int field_no, int occurrence);
@@ -123,6 +134,7 @@ OptionList *manager_optmnu_build_list(SmWidget *widget, int at_open);
 int manager_optmnu_find_item(SmElement *element);
 // Grids and tab decks (manager/grid/, manager/widgets/)
 int manager_widget_grid_column_no(const SmWidget *widget);
+int manager_grid_row_select(const SmWidget *widget);
 SyncGroup *manager_grid_sync_group(SmArea *area);
 int manager_grid_visible_columns(SmArea *area);
 void manager_grid_set_current_occ(SmArea *area, SmWidget *column, int occurrence);

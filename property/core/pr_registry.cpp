@@ -93,20 +93,11 @@ int pr_lookup_prop_name(const char *name)
     for (const SetSlot &slot : slots) {
         if (!slot.used)
             continue;
+        // The sets registered after the built-in one are consulted first: a name they share
+        // with it (the report writer's "placement") means theirs.
         int id = pr_names_find(slot.names, slot.name_count, name);
-        if (id < 0)
-            continue;
-        // A name the built-in set gives to another property keeps its built-in meaning (the
-        // report writer's "placement" of report widgets against the currency symbol's
-        // "placement"): a script's name must not change what it means when a set registers.
-        // The other set's property is reached by its id.
-        const SetSlot &builtin = slots[kBuiltinSlot];
-        if (&slot != &builtin && builtin.used) {
-            int builtin_id = pr_names_find(builtin.names, builtin.name_count, name);
-            if (builtin_id >= 0)
-                return builtin_id;
-        }
-        return id;
+        if (id >= 0)
+            return id;
     }
     // "ax_" plus the name of a property that an ActiveX control of a loaded screen stores.
     return ax_prop_lookup_id(name);

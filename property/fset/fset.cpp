@@ -303,6 +303,13 @@ int edit_set_by_code(FieldRef *ref, int code, const char *text)
     return 0;
 }
 
+int edit_set_object_by_code(void *object, int code, const char *text)
+{
+    if (!object || code < kEditCodeBase || code >= kEditCodeEnd)
+        return -1;
+    return store_edit_text(object, code - kEditCodeBase, text) != 0 ? -1 : 0;
+}
+
 extern "C" {
 
 int sm_fset(int n, int code, int value) { return fset_family(nullptr, n, 0, 0, code, value); }

@@ -14,6 +14,8 @@ int fset_apply(FieldRef *ref, int code, int value, int internal);
 int fset_widget(SmWidget *widget, int code, int value);
 // Edit record by ED_ code (768 to 827) of the referenced widget (or a group's, or the object's).
 int edit_set_by_code(FieldRef *ref, int code, const char *text);
+// The same on any object (a screen's own edits): 0, or -1 for a code out of range or a failure.
+int edit_set_object_by_code(void *object, int code, const char *text);
 
 // ---- Occurrence save queue ----
 // A byte queue of blocks, written at the end and read from the front, never past what was

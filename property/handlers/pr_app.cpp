@@ -16,7 +16,7 @@
 #include "vnt/rw_hooks.h"
 #include "vnt/sm_bundle.h"
 #include "vnt/sm_install.h"
-#include "vnt/sm_ksl.h"
+#include "screen/rules/script_slots.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_messages.h"
 #include "vnt/sm_msgbox.h"
@@ -106,8 +106,8 @@ int set_menu_idle(PropRequest *r)
 }
 
 // The current component system; only a registered one can be made current.
-int get_component_system(PropRequest *r) { return answer_int(r, sm_obj_current_system()); }
-int set_component_system(PropRequest *r)
+int pr_component_system_get(PropRequest *r) { return answer_int(r, sm_obj_current_system()); }
+int pr_component_system_set(PropRequest *r)
 {
     return sm_obj_set_current_system(r->ival) == 0 ? 0 : PR_E_RANGE;
 }
@@ -206,7 +206,7 @@ const PropDescriptor general_rows[] = {
     {PR_ID, 0, 0, pr_id_get, nullptr},
     {PR_WIDGET_TYPE, 0, 0, pr_widget_type_get, nullptr},
     {PR_MENU_IDLE_TIMEOUT, 0, 0, get_menu_idle, set_menu_idle},
-    {PR_CURRENT_COMPONENT_SYSTEM, 0, 0, get_component_system, set_component_system},
+    {PR_CURRENT_COMPONENT_SYSTEM, 0, 0, pr_component_system_get, pr_component_system_set},
     {PR_MAX_BUNDLES, 0, 0, get_max_bundles, set_max_bundles},
     {PR_PROVIDER_URL, 0, 0, get_provider_url, set_provider_url},
     {PR_TOOLTIP_STYLE, 0, 0, get_tooltip_style, set_tooltip_style},
@@ -291,22 +291,19 @@ SmFunc control_function(const std::string &name)
     return nullptr;
 }
 
-// Runs the function a session-end text names with the two message parameters. A control
-// function reads its words from the call text; a KSL procedure is called with its arguments in
-// parentheses, which a procedure with a parameter list and one without both take (the words
-// alone are no argument list for the first: it would fail without a word).
+// Runs the function a session-end text names with the two message parameters: the call text is
+// the text and the two words; a control function of that name gets it, else it runs as a KSL
+// call, whose failure answers 0.
 int call_named(const char *text, long wparam, long lparam)
 {
-    const std::string w = std::to_string(static_cast<int>(wparam));
-    const std::string l = std::to_string(static_cast<int>(lparam));
-    std::string name(text, std::strcspn(text, " \t("));
-    if (SmFunc function = control_function(name)) {
-        const std::string call = std::string(text) + " " + w + " " + l;
+    char words[32];
+    std::snprintf(words, sizeof words, " %d %d", static_cast<int>(wparam), static_cast<int>(lparam));
+    const std::string call = std::string(text) + words;
+    const std::string name(text, std::strcspn(text, " \t("));
+    if (SmFunc function = control_function(name))
         return reinterpret_cast<int (*)(const char *)>(function)(call.c_str());
-    }
-    const std::string call = name + "(" + w + ", " + l + ")";
-    int answer = sm_kslcall(call.c_str());
-    return answer == -1 ? 0 : answer;
+    int value = 0;
+    return script_call_text(call.c_str(), &value) == 0 ? value : 0;
 }
 
 } // namespace
@@ -333,7 +330,7 @@ extern const PropClassRow pr_app_rows[] = {
     {SM_OBJ_APPLICATION, qel7_rows, 8, get_qel7, set_qel7},
 };
 
-int pr_app_queryendsession(long wparam, long lparam)
+int app_query_end_session(long wparam, long lparam)
 {
     const char *text = query_end_text;
     if (!text || std::strcmp(text, "PV_QUERYENDSESSION_YES") == 0)
@@ -348,7 +345,7 @@ int pr_app_queryendsession(long wparam, long lparam)
     return call_named(text, wparam, lparam);
 }
 
-int pr_app_endsession(long wparam, long lparam)
+int app_end_session(long wparam, long lparam)
 {
     if (end_text)
         return call_named(end_text, wparam, lparam);

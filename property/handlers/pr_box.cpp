@@ -59,7 +59,12 @@ int area_edit_text_get(PropRequest *request)
     return admitted(request) ? pr_edit_text_get(request) : PR_E_PROP;
 }
 
-int status_text_set(PropRequest *request) { return pr_edit_text_set(request); }
+int status_text_set(PropRequest *request)
+{
+    int answer = pr_edit_text_set(request);
+    manager_msgline_clear();
+    return answer;
+}
 
 // Position: r1, c1, r2, c2 the first and last row and column, 0-based.
 int position_get(PropRequest *request)
@@ -636,19 +641,19 @@ unsigned pr_box_kind_bit(const void *object)
     return S_HLINE;
 }
 
-int pr_box_class_get(PropRequest *request)
+int pr_area_class_get(PropRequest *request)
 {
     return admitted(request) ? pr_desc_get(request) : PR_E_PROP;
 }
 
-int pr_box_class_set(PropRequest *request)
+int pr_area_class_set(PropRequest *request)
 {
     return admitted(request) ? pr_desc_set(request) : PR_E_PROP;
 }
 
 extern const PropClassRow pr_box_rows[] = {
     {SM_OBJ_AREA, edit_text_rows, 12, area_edit_text_get, pr_edit_text_set},
-    {SM_OBJ_AREA, typed_rows, 20, pr_box_class_get, pr_box_class_set},
+    {SM_OBJ_AREA, typed_rows, 20, pr_area_class_get, pr_area_class_set},
     {SM_OBJ_AREA, grid_rows, 4, grid_setting_get, grid_setting_set},
     {SM_OBJ_AREA, chart_rows, 4, chart_get, chart_set},
 };

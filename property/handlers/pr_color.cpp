@@ -221,6 +221,9 @@ int pr_color_type_set(PropRequest *request)
         screen->flags |= SCR_REDRAW_ALL;
         manager_screen_recolor(screen);
     }
+    // Without a colour edit the object's font may again come from what it inherits.
+    if (request->ival == 0)
+        manager_obj_font_refresh(request->object);
     return 0;
 }
 

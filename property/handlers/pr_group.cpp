@@ -8,6 +8,7 @@
 #include "property/core/pr_members.h"
 #include "property/core/pr_shared.h"
 #include "screen/objects/edit_list.h"
+#include "screen/objects/obj_lifecycle.h"
 #include "screen/objects/obj_model.h"
 #include "screen/rules/rules.h"
 #include "vnt/sm_memory.h"
@@ -159,6 +160,8 @@ int set_num_of_selections(PropRequest *r)
     default: return PR_E_PROP_VAL;
     }
     group->flags = static_cast<unsigned char>((group->flags & ~kSelectionBits) | bits);
+    // The screen's group tables follow the group's kind.
+    screen_refresh_tables(group->head.owner);
     return 0;
 }
 

@@ -27,8 +27,8 @@ int pr_app_mouse_get(PropRequest *request);
 // Forgets the application's kept texts and settings (shut-down and tests).
 void pr_app_reset(void);
 // The session-end functions the window system's frame calls with its message parameters.
-int pr_app_queryendsession(long wparam, long lparam);
-int pr_app_endsession(long wparam, long lparam);
+int app_query_end_session(long wparam, long lparam);
+int app_end_session(long wparam, long lparam);
 
 // Colour and attribute handlers, one family for every kind that has colours.
 int pr_color_type_get(PropRequest *request);
@@ -43,8 +43,8 @@ int pr_attr_set(PropRequest *request);
 int pr_widget_class_get(PropRequest *request);
 int pr_widget_class_set(PropRequest *request);
 // The same for box rows, whose masks name box kinds.
-int pr_box_class_get(PropRequest *request);
-int pr_box_class_set(PropRequest *request);
+int pr_area_class_get(PropRequest *request);
+int pr_area_class_set(PropRequest *request);
 // The area-sort bit of a box: 1 box, 2 horizontal line, 4 vertical line, 8 grid, 16 chart,
 // 32 layout area, 64 tab deck.
 unsigned pr_box_kind_bit(const void *area);

@@ -74,7 +74,7 @@ void relink(SmLabel *label)
     *link = label;
 }
 
-int get_geometry(PropRequest *r)
+int pr_label_geom_get(PropRequest *r)
 {
     SmLabel *label = label_of(r);
     switch (r->prop) {
@@ -85,7 +85,7 @@ int get_geometry(PropRequest *r)
     }
 }
 
-int set_geometry(PropRequest *r)
+int pr_label_geom_set(PropRequest *r)
 {
     SmLabel *label = label_of(r);
     SmScreen *screen = label->head.owner;
@@ -106,8 +106,12 @@ int set_geometry(PropRequest *r)
     if (r->prop == PR_LENGTH) {
         if (sizes_to_contents(label) && edit_put(label, kSizeToFitKey, -1, 0, nullptr, 0) < 0)
             return PR_E_MALLOC;
-        if (int error = set_length(label, length))
-            return error;
+        if (!manager_label_set_length(label, length)) {
+            if (int error = set_length(label, length))
+                return error;
+        } else if (label->length != length) {
+            return PR_E_MALLOC; // the text could not grow: the length stays
+        }
         if (pr_pi_running()) {
             pr_pi_request(PI_CTL_LABEL_LENGTH, 127, label);
             pi_flag_set(label, kPiFlagWidth, 0, nullptr);
@@ -116,9 +120,11 @@ int set_geometry(PropRequest *r)
         }
         return 0;
     }
-    label->row = static_cast<unsigned char>(row);
-    label->col = static_cast<unsigned char>(col);
-    relink(label);
+    if (!manager_label_move(label, row, col)) {
+        label->row = static_cast<unsigned char>(row);
+        label->col = static_cast<unsigned char>(col);
+        relink(label);
+    }
     return 0;
 }
 
@@ -150,15 +156,22 @@ int set_size_to_contents(PropRequest *r)
             pi_flag_set(label, kPiFlagWidth, 0, nullptr);
             pi_flag_set(label, kPiFlagHeight, 0, nullptr);
         }
-    } else if (edit_put(label, kSizeToFitKey, -1, 0, nullptr, 0) < 0) {
-        return PR_E_MALLOC;
+    } else {
+        if (edit_put(label, kSizeToFitKey, -1, 0, nullptr, 0) < 0)
+            return PR_E_MALLOC;
+        // Both its sizes set by the presentation layer: nothing of it changes there.
+        int width = 0, height = 0;
+        pi_flag_get(label->head.ext, kPiFlagWidth, &width);
+        pi_flag_get(label->head.ext, kPiFlagHeight, &height);
+        if (width && height)
+            return 0;
     }
     KindObject which{SM_OBJ_LABEL, label};
     pr_pi_request(PI_CTL_PROP_CHANGED_KIND, 0, &which);
     return 0;
 }
 
-int get_label(PropRequest *r)
+int pr_label_text_get(PropRequest *r)
 {
     SmLabel *label = label_of(r);
     char *text = sm_scratch_buf();
@@ -171,7 +184,7 @@ int get_label(PropRequest *r)
     return 0;
 }
 
-int set_label(PropRequest *r)
+int pr_label_text_set(PropRequest *r)
 {
     SmLabel *label = label_of(r);
     const char *text = r->sval ? r->sval : "";
@@ -219,9 +232,9 @@ const PropDescriptor label_props[] = {
     {PR_DIM, 0x1000, 0, pr_attr_get, pr_attr_set},
     {PR_REVERSE, 0x10, 0, pr_attr_get, pr_attr_set},
     {PR_ATTRIB, 0xD7F7, 0, pr_attr_get, pr_attr_set},
-    {PR_START_ROW, 0, 0, get_geometry, set_geometry},
-    {PR_START_COLUMN, 0, 0, get_geometry, set_geometry},
-    {PR_LENGTH, 0, 0, get_geometry, set_geometry},
+    {PR_START_ROW, 0, 0, pr_label_geom_get, pr_label_geom_set},
+    {PR_START_COLUMN, 0, 0, pr_label_geom_get, pr_label_geom_set},
+    {PR_LENGTH, 0, 0, pr_label_geom_get, pr_label_geom_set},
     {PR_SIZE_TO_CONTENTS, 0, 0, get_size_to_contents, set_size_to_contents},
     {PR_NAME, 0, 0, pr_name_get, set_name},
     {PR_FONT_NAME, 0, 0, manager_font_prop_get, manager_font_prop_set},
@@ -231,7 +244,7 @@ const PropDescriptor label_props[] = {
     {PR_UNDERLINED, 0, 0, manager_font_prop_get, manager_font_prop_set},
     {PR_ID, 0, 0, pr_id_get, nullptr},
     {PR_WIDGET_TYPE, 0, 0, pr_widget_type_get, nullptr},
-    {PR_LABEL, 0, 0, get_label, set_label},
+    {PR_LABEL, 0, 0, pr_label_text_get, pr_label_text_set},
     {PR_CARD, 0, 0, pr_card_get, pr_card_set},
     {0, 0, 0, nullptr, nullptr},
 };

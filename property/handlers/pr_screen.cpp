@@ -78,7 +78,7 @@ int set_status_text(PropRequest *r)
 {
     if (int error = pr_edit_text_store(r, kStatusKey, 0))
         return error;
-    manager_statline_refresh();
+    manager_msgline_clear();
     return 0;
 }
 

@@ -9,6 +9,8 @@
 #include "property/handlers/pr_handlers.h"
 
 #include "screen/objects/obj_ids.h"
+#include "property/core/manager_slots.h"
+#include "property/core/pr_request.h"
 #include "property/core/pr_shared.h"
 #include "property/handlers/pr_splitter.h"
 #include "screen/field/field_ref.h"
@@ -211,18 +213,48 @@ SmGroup *widget_group(SmWidget *widget)
     return member ? member->group : nullptr;
 }
 
-// The HTML control kind of an element; 0 when it has none.
-int html_kind(SmWidget *widget, SmElement *element)
+// An integer property of the widget (of one occurrence, or with the element flavour one element)
+// read in id space 2; `absent` when it cannot be read.
+int widget_prop(SmWidget *widget, int element_flag, int occurrence, int prop, int absent)
+{
+    int id = pr_make_id(2 | element_flag, SM_OBJ_WIDGET, widget);
+    if (id <= 0)
+        return absent;
+    PropRequest probe;
+    if (pr_prepare_request(2 | element_flag, id, occurrence, prop, 0, &probe) < 0)
+        return absent;
+    if (pr_convert_value(PR_TYPE_INT, &probe) != 0)
+        return absent;
+    return probe.ival;
+}
+
+// The HTML control kind of an element; 0 when it has none. With the element flavour the
+// element's own protections count, else those of the occurrence it shows.
+int html_kind(SmWidget *widget, SmElement *element, bool element_id)
 {
     int type = widget->type;
     int kind = (type >= 1 && type <= 9) || type == WT_ACTIVEX ? type
                : (type >= 10 && type <= 12)                   ? 2
                                                               : 0;
-    if (grid_column(widget)) {
+    if (widget_prop(widget, 0, 0, PR_ACTIVE, 1) == 0)
+        return 1;
+    const bool in_grid = grid_column(widget) != nullptr;
+    if (in_grid && manager_grid_row_select(widget) &&
+        (type == WT_SINGLE_LINE_TEXT || type == WT_MULTILINE_TEXT || type == WT_LIST_BOX))
+        return 1;
+    if (kind == 2) {
+        const int flag = element_id ? PR_ID_ELEMENT : 0;
+        const int index = static_cast<int>(element - widget->first) + 1;
+        const int at = element_id ? index : element_shown_occurrence(element);
+        if (widget_prop(widget, flag, at, PR_FOCUS_PROTECTION, 0) == 1 ||
+            widget_prop(widget, flag, at, PR_INPUT_PROTECTION, 0) == 1)
+            return 1;
+    }
+    if (in_grid) {
         if (type == WT_MULTILINE_TEXT)
             return 2;
         if (type == WT_LIST_BOX)
-            return widget_group(widget) ? 5 : 4;
+            return widget_group(widget) || widget_prop(widget, 0, 0, PR_LISTBOX_TYPE, 0) == 3 ? 5 : 4;
         return kind == 2 ? 2 : 1;
     }
     if ((type == WT_MULTILINE_TEXT || type == WT_LIST_BOX) && !element_is_first(element))
@@ -245,7 +277,7 @@ int get_widget_html_name(PropRequest *r)
         if (index < 0 || index >= widget->element_count)
             return PR_E_ITEM;
         SmElement *chosen = widget->first + index;
-        if (html_kind(widget, chosen))
+        if (html_kind(widget, chosen, (r->flags & PR_ID_ELEMENT) != 0))
             element = chosen;
     }
     int field = element->field_no;
@@ -258,7 +290,7 @@ int get_widget_html_name(PropRequest *r)
                   (column && column->grid && (column->grid->flags & (AREA_HIDDEN | AREA_HIDDEN_SECOND)));
     std::string prefix;
     bool with_occurrence = true;
-    int kind = hidden ? -1 : html_kind(widget, element);
+    int kind = hidden ? -1 : html_kind(widget, element, (r->flags & PR_ID_ELEMENT) != 0);
     switch (kind) {
     case 2:
     case WT_ACTIVEX: break;
@@ -462,7 +494,7 @@ const PropClassRow web_classes[] = {
     {SM_OBJ_APPLICATION, app_rows, 16, pr_desc_get, pr_desc_set},
     {SM_OBJ_SCREEN, screen_rows, 16, pr_desc_get, pr_desc_set},
     {SM_OBJ_LABEL, label_rows, 16, pr_desc_get, pr_desc_set},
-    {SM_OBJ_AREA, box_rows, 20, pr_box_class_get, pr_box_class_set},
+    {SM_OBJ_AREA, box_rows, 20, pr_area_class_get, pr_area_class_set},
     {SM_OBJ_WIDGET, widget_rows, 20, pr_widget_class_get, pr_widget_class_set},
     {SM_OBJ_GROUP, group_rows, 16, pr_desc_get, pr_desc_set},
     {SM_OBJ_SPLIT_FRAME, frame_rows, 16, pr_desc_get, pr_desc_set},

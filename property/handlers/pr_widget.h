@@ -89,8 +89,13 @@ int pr_wg_occ_text_get(PropRequest *request);
 int pr_wg_occ_text_set(PropRequest *request);
 // The horizontal flag of an array, its spacing stored through the pointer.
 bool widget_spacing(const SmWidget *widget, int *spacing);
+// The element a position getter reports on: the first without an occurrence number; with one,
+// the element it selects for start_row, start_column and length when read; else null.
+SmElement *widget_request_element(PropRequest *request);
 // The range checks before a position set; 0 or the range or beyond-screen error.
 int widget_geometry_check(PropRequest *request, SmWidget *widget);
+// The same for a scale's position rows (start_row, start_column, end_row, end_column).
+int scale_geometry_check(PropRequest *request, SmWidget *widget);
 // The scrolling setters that need no new scroll record.
 int pr_wg_scroll_change(PropRequest *request);
 // The max_data_length worker: the elements' data length becomes length.

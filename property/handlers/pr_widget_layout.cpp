@@ -12,6 +12,7 @@
 #include "foundation/messages/yes_no_decimal.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/ext_chain.h"
+#include "screen/objects/manager_slots.h"
 #include "screen/objects/pi_flags.h"
 #include "screen/rules/rules.h"
 #include "vnt/pi_driver.h"
@@ -225,26 +226,30 @@ int pr_wg_position_set(PropRequest *request)
     return answer ? PR_E_MALLOC : 0;
 }
 
+int scale_geometry_check(PropRequest *request, SmWidget *widget)
+{
+    if (interactive_with_hook(request))
+        return 0;
+    const SmScreen *screen = widget->head.owner;
+    const int S = screen->rows, C = screen->cols;
+    const int r0 = widget->first->row, c0 = widget->first->col;
+    const int height = widget->type == WT_VERTICAL_SCALE ? scale_width(widget) : 1;
+    switch (request->prop) {
+    case PR_START_ROW: return pr_range_check(request, 1, S - height + 1);
+    case PR_START_COLUMN: return pr_range_check(request, 1, C - widget->length + 1);
+    case PR_END_ROW: return pr_range_check(request, r0 + 1, S);
+    default: return pr_range_check(request, c0 + 1, C);
+    }
+}
+
 int pr_wg_scale_position_set(PropRequest *request)
 {
     SmWidget *widget = pr_widget(request);
     if (request->prop == PR_DECIMAL_PLACES)
         return pr_wg_scale_value_set(request);
     SmScreen *screen = widget->head.owner;
-    if (!interactive_with_hook(request)) {
-        int S = screen->rows, C = screen->cols;
-        int r0 = widget->first->row, c0 = widget->first->col;
-        int height = widget->type == WT_VERTICAL_SCALE ? scale_width(widget) : 1;
-        int error = 0;
-        switch (request->prop) {
-        case PR_START_ROW: error = pr_range_check(request, 1, S - height + 1); break;
-        case PR_START_COLUMN: error = pr_range_check(request, 1, C - widget->length + 1); break;
-        case PR_END_ROW: error = pr_range_check(request, r0 + 1, S); break;
-        default: error = pr_range_check(request, c0 + 1, C); break;
-        }
-        if (error)
-            return error;
-    }
+    if (int error = scale_geometry_check(request, widget))
+        return error;
     int answer = fset_on(widget, request->desc->param, request->ival - 1);
     screen_refresh_tables(screen);
     return answer;
@@ -402,6 +407,8 @@ int pr_wg_scroll_set(PropRequest *request)
 
 namespace {
 
+constexpr unsigned kNotDisplayedBit = 0x8;
+
 bool may_wrap(SmWidget *widget)
 {
     int answer = sm_rw_ctrl(RW_OP_MAY_WRAP, 0, widget, -1);
@@ -440,6 +447,8 @@ int pr_wi_word_wrap_set(PropRequest *request)
             element.bits[0] &= static_cast<unsigned char>(~B0_CLASS);
             element.bits[2] &= static_cast<unsigned char>(~0x80);
             element.bits[3] &= static_cast<unsigned char>(~0x0f);
+            // A wrapped text is always shown: no password masking (bit 0x8).
+            manager_elem_set_attr(&element, manager_elem_effective_attr(&element) & ~kNotDisplayedBit);
         } else {
             element.bits[1] &= static_cast<unsigned char>(~B1_WRAP);
         }

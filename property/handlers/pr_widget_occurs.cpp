@@ -42,6 +42,18 @@ void mark_indicators(SmWidget *widget)
 
 } // namespace
 
+SmElement *widget_request_element(PropRequest *request)
+{
+    SmWidget *widget = pr_widget(request);
+    if (request->occurrence == 0)
+        return widget->first;
+    // Only start_row, start_column and length report on a given element, and only when read.
+    const int prop = request->prop;
+    if ((request->flags & PR_REQ_SETTING) || (prop != PR_START_ROW && prop != PR_START_COLUMN && prop != PR_LENGTH))
+        return nullptr;
+    return pr_request_element(request);
+}
+
 bool widget_spacing(const SmWidget *widget, int *spacing)
 {
     if (widget->element_count < 2 || !widget->first) {
@@ -66,12 +78,7 @@ int pr_wg_position_get(PropRequest *request)
         return PR_E_PROP;
     if (prop == PR_MAX_DATA_LENGTH && pr_widget_wrapped(widget) && widget_data_length(widget) == widget->length)
         return PR_E_PROP;
-    // Only start_row, start_column and length report on a given element; everything else,
-    // and every set, on the first.
-    SmElement *element = widget->first;
-    bool per_element = prop == PR_START_ROW || prop == PR_START_COLUMN || prop == PR_LENGTH;
-    if (request->occurrence != 0 && per_element && !(request->flags & PR_REQ_SETTING))
-        element = pr_request_element(request);
+    SmElement *element = widget_request_element(request);
     if (!element)
         return PR_E_ITEM;
     int spacing = 1;

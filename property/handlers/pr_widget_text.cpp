@@ -6,6 +6,7 @@
 #include "property/handlers/pr_widget.h"
 
 #include "screen/arrays/array_scroll.h"
+#include "foundation/options/manager_flags.h"
 #include "screen/objects/manager_slots.h"
 #include "property/core/manager_slots.h"
 #include "screen/display/display_marks.h"
@@ -150,7 +151,7 @@ int pr_widget_edit_text_get(PropRequest *request)
 int pr_wt_status_text_set(PropRequest *request)
 {
     int answer = pr_edit_text_set(request);
-    manager_statline_refresh();
+    manager_msgline_clear();
     return answer;
 }
 
@@ -196,6 +197,8 @@ int pr_wt_popup_script_set(PropRequest *request)
     std::string new_name = request->sval ? request->sval : "";
     if (int answer = pr_edit_text_set(request))
         return answer;
+    if (sm_suppress_flag)
+        return 0; // named only: loaded later
     // The script is loaded for the field's popup scope: the widget's screen current and its
     // first element the current element while it loads.
     SmScreen *screen = widget->head.owner;

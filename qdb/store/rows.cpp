@@ -48,9 +48,11 @@ int encode_value(unsigned char *out, const QdbTableColumn &column, const void *v
     }
     case QDB_DATE: {
         const auto *date = static_cast<const QdbDate *>(value);
-        if (date->year < -32767 || date->year > 32767 || date->month < 0 || date->month > 11 || date->day < 0 ||
-            date->day > 31 || date->hour < 0 || date->hour > 23 || date->minute < 0 || date->minute > 59 ||
-            date->second < 0 || date->second > 61)
+        // A time is stored as given, each part in its byte (a text such as 25:61:61 is a
+        // date-time here as it is in a comparison); only what a byte cannot hold is refused.
+        auto byte = [](int part) { return part >= 0 && part <= 255; };
+        if (date->year < -32767 || date->year > 32767 || date->month < 0 || date->month > 11 || !byte(date->day) ||
+            !byte(date->hour) || !byte(date->minute) || !byte(date->second))
             return qdb_set_error(QDB_ERANGE);
         qdb_put_date(out, date);
         return 0;

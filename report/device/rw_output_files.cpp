@@ -97,7 +97,7 @@ int rw_output_file_check(const char *name, RwFileFlags *flags)
             return -1;
         }
         flags->overwrite = 1;
-        std::remove(sm_path_expand(name));
+        sm_file_remove(sm_path_expand(name));
         sm_flush();
         return 0;
     }

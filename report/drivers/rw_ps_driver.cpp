@@ -58,7 +58,7 @@ int ps_put_bytes(RwPsState *state, const char *bytes, int length)
 
 // Operation 1 -----------------------------------------------------------------------------------
 
-int ps_open(RwHandle device, RwDriverSlot *slot)
+int rw_ps_open(RwHandle device, RwDriverSlot *slot)
 {
     auto *state = static_cast<RwPsState *>(sm_zalloc(sizeof(RwPsState)));
     if (!state)
@@ -111,7 +111,7 @@ int ps_end_page_text(RwPsState *state)
     return ps_put(state, "0.25 setlinewidth stroke\nshowpage context restore\n");
 }
 
-int ps_close(RwHandle device, RwDriverSlot *slot)
+int rw_ps_close(RwHandle device, RwDriverSlot *slot)
 {
     auto *state = static_cast<RwPsState *>(slot->state);
     if (!state)
@@ -192,7 +192,7 @@ int ps_document_head(RwHandle device, RwPsState *state, const RwLayout *layout)
     return failed;
 }
 
-int ps_begin_page(RwHandle device, RwPsState *state, const RwLayout *layout)
+int rw_ps_begin_page(RwHandle device, RwPsState *state, const RwLayout *layout)
 {
     int failed = 0;
     if (state->pages == 0)
@@ -301,7 +301,7 @@ int ps_chart_body(RwPsState *state, RwFileContent *content)
     return failed;
 }
 
-int ps_draw(RwHandle device, RwPsState *state, RwItem *item)
+int rw_ps_draw(RwHandle device, RwPsState *state, RwItem *item)
 {
     if (!item)
         return 0;
@@ -356,7 +356,7 @@ int ps_draw(RwHandle device, RwPsState *state, RwItem *item)
 
 // Operation 7 -----------------------------------------------------------------------------------
 
-int ps_set_font(RwHandle device, RwItem *item)
+int rw_ps_set_font(RwHandle device, RwItem *item)
 {
     auto *content = item ? static_cast<RwTextContent *>(item->content) : nullptr;
     if (!content)
@@ -375,6 +375,15 @@ int ps_set_font(RwHandle device, RwItem *item)
     return 0;
 }
 
+int rw_ps_end_line(RwPsState *state) { return ps_put(state, "jline\n") | (std::ferror(state->stream) ? 1 : 0); }
+
+int rw_ps_end_page(RwPsState *state)
+{
+    if (!state->page_open)
+        return std::ferror(state->stream) ? 1 : 0;
+    return ps_end_page_text(state) | (std::ferror(state->stream) ? 1 : 0);
+}
+
 } // namespace
 
 int rw_drv_postscript(RwHandle device, int op, void *record)
@@ -383,17 +392,14 @@ int rw_drv_postscript(RwHandle device, int op, void *record)
     if (op >= RW_OP_END_LINE && op <= RW_OP_DRAW && (!state || !state->stream))
         return 1;
     switch (op) {
-    case RW_OP_OPEN: return record ? ps_open(device, static_cast<RwDriverSlot *>(record)) : 1;
-    case RW_OP_CLOSE: return record ? ps_close(device, static_cast<RwDriverSlot *>(record)) : 0;
-    case RW_OP_END_LINE: return ps_put(state, "jline\n") | (std::ferror(state->stream) ? 1 : 0);
-    case RW_OP_END_PAGE:
-        if (!state->page_open)
-            return std::ferror(state->stream) ? 1 : 0;
-        return ps_end_page_text(state) | (std::ferror(state->stream) ? 1 : 0);
+    case RW_OP_OPEN: return record ? rw_ps_open(device, static_cast<RwDriverSlot *>(record)) : 1;
+    case RW_OP_CLOSE: return record ? rw_ps_close(device, static_cast<RwDriverSlot *>(record)) : 0;
+    case RW_OP_END_LINE: return rw_ps_end_line(state);
+    case RW_OP_END_PAGE: return rw_ps_end_page(state);
     case RW_OP_BEGIN_PAGE:
-        return ps_begin_page(device, state, static_cast<const RwLayout *>(record)) | (std::ferror(state->stream) ? 1 : 0);
-    case RW_OP_DRAW: return ps_draw(device, state, static_cast<RwItem *>(record));
-    case RW_OP_SET_FONT: return ps_set_font(device, static_cast<RwItem *>(record));
+        return rw_ps_begin_page(device, state, static_cast<const RwLayout *>(record)) | (std::ferror(state->stream) ? 1 : 0);
+    case RW_OP_DRAW: return rw_ps_draw(device, state, static_cast<RwItem *>(record));
+    case RW_OP_SET_FONT: return rw_ps_set_font(device, static_cast<RwItem *>(record));
     default: return 0;
     }
 }

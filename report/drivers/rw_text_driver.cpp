@@ -14,7 +14,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
+#include "foundation/os/os_charset.h"
 #include "report/device/rw_device.h"
 #include "report/device/rw_device_status.h"
 #include "report/drivers/rw_text_state.h"
@@ -65,6 +67,17 @@ const RwTextSettings *settings_of(RwHandle device, const RwLayout *layout)
 
 int cell(const RwLayout *layout) { return layout->column_width > 0 ? layout->column_width : kDefaultColumnWidth; }
 int line(const RwLayout *layout) { return layout->line_height > 0 ? layout->line_height : kDefaultLineHeight; }
+
+// The report's words go out in the user's character set (the locale's), so that a text file
+// reads right where it is opened; control sequences and box characters go as the device gives
+// them. A filter function takes the runtime's own text.
+int write_text(RwTextState *state, const char *text, int count)
+{
+    if (count <= 0 || (state->filter && *state->filter))
+        return rw_text_write(state, text, count, 0);
+    const std::string host = os_text_to_system(std::string(text, static_cast<std::size_t>(count)).c_str());
+    return rw_text_write(state, host.c_str(), static_cast<int>(host.size()), 0);
+}
 
 int write_escape(RwTextState *state, RwHandle device, const RwTextContent *content)
 {
@@ -397,7 +410,7 @@ int draw_item(RwTextState *state, RwHandle device, RwItem *item)
             failed = write_escape(state, device, text);
             const int count = item->length - static_cast<int>(skip);
             if (!failed && text->text)
-                failed = rw_text_write(state, text->text + skip, count, 0);
+                failed = write_text(state, text->text + skip, count);
             state->column += count * unit;
         }
     }

@@ -121,8 +121,8 @@ int rw_item_info(RwItemTable *table, int index, int code, void *out)
             return placement.role;
         if (code == PR_RW_CONTEXT)
             return placement.group_link;
-        // A right-justified field without an alignment of its own prints flush right.
-        return placement.alignment == 0 && right_justified(record.object) ? kRightAlignment : placement.alignment;
+        // A right-justified field prints flush right, whatever alignment its placement gives.
+        return right_justified(record.object) ? kRightAlignment : placement.alignment;
     }
     case PR_RW_VALUE_SOURCE:
     case PR_RW_INITIALIZE_IN:

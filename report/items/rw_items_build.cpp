@@ -168,16 +168,10 @@ void add_widget(Build &b, SmWidget *widget)
             gap = geometry(b, widget, RW_GEOM_GAP, placed ? 0 : gap);
         }
     }
-    // The occurrences in the drawing: a multi-line text or list box shows them a line each in
-    // its one window; others lie their height (or width) and the gap apart.
+    // The occurrences in the drawing: those of a horizontal array lie their width and the gap
+    // apart; every other occurrence is tested where the drawing puts the widget.
     PixelPlace place = drawn_place(b, widget);
-    int drawn_gap = 0;
-    if (place.known) {
-        if (widget->type == WT_MULTILINE_TEXT || widget->type == WT_LIST_BOX)
-            place.height = b.pixel_cell_height;
-        else
-            drawn_gap = stored(widget, RW_GEOM_GAP, 0);
-    }
+    const int drawn_gap = place.known ? stored(widget, RW_GEOM_GAP, 0) : 0;
     for (int i = 0; i < count; i++) {
         rw_items_add(b, record_of(type, x, y, width, height, widget, &widget->first[i]), place);
         if (horizontal) {
@@ -185,7 +179,6 @@ void add_widget(Build &b, SmWidget *widget)
             place.x += place.width + drawn_gap;
         } else {
             y += height + gap;
-            place.y += place.height + drawn_gap;
         }
     }
 }

@@ -15,6 +15,7 @@
 #include "report/tree/rw_tree.h"
 #include "screen/objects/obj_model.h"
 #include "screen/objects/pi_flags.h"
+#include "vnt/rw_hooks.h"
 #include "vnt/sm_fname.h"
 #include "vnt/sm_libs.h"
 #include "vnt/sm_memory.h"
@@ -23,6 +24,8 @@
 namespace {
 
 constexpr int kActivePixmapFlag = 28; // the active_pixmap presentation attribute
+constexpr unsigned kGuiLoadPicture = 4;
+constexpr int kPictureOpenFlag = 8192; // the report was opened for a driver that reads pictures
 
 struct RwPictureEntry {
     RwPictureEntry *next;
@@ -162,6 +165,32 @@ RwPictureEntry *entry_of(const RwImageContent *content)
     return nullptr;
 }
 
+// The picture as the window layer loads it (any file its bitmap loader reads), for a report
+// not opened for a driver that reads pictures itself: a content of the item's own, outside the
+// cache. Null when there is no window layer or the report's drivers read the pictures.
+RwImageContent *platform_content(const char *name, SmScreen *screen)
+{
+    if (!rw_mw_gui_hook)
+        return nullptr;
+    RwScreenExt *ext = screen ? rw_screen_ext(screen) : nullptr;
+    if (ext && (ext->open_flags & kPictureOpenFlag))
+        return nullptr;
+    RwImageContent *content = new_content(name, screen);
+    auto *image = content ? static_cast<RwImage *>(sm_zalloc(sizeof(RwImage))) : nullptr;
+    if (!image) {
+        if (content) {
+            sm_ffree(content->name);
+            sm_ffree(content);
+        }
+        return nullptr;
+    }
+    content->image = image;
+    RwImagePicture picture{nullptr, content};
+    rw_mw_gui_hook(kGuiLoadPicture, 0, &picture);
+    image->flags = RW_IMAGE_PLATFORM;
+    return content;
+}
+
 } // namespace
 
 const RwPictureReader *rw_picture_readers() { return kReaders; }
@@ -183,6 +212,17 @@ RwImageContent *rw_picture_load(void *object)
     if (!name || !*name)
         return nullptr;
     SmScreen *screen = obj_head(object)->owner;
+    auto *entry = [&]() -> RwPictureEntry * {
+        RwScreenExt *known = screen ? rw_screen_ext(screen) : nullptr;
+        auto *found = known ? static_cast<RwPictureEntry *>(known->picture_cache) : nullptr;
+        while (found && std::strcmp(found->name, name) != 0)
+            found = found->next;
+        return found;
+    }();
+    if (entry && entry->loaded)
+        return entry->content;
+    if (RwImageContent *content = platform_content(name, screen))
+        return content;
     RwScreenExt *ext = screen ? rw_screen_ext_make(screen) : nullptr;
     if (!ext) {
         // Nothing to cache it in: the item owns its content.
@@ -191,12 +231,8 @@ RwImageContent *rw_picture_load(void *object)
             fill_content(content);
         return content;
     }
-    auto *entry = static_cast<RwPictureEntry *>(ext->picture_cache);
-    while (entry && std::strcmp(entry->name, name) != 0)
-        entry = entry->next;
     if (entry) {
-        if (!entry->loaded)
-            entry->loaded = fill_content(entry->content);
+        entry->loaded = fill_content(entry->content);
         return entry->content;
     }
     entry = static_cast<RwPictureEntry *>(sm_zalloc(sizeof(RwPictureEntry)));

@@ -133,7 +133,7 @@ int marked_field(RwItemTable *items, int index)
 
 // Makes the items of one screen line; each goes to add(item).
 template <typename Add>
-void make_line(RwHandle run, RwItemTable *items, int line, int limit, Add add)
+void rw_line_print(RwHandle run, RwItemTable *items, int line, int limit, Add add)
 {
     if (!items || limit <= 0)
         return;
@@ -240,7 +240,7 @@ int rw_area_print(RwHandle run, RwNode *action, const char *name)
             tallest = std::max(tallest, bottom);
         }
         failed = rw_output_space_left(session, tallest);
-        make_line(run, items, line.line, line.limit, [&](RwItem *item) { rw_output_add_item(session, item); });
+        rw_line_print(run, items, line.line, line.limit, [&](RwItem *item) { rw_output_add_item(session, item); });
         if (!failed)
             failed = rw_output_put_area_line(session, action, share);
     }
@@ -264,7 +264,7 @@ int rw_area_measure(RwHandle run, RwNode *action, const char *name, int *top, in
     RwItemTable *items = rw_report_items(rw_run_report(run));
     const RwHandle buffer = rw_buffer_new();
     for (const RwAreaLine &line : area->lines) {
-        make_line(run, items, line.line, line.limit, [&](RwItem *item) {
+        rw_line_print(run, items, line.line, line.limit, [&](RwItem *item) {
             item->column_unit = 100;
             item->line_unit = 100;
             if (rw_buffer_add_item(buffer, item) != 0)

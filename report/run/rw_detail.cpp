@@ -35,7 +35,7 @@ char *detail_copy(const std::string &text) { return sm_strdup(text.c_str()); }
 
 int rows_by_fetch() { return rw_row_fetched() ? kRowReady : kNoRows; }
 
-int source_sql(int operation, const char *text, char **state)
+int rw_src_sql(int operation, const char *text, char **state)
 {
     switch (operation) {
     case kSourceStart: {
@@ -78,7 +78,7 @@ int source_sql(int operation, const char *text, char **state)
     }
 }
 
-int source_default_cursor(int operation, const char *text, char **)
+int rw_src_default_cursor(int operation, const char *text, char **)
 {
     switch (operation) {
     case kSourceStart: return rw_sql_exec(text) != 0 ? -1 : rows_by_fetch();
@@ -87,7 +87,7 @@ int source_default_cursor(int operation, const char *text, char **)
     }
 }
 
-int source_cursor(int operation, const char *text, char **state)
+int rw_src_cursor(int operation, const char *text, char **state)
 {
     switch (operation) {
     case kSourceStart: {
@@ -118,7 +118,7 @@ int source_cursor(int operation, const char *text, char **state)
     }
 }
 
-int source_bundle(int operation, const char *text, char **state)
+int rw_src_bundle(int operation, const char *text, char **state)
 {
     const char *bundle = *state ? *state : "";
     switch (operation) {
@@ -131,7 +131,7 @@ int source_bundle(int operation, const char *text, char **state)
     }
 }
 
-int source_tm(int operation, const char *text, char **state)
+int rw_src_tm(int operation, const char *text, char **state)
 {
     switch (operation) {
     case kSourceStart: {
@@ -171,7 +171,7 @@ int source_tm(int operation, const char *text, char **state)
     }
 }
 
-int source_function(int operation, const char *text, char **state)
+int rw_src_function(int operation, const char *text, char **state)
 {
     switch (operation) {
     case kSourceStart:
@@ -212,11 +212,11 @@ void iterator_free(RwHandle handle)
 RwSourceMethod rw_source_method(RwNode *detail)
 {
     switch (rw_node_get_int(detail, RW_ATTR_DETAIL_TYPE)) {
-    case RW_SOURCE_CURSOR: return source_cursor;
-    case RW_SOURCE_RECEIVE: return source_bundle;
-    case RW_SOURCE_TM: return source_tm;
-    case RW_SOURCE_FUNCTION: return source_function;
-    default: return rw_node_get_int(detail, RW_ATTR_DETAIL_DEFAULT_CURSOR) ? source_default_cursor : source_sql;
+    case RW_SOURCE_CURSOR: return rw_src_cursor;
+    case RW_SOURCE_RECEIVE: return rw_src_bundle;
+    case RW_SOURCE_TM: return rw_src_tm;
+    case RW_SOURCE_FUNCTION: return rw_src_function;
+    default: return rw_node_get_int(detail, RW_ATTR_DETAIL_DEFAULT_CURSOR) ? rw_src_default_cursor : rw_src_sql;
     }
 }
 
@@ -249,8 +249,8 @@ RwHandle rw_detail_open(RwHandle run, RwNode *detail)
     iter->source = source_expanded ? source_expanded : sm_strdup(source ? source : "");
     iter->state = state_expanded ? state_expanded : (state ? sm_strdup(state) : nullptr);
     iter->method = rw_source_method(detail);
-    const bool statement = iter->method == source_sql || iter->method == source_default_cursor ||
-                           iter->method == source_cursor;
+    const bool statement = iter->method == rw_src_sql || iter->method == rw_src_default_cursor ||
+                           iter->method == rw_src_cursor;
     if (!iter->source || (statement && !*iter->source)) {
         // An empty statement: a detail without rows, and nothing to say about it.
         iterator_free(handle);

@@ -127,7 +127,6 @@ int rw_run_invocation(RwHandle current, const char *text, RwNode *action)
     RwRunRequest request{};
     rw_request_free(&request);
     const int mode = rw_run_mode(current);
-    int failed = 1;
     if (rw_args_split(text, RW_SPLIT_NESTED | (mode == RW_MODE_RWRUN ? RW_SPLIT_OPTIONS : 0), words) == 0 &&
         rw_args_parse(words, &request, 1) == 0) {
         RwDeviceRequest device = rw_request_device(&request);
@@ -154,7 +153,6 @@ int rw_run_invocation(RwHandle current, const char *text, RwNode *action)
                 rw_exec_report(selected, values);
                 rw_run_end(selected);
                 rw_error_set_level(level);
-                failed = 0;
             }
             if (made) {
                 rw_run_free(made);
@@ -165,8 +163,8 @@ int rw_run_invocation(RwHandle current, const char *text, RwNode *action)
         }
     }
     rw_request_free(&request);
-    if (failed)
-        return 1;
+    // A request that fails says so itself (or quietly, as a missing value does): the caller's
+    // instance goes on unless a status or error of its own stops it.
     return worst_before;
 }
 

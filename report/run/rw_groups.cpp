@@ -115,7 +115,7 @@ void write_break_value(const RwBreakField *field, const char *text)
 
 // Runs one action of a group: marked as running (a repeat mark leaves its field alone then),
 // and a row stop it leaves stops the detail's rows.
-int group_action(RwHandle run, RwNode *group, RwNode *action)
+int rw_group_action(RwHandle run, RwNode *group, RwNode *action)
 {
     group->run_flags |= kGroupInAction;
     const int result = rw_exec_action(run, action);
@@ -138,7 +138,7 @@ int group_actions(RwHandle run, RwNode *group, RwNode *actions, bool calls_only)
     int result = 0;
     for (RwNode *action = actions; action && result == 0; action = action->next)
         if (!calls_only || is_call(action))
-            result = group_action(run, group, action);
+            result = rw_group_action(run, group, action);
     return result;
 }
 
@@ -209,7 +209,7 @@ void context_refresh_running(RwHandle run, RwNode *group)
 
 // Footers and headers -------------------------------------------------------------------------
 
-int group_footer(RwHandle run, RwNode *group)
+int rw_group_footer(RwHandle run, RwNode *group)
 {
     const RwHandle session = group_session(run);
     RwBreakField *field = break_field(group);
@@ -252,7 +252,7 @@ int group_footer(RwHandle run, RwNode *group)
 }
 
 // From the innermost group back to the given one.
-int groups_footers(RwHandle run, RwNode *from)
+int rw_groups_footers(RwHandle run, RwNode *from)
 {
     std::vector<RwNode *> list;
     for (RwNode *group = from; group; group = group->next)
@@ -261,13 +261,13 @@ int groups_footers(RwHandle run, RwNode *from)
         RwNode *group = *at;
         if (!(group->run_flags & kGroupOpen) || follows_outer(group))
             continue;
-        if (const int result = group_footer(run, group))
+        if (const int result = rw_group_footer(run, group))
             return result;
     }
     return 0;
 }
 
-int group_header(RwHandle run, RwNode *group, bool calls_only)
+int rw_group_header(RwHandle run, RwNode *group, bool calls_only)
 {
     const RwHandle session = group_session(run);
     if (rw_node_get_int(group, kGroupKeepOnPage))
@@ -293,7 +293,7 @@ int group_header(RwHandle run, RwNode *group, bool calls_only)
     return result;
 }
 
-int groups_headers(RwHandle run, RwNode *from)
+int rw_groups_headers(RwHandle run, RwNode *from)
 {
     const int rows = group_rows(run);
     bool one_per_page = false;
@@ -307,7 +307,7 @@ int groups_headers(RwHandle run, RwNode *from)
         rw_links_update(rw_run_report(run), group, 1);
         group->header_row = group_rows(run);
         const bool calls_only = group != from && rw_node_get_int(group, kGroupCallsOnly);
-        if (const int result = group_header(run, group, calls_only))
+        if (const int result = rw_group_header(run, group, calls_only))
             return result;
     }
     return 0;
@@ -452,7 +452,7 @@ int rw_groups_finish(RwHandle run)
         RwNode *group = *at;
         if (!(group->run_flags & kGroupOpen) || follows_outer(group))
             continue;
-        result = group_footer(run, group);
+        result = rw_group_footer(run, group);
         set_last(group, nullptr);
         rw_context_free(group->break_context);
         group->break_context = 0;
@@ -489,14 +489,14 @@ int rw_break_check(RwHandle run)
         set_flags(breaking, kGroupSuspended, true);
         set_flags(all, kGroupActive, false);
         rw_run_written(run, 0);
-        result = groups_footers(run, breaking);
+        result = rw_groups_footers(run, breaking);
         footers = rw_run_written(run, 0) != 0;
         set_flags(all, kGroupActive, true);
         rw_run_keep_mask(run, kKeepRow, 0);
         set_flags(breaking, kGroupActive, false);
         rw_run_keep_mask(run, kKeepHeaders, 1);
         if (result == 0)
-            result = groups_headers(run, breaking);
+            result = rw_groups_headers(run, breaking);
         set_flags(breaking, kGroupActive, true);
         set_flags(breaking, kGroupSuspended, false);
     } else {

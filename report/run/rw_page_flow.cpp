@@ -110,6 +110,7 @@ int rw_output_footer_height(RwHandle handle, int *footer_top)
     RwOutputSession *session = rw_output_get(handle);
     int top_space = -1;
     int total = 0;
+    int previous_bottom = -1; // hundredths; the blank lines ending the area before
     if (session && session->format) {
         const int line = session->layout.line_height;
         for (RwNode *action = session->format->footer_actions; action; action = action->next) {
@@ -123,9 +124,14 @@ int rw_output_footer_height(RwHandle handle, int *footer_top)
                 int bottom = 0;
                 int height = rw_area_measure(session->format_run, action, expanded ? expanded : name, &top, &bottom);
                 sm_ffree(expanded);
-                // An area's height holds its own top and bottom space.
+                // An area's height holds its own top and bottom space; the blank lines that end
+                // one area count towards the top space of the next (the page advances to that
+                // top), so only a top space beyond them adds to the height.
                 if (top_space < 0)
                     top_space = top * line / 100;
+                else
+                    height -= std::min(top, previous_bottom);
+                previous_bottom = bottom;
                 total += height * line / 100;
             } else if (type == RW_ACTION_SUBREPORT) {
                 total += rw_measure_twips(rw_node_get_str(action, RW_ATTR_ACTION_RESERVE), line);
@@ -324,7 +330,7 @@ int rw_output_finish_page(RwHandle handle, int only_if_begun)
     return failed;
 }
 
-static int keep_level(RwHandle handle, int enter)
+static int rw_output_keep_level(RwHandle handle, int enter)
 {
     RwOutputSession *session = rw_output_get(handle);
     if (!session || usable_height(session) <= 0)
@@ -354,7 +360,7 @@ static int keep_level(RwHandle handle, int enter)
     return failed;
 }
 
-static int keep_threshold(RwHandle handle, int raise)
+static int rw_output_keep_threshold(RwHandle handle, int raise)
 {
     RwOutputSession *session = rw_output_get(handle);
     if (!session)
@@ -379,7 +385,7 @@ int rw_output_keep_block(RwHandle handle, int open)
     RwOutputSession *session = rw_output_get(handle);
     if (!session || session->state != RW_STATE_BODY)
         return 0;
-    return keep_level(handle, open);
+    return rw_output_keep_level(handle, open);
 }
 
 int rw_output_keep_barrier(RwHandle handle, int raise)
@@ -387,7 +393,7 @@ int rw_output_keep_barrier(RwHandle handle, int raise)
     RwOutputSession *session = rw_output_get(handle);
     if (!session || session->state != RW_STATE_BODY)
         return 0;
-    return keep_threshold(handle, raise);
+    return rw_output_keep_threshold(handle, raise);
 }
 
 int rw_output_area_begin(RwHandle handle, RwNode *area, int position)
@@ -397,7 +403,8 @@ int rw_output_area_begin(RwHandle handle, RwNode *area, int position)
         return 1;
     int failed = 0;
     if (session->state == RW_STATE_BODY)
-        failed = rw_node_get_int(area, RW_ATTR_ACTION_KEEP) ? keep_level(handle, 1) : keep_threshold(handle, 1);
+        failed = rw_node_get_int(area, RW_ATTR_ACTION_KEEP) ? rw_output_keep_level(handle, 1)
+                                                             : rw_output_keep_threshold(handle, 1);
     return failed | rw_output_advance_to(handle, position);
 }
 
@@ -406,7 +413,8 @@ int rw_output_area_end(RwHandle handle, RwNode *area, int position)
     int failed = rw_output_advance_by(handle, position);
     RwOutputSession *session = rw_output_get(handle);
     if (session && session->state == RW_STATE_BODY)
-        failed |= rw_node_get_int(area, RW_ATTR_ACTION_KEEP) ? keep_level(handle, 0) : keep_threshold(handle, 0);
+        failed |= rw_node_get_int(area, RW_ATTR_ACTION_KEEP) ? rw_output_keep_level(handle, 0)
+                                                              : rw_output_keep_threshold(handle, 0);
     return failed;
 }
 
@@ -427,7 +435,8 @@ int rw_output_space_left(RwHandle handle, int needed)
         return 0;
     int footer_top = 0;
     // The line itself is one line of the need: the page breaks only when the rest does not fit
-    // below it either (the emitting of the line tests its first line).
+    // below it either (the emitting of the line tests its first line). Without the line a line
+    // ending just above the footer would go to the next page, leaving its page a line short.
     const int line = session->layout.line_height;
     const int available = rw_output_available(handle, &footer_top) - needed * line / 100 + line;
     return keep_active(session) ? rw_output_fit_keep(handle, available, footer_top)

@@ -13,6 +13,7 @@
 #include "vnt/sm_bundle.h"
 #include "vnt/sm_field.h"
 #include "vnt/sm_install.h"
+#include "vnt/sm_messages.h"
 #include "vnt/sm_startup.h"
 
 namespace {
@@ -110,10 +111,17 @@ int rw_bundle_start(const char *bundle, const char *targets)
 
 int rw_bundle_next(const char *bundle)
 {
-    // A bundle that is gone has no more rows to give.
-    if (!sm_is_bundle(bundle ? bundle : ""))
+    const char *name = bundle ? bundle : "";
+    // A bundle that is gone (a procedure of a row freed it) has no more rows to give.
+    if (!sm_is_bundle(name))
         return kNoMoreRows;
-    return bundle_receive_step(bundle ? bundle : "") > 0 ? kRowReady : kNoMoreRows;
+    const int moved = bundle_receive_next(name);
+    if (moved > 0 || moved < -2)
+        return kRowReady;
+    if (moved == 0)
+        return kNoMoreRows;
+    sm_emsg(sm_msg_get(bundle_last_error()));
+    return -1;
 }
 
 int rw_bundle_finish(const char *bundle) { return sm_free_bundle(bundle ? bundle : "") < 0 ? -1 : kNoMoreRows; }

@@ -1,14 +1,16 @@
 // The interaction loop: while a report is produced, or its progress window is up, the user's
-// keys still act. The loop runs the runtime's own input loop re-entrantly for as long as keys
-// are waiting and returns as soon as none is left, so that the report goes on at once; a timer
-// of its own pushes back a key without a control string when the input goes quiet inside a
-// key's work (a key that waits for more), which ends the loop too. For the loop's duration the runtime's timers are
-// replaced by that one, the screen-editor flag is off and EXIT and CLWIN are not remapped, so
-// that they close the window they are pressed in; everything is put back afterwards.
+// keys still act. The loop is entered only when a key is waiting, and runs the runtime's own
+// input loop re-entrantly until the input goes quiet for one interval: its timer then pushes
+// back a key without a control string, which ends the loop (a run pays that interval once for
+// each burst of keys typed while it works, never when nothing was typed). For the loop's
+// duration the runtime's timers are replaced by that one, the screen-editor flag is off and
+// EXIT and CLWIN are not remapped, so that they close the window they are pressed in;
+// everything is put back afterwards.
 #include "report/services/rw_services.h"
 
 #include "foundation/hooks/hooks_internal.h"
 #include "foundation/hooks/pi_hooks.h"
+#include "foundation/options/manager_flags.h"
 #include "manager/control/qel_mode.h"
 #include "manager/display/sm_display.h"
 #include "manager/mouse/mouse_support.h"
@@ -54,6 +56,7 @@ public:
     RuntimeStateKept &operator=(const RuntimeStateKept &) = delete;
 
 private:
+    SuppressFlagCleared suppress_;
     int editor_;
     int exit_remap_;
     int close_remap_;
@@ -99,9 +102,6 @@ int rw_interaction_loop(int interval)
             }
             if (sm_wcount() < start)
                 break;
-            // Waiting for the tick here would hold the report for it after every page.
-            if (!sm_keyhit(0))
-                break;
         }
     }
     looping = outer_looping;
@@ -116,7 +116,7 @@ int rw_interaction_tick(int event)
     // Event 0: the interval passed while the runtime waited and no key came.
     if (event != 0 || !looping)
         return 0;
-    if (sm_wcount() > windows_at_start || sm_mouse_deferred_click_holds())
+    if (sm_wcount() > windows_at_start || sm_mouse_deferred_click_holds() || sm_keyhit(0))
         return 0;
     sm_ungetkey(kRwTickKey);
     return -1;

@@ -11,13 +11,16 @@
 #include "foundation/hooks/pi_hooks.h"
 #include "ksl/exec/ksl_exec.h"
 #include "manager/control/qel_mode.h"
+#include "manager/display/font_objects.h"
 #include "manager/messages/sm_msgline.h"
 #include "manager/windows/window_open.h"
 #include "manager/windows/window_stack.h"
+#include "report/errors/rw_errors.h"
 #include "report/nodes/rw_node.h"
 #include "report/run/rw_run.h"
 #include "report/services/rw_services.h"
 #include "report/tree/rw_tree.h"
+#include "screen/objects/obj_ids.h"
 #include "vnt/pi_driver.h"
 #include "vnt/rw_hooks.h"
 #include "vnt/sm_field.h"
@@ -26,7 +29,9 @@
 #include "vnt/sm_keys.h"
 #include "vnt/sm_libs.h"
 #include "vnt/sm_menu.h"
+#include "vnt/sm_messages.h"
 #include "vnt/sm_motion.h"
+#include "vnt/sm_options.h"
 #include "vnt/sm_os.h"
 #include "vnt/sm_prop.h"
 #include "vnt/sm_prop_id.h"
@@ -36,10 +41,17 @@
 
 namespace {
 
+// "Error occurred in report parameter evaluation.": an argument of the request is no value.
+constexpr int kBadParameterMessage = 81;
+
 constexpr const char *kMain = "(main)";
 // A window system that answers this to the system query sets its printer up itself: the
 // browser offers no printer set-up of its own there.
 constexpr int kSystemOwnPrinterSetup = 5;
+
+// The screen editor runs the browser on its own preview screen, and is told of it through its
+// hook's control strings.
+bool in_screen_editor() { return sm_inquire(I_INXFORM) != 0; }
 
 bool system_sets_up_printer()
 {
@@ -170,7 +182,8 @@ std::vector<std::string> rw_browse_reports(const char *file)
     if (!file || !*file)
         return names;
     const int previous = rw_run_mark(1);
-    const RwHandle report = rw_report_open(file, 256, 0);
+    // The screen editor has the file open already: its window is selected.
+    const RwHandle report = rw_report_open(file, in_screen_editor() ? 258 : 256, 0);
     if (report) {
         if (RwOpenReport *open = rw_report_get(report))
             rw_tree_walk(open->tree, collect_reports, &names);
@@ -203,7 +216,7 @@ namespace {
 // moves the cursor to "smrwrun" (the file box chose the file: the report is ready to run).
 int fill_report_list(bool go_to_run)
 {
-    const int id = sm_prop_id("smrwrpt");
+    const int id = sm_prop_id(in_screen_editor() ? "smrwrpt@brwprv" : "smrwrpt");
     if (id <= 0)
         return -1;
     sm_prop_set_int(id, PR_DROP_DOWN_SOURCE, 1);
@@ -251,12 +264,15 @@ extern "C" int sm_rw_brwbin_entry(const char *, int flags)
     RwBrowser &browser = rw_browser();
     if (flags & K_EXPOSE)
         return 0;
+    const bool editor = in_screen_editor();
+    if (editor)
+        qm_exec_ctrl("^sm_rw_editor_hook 0");
     const int setup = sm_prop_id("printer_setup");
     if (setup > 0 && system_sets_up_printer())
         sm_prop_set_int(setup, PR_HIDDEN, 1);
     rw_group_select("nowarnings", 1, browser.no_warnings);
     rw_group_select("sendgrp", browser.destination >= 1 && browser.destination <= 3 ? browser.destination : 1, 1);
-    if (!browser.file.empty())
+    if (!editor && !browser.file.empty())
         sm_n_putfield("smrwfile", browser.file.c_str());
     if (setup > 0)
         sm_prop_set_int(setup, PR_ACTIVE, browser.destination != 1);
@@ -265,6 +281,12 @@ extern "C" int sm_rw_brwbin_entry(const char *, int flags)
         sm_n_putfield("smrwrpt", browser.report.c_str());
     if (sm_n_num_occurs("args") >= 0)
         sm_rw_browse_args_restore();
+    if (!browser.note.empty()) {
+        if (sm_n_num_occurs("args") >= 0)
+            sm_n_gofield("args");
+        sm_quiet_err(("%Mu" + browser.note).c_str());
+        browser.note.clear();
+    }
     return 0;
 }
 
@@ -282,7 +304,18 @@ extern "C" int sm_rw_browse_run(void)
     if (sm_n_num_occurs("args") >= 0)
         take_args();
     sm_close_window();
-    return sm_rw_browse_start(0);
+    if (in_screen_editor())
+        return qm_exec_ctrl("^sm_rw_editor_hook 1");
+    rw_error_set_text(nullptr);
+    const int result = sm_rw_browse_start(0);
+    // An argument that is no value stops the run before it starts (the run says so): the
+    // browser comes back with what was typed, to mend it, rather than leaving it lost.
+    const char *said = rw_error_text();
+    if (said && std::strstr(said, rw_message_text(kBadParameterMessage))) {
+        browser.note = "An argument is no value: text goes in double quotes, as \"Smith\".";
+        sm_rw_browse_menu("smrwrun");
+    }
+    return result;
 }
 
 namespace {
@@ -291,19 +324,21 @@ bool viewer_on_top() { return sm_cur_screen && sm_cur_screen->name && std::strcm
 
 } // namespace
 
-// Flag 1 runs the current screen itself as the report file: the screen is hidden while its
-// report is viewed (the viewer's nested loop holds the user until the viewer closes), and CLAPP
-// then ends the session that showed it. A screen caches no fonts while a report runs, so none
-// are left to free.
+// Flag 1 runs the current screen itself as the report file, as it stands: the run selects the
+// screen's open window (what was typed into it prints), the screen is hidden while its report is
+// viewed (the viewer's nested loop holds the user until the viewer closes), and CLAPP then ends
+// the session that showed it.
 extern "C" int sm_rw_browse_start(int flag)
 {
     RwBrowser &browser = rw_browser();
+    int remembered = 0;
     if (flag == 1) {
         if (!sm_cur_screen || !sm_cur_screen->name)
             return -1;
         sm_putqctrl(AUTO_KEY, "", 0);
         sm_prop_set_int(PR_CURSCREEN, PR_HIDDEN, 1);
         browser.file = sm_cur_screen->name;
+        remembered = pr_obj_id(0, sm_cur_screen);
     }
     const std::string text = rw_browse_request(&browser);
     if (text.empty())
@@ -314,15 +349,24 @@ extern "C" int sm_rw_browse_start(int flag)
     sm_d_msg_line("Generating report, please wait...", 7);
     int result;
     if (flag == 1) {
-        result = rw_run_text(RW_MODE_BROWSER, text.c_str(), 0);
+        result = rw_run_text(RW_MODE_BROWSER, text.c_str(), 1);
+        // The fonts the screen cached while it was shown: made again when it shows again.
+        ObjIdNode *node = remembered > 0 ? pr_id_lookup(0, remembered) : nullptr;
+        if (node && node->kind == SM_OBJ_SCREEN)
+            sm_screen_fonts_free(static_cast<SmScreen *>(node->object));
         if (ksl_stop_state(0) <= 0 && viewer_on_top())
             nested_loop();
         sm_ungetkey(CLAPP);
     } else {
         result = sm_rw_runreport(text.c_str());
     }
-    // A run into the viewer leaves it on top: its page status stays on the message line.
-    sm_d_msg_line(viewer_on_top() ? rw_view_status_text().c_str() : "", 7);
+    // The viewer's page status goes from the message line; a run printed to a file says where
+    // it went, as the viewer's Print to file does.
+    const std::string &printed = rw_print_settings().output_file;
+    if (browser.destination == 3 && result == 0 && !printed.empty())
+        sm_d_msg_line(("Printed to " + printed).c_str(), 7);
+    else
+        sm_d_msg_line("", 7);
     return result;
 }
 

@@ -18,6 +18,7 @@
 #include <string>
 
 #include "foundation/hooks/pi_hooks.h"
+#include "foundation/os/os_host.h"
 #include "report/geometry/rw_geometry.h"
 #include "vnt/pi_driver.h"
 #include "vnt/rw_hooks.h"
@@ -83,7 +84,7 @@ int *number_slot(RwPrintSettings *s, const std::string &key)
 std::map<std::string, std::string> read_values(const char *path, bool *opened)
 {
     std::map<std::string, std::string> values;
-    std::ifstream in(path, std::ios::binary);
+    std::ifstream in(os_host_path(path), std::ios::binary);
     *opened = static_cast<bool>(in);
     if (!in)
         return values;
@@ -171,7 +172,7 @@ int rw_print_settings_read(const char *path, RwPrintSettings *settings)
 
 int rw_print_settings_write(const char *path, const RwPrintSettings &settings)
 {
-    std::FILE *out = std::fopen(path, "wb");
+    std::FILE *out = std::fopen(os_host_path(path).c_str(), "wb");
     if (!out)
         return -1;
     RwPrintSettings values = settings; // the slot lookups take a settings record they may change
@@ -201,6 +202,31 @@ void rw_print_layout_update(RwPrintSettings *settings)
                     rw_or_null(settings->top), rw_or_null(settings->bottom));
 }
 
+std::string rw_print_margin_in_force(const RwPrintSettings &settings, char which)
+{
+    const std::string &set = which == 'l' ? settings.left : which == 'r' ? settings.right : which == 't' ? settings.top : settings.bottom;
+    if (!set.empty())
+        return set;
+    if (settings.output_driver != "text")
+        return "0.25 in"; // what the PostScript and Windows printers (and the viewer) take then
+    // The text printer's own page: a bottom margin of an inch unless the page is counted in lines
+    // or a top or bottom margin is set.
+    const bool lines = ((settings.layout.unit_flags >> RW_UNITS_HEIGHT) & 3) == 1;
+    return which == 'b' && !lines && settings.top.empty() ? "1 in" : "0 in";
+}
+
+RwLayout rw_print_layout_in_force(const RwPrintSettings &settings)
+{
+    RwPrintSettings used = settings;
+    used.left = rw_print_margin_in_force(settings, 'l');
+    used.right = rw_print_margin_in_force(settings, 'r');
+    used.top = rw_print_margin_in_force(settings, 't');
+    used.bottom = rw_print_margin_in_force(settings, 'b');
+    rw_print_layout_update(&used);
+    used.layout.settings = nullptr;
+    return used.layout;
+}
+
 bool rw_print_gui_available()
 {
     if (!rw_mw_gui_hook || !pi_control_installed())
@@ -218,6 +244,21 @@ void rw_print_take_paper(RwPrintSettings *settings, const char *paper)
 {
     if (!paper || !*paper)
         return;
+    // A printer names its paper as "8.5 x 11in (Letter)": a paper the page set-up offers by name
+    // is taken by that name, so that the set-up shows Letter and not a custom size of Letter's.
+    const std::string text = paper;
+    const std::size_t open = text.rfind('(');
+    const std::size_t close = text.rfind(')');
+    if (open != std::string::npos && close == text.size() - 1 && close > open + 1) {
+        const std::string name = text.substr(open + 1, close - open - 1);
+        for (const Paper &known : kPapers)
+            if (name == known.name) {
+                settings->paper = known.name;
+                settings->custom_size.clear();
+                rw_print_layout_update(settings);
+                return;
+            }
+    }
     settings->paper = "Custom";
     settings->custom_size = paper;
     rw_print_layout_update(settings);

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "foundation/hooks/pi_hooks.h"
+#include "foundation/os/os_host.h"
 #include "manager/control/qel_mode.h"
 #include "manager/display/sm_display.h"
 #include "manager/messages/sm_msgline.h"
@@ -75,15 +76,26 @@ void redraw()
 
 // A page asked for by its number shows from its top, also when it is the page shown already;
 // the next and previous page keys at the end of the file leave the page as it is.
+// F7 and F8 of the viewer screen ask for pages 1 and 9999: the first and the last.
+constexpr int kLastPageAsked = 9999;
+
 void go_to(int page, bool by_number)
 {
     RwViewer &viewer = rw_viewer();
+    const int asked = page;
     if (page < viewer.first)
         page = viewer.first;
     if (page > viewer.count)
         page = viewer.count;
-    if (page < 1)
+    if (page < 1) {
+        // No page to show: the page field is emptied again (it may hold what was asked).
+        if (by_number)
+            sm_ungetkey(kApp3);
         return;
+    }
+    // A page number typed past the end shows the last page, and says why.
+    if (by_number && asked > viewer.count && asked != kLastPageAsked)
+        viewer.note = "There is no page " + std::to_string(asked) + ": the last is shown.";
     if (page != viewer.current) {
         viewer.current = page;
         rw_view_show_top();
@@ -133,30 +145,33 @@ void page_key(int key)
         sm_ungetkey(key);
 }
 
-// In a terminal the page moves under the window by the window's height: past the bottom of a
-// page the next one is asked for (SPGU), above its top the previous one (SPGD), where there is
-// one; at the first page's top and the last page's bottom the page stays.
+// In a terminal the page moves under the window: down by the lines shown, up by one line fewer
+// (the line at the top stays in view). Past the bottom of a page the view goes to the page's top
+// and SPGU asks for the next page; above its top the view goes to the page's bottom and SPGD
+// asks for the one before. On the last page (the first) nothing follows the key, and the view
+// has gone round to the page's top (its bottom).
 void scroll_lines(bool down)
 {
     RwViewer &viewer = rw_viewer();
     RwCharExtent extent{};
     if (!rw_view_char_extent(&extent))
         return;
-    const int step = std::max(extent.shown_rows, 1);
+    const int before = viewer.top_line;
     if (down) {
         if (viewer.top_line + extent.shown_rows < extent.page_rows) {
-            viewer.top_line = std::min(viewer.top_line + step, extent.page_rows - extent.shown_rows);
-            redraw();
-        } else if (viewer.current < viewer.count) {
+            viewer.top_line += std::max(extent.shown_rows, 1);
+        } else {
+            viewer.top_line = 0;
             page_key(SPGU);
         }
     } else if (viewer.top_line > 0) {
-        viewer.top_line = std::max(viewer.top_line - step, 0);
-        redraw();
-    } else if (viewer.current > viewer.first) {
+        viewer.top_line = std::max(viewer.top_line - std::max(extent.shown_rows - 1, 1), 0);
+    } else {
         page_key(SPGD);
         viewer.top_line = kRwViewPageBottom;
     }
+    if (viewer.top_line != before)
+        redraw();
 }
 
 // Sideways by the window's width, within the page.
@@ -191,7 +206,8 @@ int form_cell_width()
 }
 
 // Window system: the page's pixels move under the window by its client height; past the bottom
-// the next page is asked for, above the top the previous one. The page's height is the one it
+// the view goes to the page's top and the next page is asked for, above the top to its bottom
+// and the previous one is asked for. The page's height is the one it
 // was drawn with (its border and the margin around it); the screen is first made as tall as
 // that, so that the window can show all of it.
 void scroll_pixels(bool down)
@@ -217,17 +233,16 @@ void scroll_pixels(bool down)
     }
     const int client = static_cast<int>(saved.pixel[4]);
     int offset = static_cast<int>(saved.pixel[6]);
-    const RwViewer &viewer = rw_viewer();
     if (down) {
         if (client - offset < page) {
             offset -= client;
-        } else if (viewer.current < viewer.count) {
+        } else {
             offset = 0;
             page_key(SPGU);
         }
     } else if (offset < 0) {
         offset += client;
-    } else if (viewer.current > viewer.first) {
+    } else {
         page_key(SPGD);
         offset = client - page - 1;
     }
@@ -250,11 +265,38 @@ void scroll(bool down)
         scroll_lines(down);
 }
 
-// Sideways: a terminal draws the page from another column; a window has scroll bars of its own.
+// Window system, sideways: the page's pixels move under the window by its client width, within
+// the page (a page wider than the window at actual size); the keys and the View menu's items do
+// what the window's horizontal bar does.
+void scroll_pixels_sideways(bool right)
+{
+    RwViewport &saved = rw_viewer().viewport;
+    int page = 0, page_height = 0;
+    if (!rw_view_gui_page_extent(rw_viewer().drawing, rw_viewer().view, &page, &page_height))
+        return;
+    const int client = static_cast<int>(saved.pixel[3]);
+    if (client <= 0 || page <= client)
+        return;
+    int offset = static_cast<int>(saved.pixel[5]);
+    offset += right ? -client : client;
+    offset = std::clamp(offset, client - page - 1, 0);
+    if (offset != saved.pixel[5]) {
+        saved.pixel[5] = offset;
+        // The window keeps its rows and size: only its view moves, placed as a page drawn anew is.
+        rw_view_scroll_apply();
+    }
+}
+
+// Sideways: a terminal draws the page from another column; a window moves its view of the page.
 void scroll_sideways(bool right)
 {
-    if (!pi_control_installed())
+    if (!pi_control_installed()) {
         scroll_columns(right);
+        return;
+    }
+    rw_view_viewport_save();
+    if (rw_viewer().viewport.pixel_known)
+        scroll_pixels_sideways(right);
 }
 
 void file_open()
@@ -270,8 +312,8 @@ void file_open()
 // An exact copy of the viewed file.
 int copy_file(const std::string &from, const std::string &to)
 {
-    std::ifstream in(from, std::ios::binary);
-    std::ofstream out(to, std::ios::binary | std::ios::trunc);
+    std::ifstream in(os_host_path(from.c_str()), std::ios::binary);
+    std::ofstream out(os_host_path(to.c_str()), std::ios::binary | std::ios::trunc);
     if (!in || !out)
         return -1;
     out << in.rdbuf();
@@ -285,7 +327,11 @@ void file_save()
     if (!viewer.view || viewer.file.empty())
         return;
     char name[1024] = "";
-    if (sm_filebox(name, sizeof name, ".", "*.rwm", "Save output as", FB_SAVE) <= 0)
+    // The same file type as Open names, so that the two boxes read alike.
+    sm_filetypes("Report Output (*.rwm)", "*.rwm");
+    const int chosen = sm_filebox(name, sizeof name, ".", "*.rwm", "Save output as", FB_SAVE);
+    sm_filetypes(nullptr, nullptr);
+    if (chosen <= 0)
         return;
     std::string target = name;
     const std::size_t slash = target.find_last_of("/\\");
@@ -326,8 +372,12 @@ void copy_page()
     // One page goes at once: no progress window to cancel it.
     if (RwDevice *record = rw_device_get(device))
         record->no_cancel = 1;
-    rw_mtf_play_to_device(device, viewer.view, viewer.current, viewer.current);
+    const int failed = rw_mtf_play_to_device(device, viewer.view, viewer.current, viewer.current);
     rw_device_release(device);
+    // A copy shows nothing by itself: the message line says what became of it.
+    sm_d_msg_line(failed ? "The page could not be copied to the clipboard."
+                         : ("Page " + std::to_string(viewer.current) + " is on the clipboard.").c_str(),
+                  7);
 }
 
 } // namespace

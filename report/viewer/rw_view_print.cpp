@@ -25,6 +25,7 @@
 #include "vnt/rw_hooks.h"
 #include "vnt/sm_keys.h"
 #include "vnt/sm_memory.h"
+#include "vnt/sm_messages.h"
 #include "vnt/sm_os.h"
 #include "vnt/sm_prop.h"
 #include "vnt/sm_prop_id.h"
@@ -33,6 +34,7 @@
 namespace {
 
 constexpr int kApp2 = SM_APP(2);
+constexpr const char *kNothingToPrint = "%MuNothing to print: the viewer shows no report (File, Open shows one).";
 
 void validate(const char *name)
 {
@@ -97,8 +99,9 @@ RwHandle rw_view_output_open(int mode, const RwDeviceRequest *request)
         settings.output_file = request && request->output ? request->output : "";
         driver = "rwmetafile";
     }
-    RwLayout layout = settings.layout;
-    layout.settings = nullptr;
+    // The printer's margins for every mode, the view's included: the pages shown are the pages
+    // printed (a metafile is printed as it was laid out).
+    RwLayout layout = rw_print_layout_in_force(settings);
     apply_request_layout(&layout, request ? request->layout : nullptr);
     const bool pipe = settings.pipe_output && mode == 1;
     const std::string device_file = mode == 0 ? std::string() : settings.device_file;
@@ -150,8 +153,10 @@ extern "C" int sm_rw_view_print(void)
 {
     RwPrintSettings &settings = rw_print_settings();
     RwmView *view = rw_view_current();
-    if (!view)
+    if (!view || rw_mtf_page_info(view, 0) < 1) {
+        sm_quiet_err(kNothingToPrint);
         return -1;
+    }
     const RwHandle device = rw_view_output_open(settings.print_to_file ? 2 : 1, nullptr);
     if (!device)
         return -1;
@@ -214,6 +219,12 @@ extern "C" int sm_rw_view_printer_dialog(const char *which)
 {
     const std::string what = which ? which : "";
     RwPrintSettings &settings = rw_print_settings();
+    // An empty viewer has nothing to print: it says so rather than print nothing in silence.
+    const RwmView *shown = rw_view_current();
+    if (what != "setup" && (!shown || rw_mtf_page_info(shown, 0) < 1)) {
+        sm_quiet_err(kNothingToPrint);
+        return 0;
+    }
     if (settings.gui_printing) {
         gui_printer_dialog(settings, what == "setup", what == "file");
     } else {
@@ -311,14 +322,11 @@ extern "C" int sm_rw_view_page_setup(void)
 namespace {
 
 // What the page set-up shows for a setting that is not set: what is used without it, the
-// layout's Letter paper and no margins. Taken back unchanged it stays unset, so that a page
-// set-up closed with F10 changes nothing.
+// layout's Letter paper and the printer's own margins. Taken back unchanged it stays unset, so
+// that a page set-up closed with F10 changes nothing.
 constexpr const char *kPaperInForce = "Letter";
-constexpr const char *kMarginInForce = "0 in";
 
-std::string shown_or(const std::string &value, const char *in_force) { return value.empty() ? in_force : value; }
-
-std::string taken_back(const std::string &before, const std::string &typed, const char *in_force)
+std::string taken_back(const std::string &before, const std::string &typed, const std::string &in_force)
 {
     return before.empty() && typed == in_force ? std::string() : typed;
 }
@@ -336,13 +344,14 @@ extern "C" int sm_rw_view_page_setup_entry(const char *, int flags)
         settings.paper = typed;
     else
         sm_n_putfield("paper_sizes", kPaperInForce);
+    // The size box shows the size in force: the custom size, or a named paper's own size.
     if (!settings.custom_size.empty() || !settings.paper.empty())
-        sm_n_putfield("custom_size", settings.custom_size.empty() ? settings.paper.c_str() : settings.custom_size.c_str());
+        sm_n_putfield("custom_size", rw_print_paper_text(settings).c_str());
     rw_group_select("GOrient", settings.orientation == 1 ? 2 : 1, 1);
-    sm_n_putfield("lm", shown_or(settings.left, kMarginInForce).c_str());
-    sm_n_putfield("rm", shown_or(settings.right, kMarginInForce).c_str());
-    sm_n_putfield("tm", shown_or(settings.top, kMarginInForce).c_str());
-    sm_n_putfield("bm", shown_or(settings.bottom, kMarginInForce).c_str());
+    sm_n_putfield("lm", rw_print_margin_in_force(settings, 'l').c_str());
+    sm_n_putfield("rm", rw_print_margin_in_force(settings, 'r').c_str());
+    sm_n_putfield("tm", rw_print_margin_in_force(settings, 't').c_str());
+    sm_n_putfield("bm", rw_print_margin_in_force(settings, 'b').c_str());
     sm_s_val();
     return 0;
 }
@@ -355,10 +364,11 @@ extern "C" int sm_rw_view_page_setup_ok(void)
     settings.paper = taken_back(settings.paper, rw_field_text("paper_sizes"), kPaperInForce);
     if (settings.paper == "Custom")
         settings.custom_size = rw_field_text("custom_size");
-    settings.left = taken_back(settings.left, rw_field_text("lm"), kMarginInForce);
-    settings.right = taken_back(settings.right, rw_field_text("rm"), kMarginInForce);
-    settings.top = taken_back(settings.top, rw_field_text("tm"), kMarginInForce);
-    settings.bottom = taken_back(settings.bottom, rw_field_text("bm"), kMarginInForce);
+    const RwPrintSettings before = settings;
+    settings.left = taken_back(before.left, rw_field_text("lm"), rw_print_margin_in_force(before, 'l'));
+    settings.right = taken_back(before.right, rw_field_text("rm"), rw_print_margin_in_force(before, 'r'));
+    settings.top = taken_back(before.top, rw_field_text("tm"), rw_print_margin_in_force(before, 't'));
+    settings.bottom = taken_back(before.bottom, rw_field_text("bm"), rw_print_margin_in_force(before, 'b'));
     settings.orientation = rw_group_selected("GOrient", 1) ? 0 : 1;
     rw_print_layout_update(&settings);
     sm_ungetkey(CLWIN);

@@ -15,6 +15,7 @@
 #include "manager/input/input_loop.h"
 #include "manager/messages/sm_msgline.h"
 #include "manager/windows/window_stack.h"
+#include "manager/windows/window_viewport.h"
 #include "report/errors/rw_errors.h"
 #include "report/run/rw_run.h"
 #include "report/services/rw_services.h"
@@ -208,14 +209,25 @@ extern "C" int sm_rw_view_update(void)
     set_view_item("meta_view", "view_zoomfull", MNI_ACTIVE, pages);
     set_view_item("meta_view", "view_scrollup", MNI_ACTIVE, pages && viewer.zoom == RW_ZOOM_ACTUAL);
     set_view_item("meta_view", "view_scrolldown", MNI_ACTIVE, pages && viewer.zoom == RW_ZOOM_ACTUAL);
-    // Sideways only a terminal scrolls the page itself; a window does it with its scroll bars.
-    const bool sideways = pages && !pi_control_installed();
+    // Sideways wherever the page is wider than what shows of it: always in a terminal (its
+    // columns), on a window system at actual size when the page is wider than the window.
+    bool sideways = pages && !pi_control_installed();
+    if (pages && pi_control_installed() && viewer.zoom == RW_ZOOM_ACTUAL) {
+        int page_width = 0, page_height = 0;
+        sideways = rw_view_gui_page_extent(viewer.drawing, viewer.view, &page_width, &page_height) &&
+                   viewer.viewport.pixel_known && page_width > viewer.viewport.pixel[3];
+    }
     set_view_item("meta_view", "view_scrollleft", MNI_ACTIVE, sideways);
     set_view_item("meta_view", "view_scrollright", MNI_ACTIVE, sideways);
     set_view_item("meta_file", "file_save", MNI_ACTIVE, pages);
     set_view_item("meta_file", "file_print", MNI_ACTIVE, pages);
     set_view_item("meta_file", "file_printtofile", MNI_ACTIVE, pages);
-    sm_d_msg_line(rw_view_status_text().c_str(), 7);
+    std::string status = rw_view_status_text();
+    if (!viewer.note.empty()) {
+        status += "  " + viewer.note;
+        viewer.note.clear();
+    }
+    sm_d_msg_line(status.c_str(), 7);
     sm_flush();
     if (viewer.shown != viewer.current && viewer.view) {
         const int cursor = sm_delay_cursor(1);
@@ -308,6 +320,24 @@ int rw_view_progress(int stage)
     return viewer.stop;
 }
 
+namespace {
+
+// A terminal resized under an open viewer: its window was laid out to the display it had, and
+// kept that size (clipped, with the marks of a window larger than its viewport). The page is
+// drawn again, which fits the window to the display now: at once when the viewer is on top (its
+// binding of APP3 draws), else at its next update.
+void display_resized()
+{
+    RwViewer &viewer = rw_viewer();
+    if (!viewer.drawing || pi_control_installed())
+        return;
+    viewer.shown = -1;
+    if (sm_cur_screen && sm_cur_screen->name && std::strcmp(sm_cur_screen->name, "rwview") == 0)
+        sm_ungetkey(SM_APP(3));
+}
+
+} // namespace
+
 void rw_view_startup()
 {
     RwViewer &viewer = rw_viewer();
@@ -321,6 +351,7 @@ void rw_view_startup()
         sm_rw_view_menu("view_zoomfull");
     } else {
         rw_view_gui_hook = rw_view_char_callback;
+        sm_display_resize_listen(display_resized);
         // A terminal shows a page at its own size, a character a column: the scroll commands
         // are the way through it.
         viewer.zoom = RW_ZOOM_ACTUAL;

@@ -78,6 +78,8 @@ struct RwViewer {
     // which only its drawing knows.
     int top_line = 0;
     int left_column = 0;
+    // Said once by the next update after the page status (a page asked for that is not there).
+    std::string note;
 };
 constexpr int kRwViewPageBottom = 1 << 20;
 
@@ -203,6 +205,12 @@ int rw_print_settings_read(const char *path, RwPrintSettings *settings);
 int rw_print_settings_write(const char *path, const RwPrintSettings &settings);
 // Recomputes the page layout from orientation, paper and margins.
 void rw_print_layout_update(RwPrintSettings *settings);
+// A margin ('l', 'r', 't' or 'b') as the printer of the settings takes it: the one set, else
+// the printer's own (a quarter inch; the text printer an inch at the bottom and none elsewhere).
+std::string rw_print_margin_in_force(const RwPrintSettings &settings, char which);
+// The settings' page with every margin as the printer takes it: the page every output of the
+// viewer lays out, so that what is viewed, printed and printed to a file is one page.
+RwLayout rw_print_layout_in_force(const RwPrintSettings &settings);
 void rw_print_startup();
 void rw_print_shutdown();
 // Printing through the window system's print dialog and its "windows" driver: a platform
@@ -242,6 +250,7 @@ struct RwBrowser {
     std::vector<std::string> args; // each with a backslash before every double quote
     int no_warnings = 0;
     int destination = 1; // 1 view, 2 print, 3 print to file
+    std::string note;    // said when the browser opens next, its cursor on the arguments
 };
 RwBrowser &rw_browser();
 // The request text of the browser's state (the destination becomes 1 unless 2 or 3).

@@ -98,6 +98,8 @@ extern "C" int wz_fetch_labels(const char *name)
         return -1;
     }
     const int page = group.array_size;
+    // A group showing no occurrence would never page past its maximum: a script's loop asking
+    // for the next page would not end.
     if (page <= 0) {
         fetch_offset = 0;
         return kLastPage;
@@ -112,9 +114,9 @@ extern "C" int wz_fetch_labels(const char *name)
             }
     }
     fetch_offset += page;
-    // More follow while occurrences lie beyond those now shown; the call that shows the last
-    // page says so, and the next one starts again at the first.
-    if (group.max_occurrences > fetch_offset)
+    // More follow while the paged-past occurrences stay within the maximum; the call that pages
+    // past it says so, and the next one starts again at the first.
+    if (group.max_occurrences >= fetch_offset)
         return 0;
     fetch_offset = 0;
     return kLastPage;

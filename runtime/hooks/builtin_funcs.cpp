@@ -32,6 +32,7 @@
 #include "vnt/sm_messages.h"
 #include "vnt/sm_motion.h"
 #include "vnt/sm_mouse.h"
+#include "vnt/sm_mswin.h"
 #include "vnt/sm_objects.h"
 #include "vnt/sm_options.h"
 #include "vnt/sm_prop_id.h"
@@ -252,6 +253,7 @@ const FuncEntry kLibFunctions[] = {
     INT_FN("sm_hlp_by_name(s)", sm_hlp_by_name),
     INT_FN("sm_transfer(s)", sm_transfer),
     INT_FN("sm_delay_cursor(i)", sm_delay_cursor),
+    INT_FN("sm_filetypes(s,s)", sm_filetypes),
 };
 
 bool lib_functions_installed;

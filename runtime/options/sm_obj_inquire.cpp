@@ -7,6 +7,7 @@
 #include "screen/arrays/array_scroll.h"
 #include "manager/windows/window_stack.h"
 #include "screen/field/field_ref.h"
+#include "screen/objects/edit_list.h"
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/obj_model.h"
 #include "vnt/sm_memory.h"
@@ -103,6 +104,62 @@ extern "C" int sm_o_finquire(int n, int k, int code) { return finquire(nullptr, 
 extern "C" int sm_n_finquire(const char *s, int code) { return finquire(s, 0, 0, 0, code); }
 extern "C" int sm_e_finquire(const char *s, int k, int code) { return finquire(s, 0, k, 0, code); }
 extern "C" int sm_i_finquire(const char *s, int k, int code) { return finquire(s, 0, 0, k, code); }
+
+namespace {
+
+constexpr int kEditCodeFirst = 768;
+constexpr int kEditCodeLast = 827;
+
+const char *edit_inquire(const char *name, int field_no, int element, int occurrence, int code)
+{
+    if (code < kEditCodeFirst || code > kEditCodeLast)
+        return nullptr;
+    FieldRef ref;
+    if (!fref_make(&ref, name, field_no, element, occurrence, FREF_INQUIRE))
+        return nullptr;
+    const char *answer = nullptr;
+    const SmElement *target = fref_kind(&ref) <= FREF_OFFSCREEN ? fref_element(&ref) : nullptr;
+    int length = 0;
+    const unsigned char *data =
+        target ? edit_find_any_sub(target->widget->head.ext, code - kEditCodeFirst, &length) : nullptr;
+    if (data) {
+        char *text = sm_scratch_buf();
+        const auto *bytes = reinterpret_cast<const char *>(data);
+        std::size_t size = strnlen(bytes, static_cast<std::size_t>(length > 0 ? length : 0));
+        if (size > SM_SCRATCH_SIZE - 1)
+            size = SM_SCRATCH_SIZE - 1;
+        std::memcpy(text, bytes, size);
+        text[size] = '\0';
+        answer = text;
+    }
+    fref_release(&ref, 0);
+    return answer;
+}
+
+} // namespace
+
+extern "C" const char *sm_edit_inquire(int n, int code) { return edit_inquire(nullptr, n, 0, 0, code); }
+extern "C" const char *sm_o_edit_inquire(int n, int k, int code) { return edit_inquire(nullptr, n, 0, k, code); }
+extern "C" const char *sm_n_edit_inquire(const char *s, int code) { return s ? edit_inquire(s, 0, 0, 0, code) : nullptr; }
+extern "C" const char *sm_e_edit_inquire(const char *s, int e, int code)
+{
+    return s ? edit_inquire(s, 0, e, 0, code) : nullptr;
+}
+extern "C" const char *sm_i_edit_inquire(const char *s, int k, int code)
+{
+    return s ? edit_inquire(s, 0, 0, k, code) : nullptr;
+}
+
+extern "C" const char *sm_screen_edit_inquire(SmScreen *screen, int n, int code)
+{
+    if (!screen)
+        return nullptr;
+    SmScreen *previous = sm_cur_screen;
+    sm_cur_screen = screen;
+    const char *answer = edit_inquire(nullptr, n, 0, 0, code);
+    sm_cur_screen = previous;
+    return answer;
+}
 
 int fref_gp_inquire(const FieldRef *ref, int code)
 {

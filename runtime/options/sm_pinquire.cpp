@@ -25,6 +25,8 @@
 #include "manager/term/video_strings.h"
 #include "manager/windows/window_stack.h"
 #include "foundation/messages/yes_no_decimal.h"
+#include "property/fset/fset.h"
+#include "screen/objects/edit_list.h"
 #include "screen/objects/sm_screen.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_setup.h"
@@ -76,6 +78,17 @@ const char *status_attrs_copy()
     return reinterpret_cast<const char *>(block);
 }
 
+// The text of an edit of the screen itself, in a scratch buffer; null when it has none.
+const char *screen_edit_text(SmScreen *screen, int key)
+{
+    int length = 0;
+    const unsigned char *data = edit_find_any_sub(screen->head.ext, key, &length);
+    if (!data)
+        return nullptr;
+    const char *text = reinterpret_cast<const char *>(data);
+    return scratch_copy(text, strnlen(text, static_cast<size_t>(std::max(length, 0))));
+}
+
 const char *inquire(int code)
 {
     SmScreen *screen = sm_cur_screen;
@@ -99,8 +112,8 @@ const char *inquire(int code)
     case P_DICNAME: return scratch_copy(sm_soption_value(SO_LDBLIBNAME));
     case P_VERNO: return scratch_copy(sm_version_text());
     default:
-        // Edit texts (768-827) need the screen's edit list, which the screen record does not
-        // carry yet: no screen has such an edit.
+        if (code >= P_EDIT_FIRST && code <= P_EDIT_LAST)
+            return screen ? screen_edit_text(screen, code - P_EDIT_FIRST) : nullptr;
         return nullptr;
     }
 }
@@ -187,8 +200,12 @@ const char *set_param(int code, const char *text, bool from_script)
         return prior;
     }
     default:
-        // Edit texts cannot be stored until screens carry edit lists; the read-only codes and
-        // unknown codes change nothing.
+        if (code >= P_EDIT_FIRST && code <= P_EDIT_LAST && screen) {
+            const char *prior = inquire(code);
+            edit_set_object_by_code(screen, code, text);
+            return prior;
+        }
+        // The read-only codes and unknown codes change nothing.
         return nullptr;
     }
 }

@@ -91,7 +91,7 @@ int read_message_file(MessageImage &image, bool report)
 }
 
 // Loads one class from a message image (read on first use); a class already loaded is kept.
-int load_class(MessageImage &image, const char *prefix, int msg_class)
+int sm_init_msg_class(MessageImage &image, const char *prefix, int msg_class)
 {
     if (sm_msg_hastype(msg_class))
         return 0;
@@ -126,22 +126,22 @@ int sm_init_msgs(void)
 {
     if (std::string own = file_setting(SI_SMMSGS, false); !own.empty()) {
         MessageImage image{with_default_extension(own.c_str()), {}, false};
-        if (int status = load_class(image, "SM", kClassSm))
+        if (int status = sm_init_msg_class(image, "SM", kClassSm))
             return status;
     }
 
     MessageImage shared;
     if (std::string name = file_setting(SI_MSGS, false); !name.empty())
         shared.name = with_default_extension(name.c_str());
-    if (int status = load_class(shared, "SM", kClassSm))
+    if (int status = sm_init_msg_class(shared, "SM", kClassSm))
         return status;
 
     if (sm_component_flags() & SM_COMPONENT_DBMS) {
         if (std::string own = file_setting(SI_DMMSGS, false); !own.empty()) {
             MessageImage image{with_default_extension(own.c_str()), {}, false};
-            if (int status = load_class(image, "DM", kClassDm))
+            if (int status = sm_init_msg_class(image, "DM", kClassDm))
                 return status;
-        } else if (int status = load_class(shared, "DM", kClassDm)) {
+        } else if (int status = sm_init_msg_class(shared, "DM", kClassDm)) {
             return status;
         }
     }

@@ -4,7 +4,8 @@
 // libraries see it: start-up installs the library readers, tells the I/O hook (request 6),
 // settles setup and messages on the first call only, starts the display (requests 0 and 7),
 // resets the line buffers and the message line, tells the control hook (513), sets the started
-// flag and then installs the script-callable functions and the standard outside libraries.
+// flag and then installs the script-callable functions, the standard outside libraries and,
+// last, the property sets.
 // Shut-down undoes it in the opposite direction and ends with the scroll drivers.
 //
 // Every call into an optional part (hooks, drivers, the screen-library layer) first checks
@@ -15,7 +16,6 @@
 
 #include "foundation/hooks/hooks_internal.h"
 #include "foundation/setup/setup_slots.h"
-#include "bridge/tp/tp_monitor.h"
 #include "runtime/startup/sm_smdata.h"
 #include "runtime/startup/startup_internal.h"
 #include "ksl/calls/ksl_engine.h"
@@ -40,6 +40,7 @@
 #include "vnt/sm_ksl.h"
 #include "vnt/sm_library.h"
 #include "vnt/sm_libs.h"
+#include "vnt/sm_scroll.h"
 #include "vnt/sm_setup.h"
 
 namespace {
@@ -114,6 +115,7 @@ void stop_scroll_drivers(int &result)
     for (int type : {SM_HOOK_SCROLL_DEFAULT, SM_HOOK_SCROLL_SECOND})
         if (auto driver = reinterpret_cast<ScrollDriver>(sm_hook_function(type)))
             result = driver(nullptr, -1);
+    result = sm_mbscroll(nullptr, -1);
     int count = -1;
     FuncEntry *drivers = sm_install(SM_LIST_SCROLL, nullptr, &count);
     for (int i = 0; drivers && i < count; i++)
@@ -156,15 +158,8 @@ extern "C" int sm_initcrt(const char *startup_path)
     sm_smdata_start_display();
     sm_statbar_create();
     sm_msg_bottom("", kNormalAttribute);
-    // The built-in property set registers before the presentation interface adds its own.
-    pr_builtin_install();
-    // The transaction monitor's application properties, which its integration keeps.
-    tp_props_install();
-    // The splitter module answers first; a presentation layer may chain its own hook in front.
-    sm_splitter_install();
-    // A presentation layer adds its own property set.
     if (pi_control_installed())
-        pi_install_widget_props();
+        pi_control(PI_CTL_SYNC, 0, nullptr);
 
     sm_manager_running = 1;
     sm_display_set_active(1);
@@ -183,6 +178,12 @@ extern "C" int sm_initcrt(const char *startup_path)
     calc_init();
     if (sm_chart_callbacks().defaults_init)
         sm_chart_callbacks().defaults_init();
+    // The built-in property set registers before the presentation interface adds its own.
+    pr_builtin_install();
+    // The splitter module answers first; a presentation layer may chain its own hook in front.
+    sm_splitter_install();
+    if (pi_control_installed())
+        pi_install_widget_props();
     return 0;
 }
 

@@ -539,6 +539,8 @@ int sm_ring_load_visible(ScrollRecord *scroll)
     return 0;
 }
 
+int sm_sync_scroll_to(ScrollRecord *scroll, int count) { return sm_sync_set_count(scroll, count); }
+
 int sm_sync_set_count(ScrollRecord *scroll, int count)
 {
     if (!scroll)

@@ -86,6 +86,9 @@ int sm_widget_ascroll(SmWidget *widget, int occurrence);
 void sm_array_set_maximum(ScrollRecord *scroll, int maximum);
 // Sets the count of every array of the ring; non-zero when some array refused.
 int sm_sync_set_count(ScrollRecord *scroll, int count);
+// Cuts every store of the array's ring to `count` occurrences (raised to the element count);
+// 0, non-zero when a store refused.
+int sm_sync_scroll_to(ScrollRecord *scroll, int count);
 // Raises the last-used bound after a write of an occurrence.
 void sm_array_note_write(ScrollRecord *scroll, int occurrence);
 // The last occurrence holding data (cached).

@@ -622,11 +622,13 @@ int bundle_receive_start(const char *text)
     return answer_of(message);
 }
 
-int bundle_receive_step(const char *name)
+int bundle_receive_next(const char *name)
 {
     Bundle *bundle = bundle_find(name);
-    if (!bundle)
-        return SM_SEND_INVALID_BUNDLE;
+    if (!bundle) {
+        bundle_error_set(SM_SEND_INVALID_BUNDLE);
+        return -1;
+    }
     if (!bundle->first || bundle->first->received >= bundle->step_target)
         return 0;
     BundleUse use(bundle);

@@ -5,6 +5,7 @@
 // scroll record; insertion, deletion and clearing go to the store over the whole synchronised
 // ring, and the visible elements are saved to the store first so that nothing typed is lost.
 #include "screen/field/field_array.h"
+#include "screen/arrays/array_slots.h"
 
 #include <cstring>
 #include <string>
@@ -354,6 +355,9 @@ void widget_clear_elements(SmWidget *widget, int protection_mask)
     }
     if (SmScreen *screen = widget->head.owner; screen && shown)
         screen->flags |= SCR_WIDGETS_MARKED;
+    // A shifting field's indicator follows its emptied text.
+    if (shown && ext_find(widget->head.ext, EXT_SHIFT))
+        array_view_shift_indicators(widget);
     // A grid column shows its sort arrow only over data.
     if (ext_find(widget->head.ext, EXT_GRID_COLUMN))
         prop_set_int(0, pr_obj_id(0, widget), 0, PR_COLUMN_ARROW_HIDDEN, 0, 1);

@@ -92,15 +92,13 @@ int fref_ww_write(FieldRef *ref, const char *text, int length, int offset)
     if (written < 0)
         return 0;
     int capacity = capacity_of(core);
-    // The window hears what was replaced: the characters under the new text, or, when the text
-    // was cut at the capacity, everything from the offset on.
-    int replaced_end = offset + replaced;
     if (offset + written > capacity) {
         ww_delete_text(core, capacity, ww_text_length(core) - capacity);
         written = capacity > offset ? capacity - offset : 0;
-        replaced_end = total;
     }
-    PiWrapChange what{element, offset, replaced_end, written};
+    // The window hears that the range the new text takes was replaced by it (a range past the
+    // old end of the text replaces what there was).
+    PiWrapChange what{element, offset, offset + written, written};
     if (!element_never_shown(element))
         pi_control(PI_CTL_WRAP_RANGE_CHANGED, 0, &what);
     return written;
@@ -113,6 +111,24 @@ int fref_ww_put(FieldRef *ref, const char *text)
     if (ref->occurrence <= 1 && fref_clear(ref, 1) < 0)
         return 0;
     return fref_ww_write(ref, text ? text : "", trimmed_length(text), -1);
+}
+
+int fref_ww_truncate(FieldRef *ref, int length)
+{
+    ScrollStoreRecord *core = wrapped_store(ref);
+    if (!core || length < 0)
+        return -1;
+    int total = ww_text_length(core);
+    if (total <= length)
+        return 0;
+    SmElement *element = fref_element(ref);
+    sm_screen_event(SM_EVENT_TEXT_SAVED, ref->length, element->field_no, ref->occurrence, element);
+    if (ww_delete_text(core, length, total - length) < 0)
+        return -1;
+    PiWrapChange what{element, length, total, 0};
+    if (!element_never_shown(element))
+        pi_control(PI_CTL_WRAP_RANGE_CHANGED, 0, &what);
+    return 0;
 }
 
 int fref_ww_length(const FieldRef *ref)

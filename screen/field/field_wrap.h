@@ -14,4 +14,7 @@ int fref_ww_write(FieldRef *ref, const char *text, int length, int offset);
 // without its trailing blanks at the start of the reference's occurrence.
 int fref_ww_put(FieldRef *ref, const char *text);
 int fref_ww_length(const FieldRef *ref);
+// Deletes the text beyond the first `length` characters; 0, or -1 when it is no wrapped text or
+// the store refused.
+int fref_ww_truncate(FieldRef *ref, int length);
 int fref_ww_gwrap(char *buffer, const FieldRef *ref, int size);

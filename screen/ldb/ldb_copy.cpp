@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <string>
 
 #include "screen/arrays/array_scroll.h"
@@ -20,6 +21,7 @@
 #include "screen/field/field_number.h"
 #include "screen/field/field_text.h"
 #include "screen/field/field_wrap.h"
+#include "vnt/sm_memory.h"
 #include "screen/ldb/ldb.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/obj_model.h"
@@ -142,6 +144,36 @@ bool significant(const FieldRef *ref)
     return false;
 }
 
+// Word-wrapped pairs copy the whole text over the old one, the part of a longer old text beyond
+// the new length deleted first, in pieces of at most 16384 characters (halved while memory for
+// a piece cannot be had), so that a long text needs no copy of itself.
+bool copy_wrapped(FieldRef *from, FieldRef *to)
+{
+    constexpr int kPiece = 16384;
+    int length = fref_ww_length(from);
+    if (length < 0)
+        length = 0;
+    if (fref_ww_truncate(to, length) < 0)
+        return false;
+    int piece = kPiece;
+    char *buffer = nullptr;
+    while (length > 0 && piece > 0 && !(buffer = static_cast<char *>(sm_fmalloc(static_cast<size_t>(piece) + 1))))
+        piece /= 2;
+    if (length > 0 && !buffer)
+        return false;
+    for (int offset = 0; offset < length;) {
+        int read = fref_ww_read(from, buffer, std::min(piece, length - offset) + 1, offset);
+        if (read <= 0)
+            break;
+        // A target that holds less keeps what fits, as a whole write would.
+        if (fref_ww_write(to, buffer, read, offset) < read)
+            break;
+        offset += read;
+    }
+    sm_ffree(buffer);
+    return true;
+}
+
 // Copies occurrences from `from` to `to` (a field's widget, or a block group on one side);
 // `careful` leaves target occurrences the user modified or filled. Answers false when a write
 // failed.
@@ -160,12 +192,7 @@ bool copy_field(void *from_object, void *to_object, bool careful)
         return true;
     }
     if (attrs_wrapped(from.attrs) && attrs_wrapped(to.attrs)) {
-        // Word-wrapped pairs copy the whole text, replacing the old one.
-        int length = fref_ww_length(&from);
-        std::string whole(static_cast<size_t>(length > 0 ? length : 0) + 1, '\0');
-        int got = length > 0 ? fref_ww_read(&from, whole.data(), length + 1, 0) : 0;
-        whole.resize(static_cast<size_t>(got > 0 ? got : 0));
-        bool ok = fref_ww_put(&to, whole.c_str()) >= 0;
+        bool ok = copy_wrapped(&from, &to);
         fref_release(&from, 0);
         fref_release(&to, 0);
         return ok;
@@ -231,7 +258,7 @@ int block_count(SmWidget *array, SmScreen *entry)
 // Before the block is copied into a scrolling screen array, the array's stores are cut so that
 // occurrences the block does not fill are not left over from before (nor kept beyond what the
 // block and the screen hold), and the view is moved back inside what remains.
-void fit_array(SmWidget *widget, SmScreen *entry)
+void ldb_fit_array(SmWidget *widget, SmScreen *entry)
 {
     ScrollRecord *scroll = widget->scroll;
     SmScreen *screen = widget->head.owner;
@@ -259,7 +286,7 @@ void fit_array(SmWidget *widget, SmScreen *entry)
     long first = target - rows + 1;
     if (static_cast<unsigned long>(scroll->store.first_displayed) > static_cast<unsigned long>(first))
         sm_array_scroll_on(screen, widget_first_field(widget), static_cast<int>(first), -1);
-    sm_sync_set_count(scroll, static_cast<int>(target));
+    sm_sync_scroll_to(scroll, static_cast<int>(target));
 }
 
 struct CopyWalk {
@@ -277,7 +304,7 @@ int copy_named(SmWidget *widget, const char *, void *data)
         return 0;
     if (walk->into_screen) {
         if (!walk->careful && obj_kind(block) == SM_OBJ_WIDGET && widget->scroll && widget->scroll->increment != 0)
-            fit_array(widget, walk->entry);
+            ldb_fit_array(widget, walk->entry);
         copy_field(block, widget, walk->careful);
     } else if (!read_only_entry(block)) {
         if (!copy_field(widget, block, false))
@@ -384,8 +411,6 @@ struct BindingPause {
 int one_field(int careful, SmScreen *entry, bool entry_given, int field_no, const char *name,
               bool into_screen)
 {
-    if (entry_given && !entry)
-        return -4;
     SmScreen *screen = sm_cur_screen;
     if (!screen)
         return -1;
@@ -393,15 +418,18 @@ int one_field(int careful, SmScreen *entry, bool entry_given, int field_no, cons
                             : screen_widget_of_field(screen, field_no);
     if (!widget)
         return -1;
+    // With the lookup off or nothing loaded no entry is known: that answers first.
     if (!ldb_lookup_enabled())
         return -2;
+    if (entry_given && !entry)
+        return -4;
     BindingPause pause(screen);
     void *block = block_object(widget, entry);
     if (!block)
         return -2;
     if (into_screen) {
         if (!careful && obj_kind(block) == SM_OBJ_WIDGET && widget->scroll && widget->scroll->increment != 0)
-            fit_array(widget, entry);
+            ldb_fit_array(widget, entry);
         copy_field(block, widget, careful != 0);
         return 0;
     }

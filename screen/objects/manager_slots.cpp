@@ -53,6 +53,12 @@ void manager_statline_refresh(void)
         manager_slots.statline_refresh();
 }
 
+void manager_msgline_clear(void)
+{
+    if (manager_slots.msgline_clear)
+        manager_slots.msgline_clear();
+}
+
 int manager_input_cursor_pos(void)
 {
     return manager_slots.input_cursor_pos ? manager_slots.input_cursor_pos() : 0;
@@ -68,6 +74,12 @@ void manager_field_entry_offset(SmWidget *widget)
 {
     if (manager_slots.field_entry_offset)
         manager_slots.field_entry_offset(widget);
+}
+
+void manager_field_entered_again(void)
+{
+    if (manager_slots.field_entered_again)
+        manager_slots.field_entered_again();
 }
 
 bool manager_screen_sort_fields(SmScreen *screen)
@@ -229,6 +241,18 @@ void manager_tabcard_destroy(SmWidget *card_widget)
 int manager_font_upgrade_edits(int kind, void *object)
 {
     return manager_slots.font_upgrade_edits ? manager_slots.font_upgrade_edits(kind, object) : 0;
+}
+
+void manager_screen_font_apply(SmScreen *screen)
+{
+    if (manager_slots.screen_font_apply)
+        manager_slots.screen_font_apply(screen);
+}
+
+void manager_obj_font_refresh(void *object)
+{
+    if (manager_slots.obj_font_refresh)
+        manager_slots.obj_font_refresh(object);
 }
 
 int manager_ascroll(int field_no, int occurrence)

@@ -28,11 +28,13 @@ struct ScreenManagerSlots {
     void (*screen_recolor)(SmScreen *screen); // sm_screen_recolor
     int (*display_suppress)(int on); // sm_display_suppress
     void (*statline_refresh)(void); // sm_statline_refresh
+    void (*msgline_clear)(void); // sm_msgline_clear
 
     // The cursor and field order (manager/input/)
     int (*input_cursor_pos)(void); // sm_input_cursor_pos
     void (*place_cursor)(SmScreen *screen, SmElement *element, int offset); // motion_place_cursor
     void (*field_entry_offset)(SmWidget *widget); // sm_field_entry_offset
+    void (*field_entered_again)(void); // sm_input_set_entered
     bool (*screen_sort_fields)(SmScreen *screen); // sm_screen_sort_fields
     // table_lookup_check
     int (*table_lookup_check)(int field_no, int occurrence, const char *text,
@@ -70,6 +72,8 @@ struct ScreenManagerSlots {
     void (*tabcard_reassign)(void *object, int flags); // sm_tabcard_reassign
     void (*tabcard_destroy)(SmWidget *card_widget); // sm_tabcard_destroy
     int (*font_upgrade_edits)(int kind, void *object); // sm_font_upgrade_edits
+    void (*screen_font_apply)(SmScreen *screen); // sm_screen_font_apply
+    int (*obj_font_refresh)(void *object); // sm_obj_font_refresh
 
     // The screen manager's entry points the model calls (include/vnt/): scrolling an array and
     // moving the cursor (validation), field timers, laying out a line of text (the word-wrap
@@ -101,10 +105,15 @@ void manager_elem_set_attr_override(SmElement *element, unsigned attribute);
 void manager_screen_recolor(SmScreen *screen);
 int manager_display_suppress(int on);
 void manager_statline_refresh(void);
+// The pending message state cleared and the status line redrawn.
+void manager_msgline_clear(void);
 // The cursor and field order (manager/input/)
 int manager_input_cursor_pos(void);
 void manager_place_cursor(SmScreen *screen, SmElement *element, int offset);
 void manager_field_entry_offset(SmWidget *widget);
+// The current field counts as entered afresh (a field that selects its text on entry shows it
+// selected, and what is typed next replaces it).
+void manager_field_entered_again(void);
 bool manager_screen_sort_fields(SmScreen *screen);
 int manager_table_lookup_check(int field_no, int occurrence, const char *text, const char *screen_name,
                                int length);
@@ -138,6 +147,10 @@ int manager_tabcard_assign(SmArea *deck_area, SmWidget *card_widget, TabCard *ca
 void manager_tabcard_reassign(void *object, int flags);
 void manager_tabcard_destroy(SmWidget *card_widget);
 int manager_font_upgrade_edits(int kind, void *object);
+// Applies a screen's font to the objects that inherit it, when it was changed.
+void manager_screen_font_apply(SmScreen *screen);
+// Computes an object's font from its edits (and what it inherits).
+void manager_obj_font_refresh(void *object);
 // The screen manager's entry points (include/vnt/)
 int manager_ascroll(int field_no, int occurrence);
 int manager_gofield(int field_no);

@@ -310,6 +310,7 @@ SmWidget *widget_copy(SmScreen *screen, SmWidget *source)
         return nullptr;
     }
     pi_control(PI_CTL_ARRAY_REGISTER, 0, copy);
+    manager_obj_font_refresh(copy);
     screen_set_current(previous);
     return copy;
 }
@@ -400,6 +401,13 @@ void *obj_copy_by_kind(int kind, void *object, SmScreen *screen)
     }
     default: return nullptr;
     }
+    // The splitter's placement of the object goes with it.
+    if (copy && kind != SM_OBJ_REPORT)
+        if (auto *place = reinterpret_cast<SplitPlacement *>(ext_find(obj_chain(object), EXT_SPLIT_PLACE))) {
+            auto *made = reinterpret_cast<SplitPlacement *>(ext_get_or_add(copy, EXT_SPLIT_PLACE, sizeof(SplitPlacement)));
+            if (made)
+                std::memcpy(made->words, place->words, sizeof made->words);
+        }
     return copy;
 }
 

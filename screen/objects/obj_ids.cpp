@@ -81,7 +81,7 @@ void free_node(ObjIdNode *node)
     sm_ffree(node);
 }
 
-ObjIdNode *find(int flags, int kind, void *object)
+ObjIdNode *pr_id_find(int flags, int kind, void *object)
 {
     if (kind == SM_OBJ_APPLICATION)
         return &application_node;
@@ -98,11 +98,11 @@ ObjIdNode *find(int flags, int kind, void *object)
     return nullptr;
 }
 
-int assign(int flags, int kind, void *object)
+int pr_id_assign(int flags, int kind, void *object)
 {
     flags &= PR_ID_SPACE_MASK | PR_ID_ELEMENT;
     int space = flags & PR_ID_SPACE_MASK;
-    if (ObjIdNode *node = find(flags, kind, object))
+    if (ObjIdNode *node = pr_id_find(flags, kind, object))
         return node->id;
     int last = spaces[space].last;
     int candidate = last;
@@ -168,7 +168,7 @@ int pr_make_id(int flags, int kind, void *object)
     // Only widgets have a run of elements to name.
     if ((flags & PR_ID_ELEMENT) && kind != SM_OBJ_WIDGET)
         return PR_E_OBJECT;
-    return assign(flags, kind, object);
+    return pr_id_assign(flags, kind, object);
 }
 
 int pr_obj_id(int flags, void *object)

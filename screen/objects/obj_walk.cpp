@@ -354,13 +354,28 @@ SmArea *screen_area_at(SmScreen *screen, unsigned flags, int first_row, int firs
 {
     if (!screen)
         return nullptr;
+    // The rectangle in presentation units too, when the presentation interface can tell them.
+    ObjRect wanted{};
+    wanted.first_row = first_row;
+    wanted.first_col = first_col;
+    wanted.last_row = last_row;
+    wanted.last_col = last_col;
+    if (PiControlHook hook = pi_get_control_hook())
+        wanted.pu_valid = hook(PI_CTL_WIDGET_EXTENT, 0, &wanted) == 0;
+    auto apart = [](int first_a, int last_a, int first_b, int last_b) { return last_a < first_b || first_a > last_b; };
     SmArea *found = nullptr;
     for (SmArea *box = screen->areas; box; box = box->next) {
         if (!(box->flags & flags) || obj_on_hidden_card(box))
             continue;
-        if (box->last_row < first_row || box->first_row > last_row ||
-            box->last_col < first_col || box->first_col > last_col)
+        ObjRect rect{};
+        if (wanted.pu_valid && obj_rect(box, &rect) && rect.pu_valid) {
+            if (apart(rect.pu_first_row, rect.pu_last_row, wanted.pu_first_row, wanted.pu_last_row) ||
+                apart(rect.pu_first_col, rect.pu_last_col, wanted.pu_first_col, wanted.pu_last_col))
+                continue;
+        } else if (apart(box->first_row, box->last_row, first_row, last_row) ||
+                   apart(box->first_col, box->last_col, first_col, last_col)) {
             continue;
+        }
         found = box;
     }
     return found;

@@ -36,6 +36,14 @@ bool window_on_stack(int number)
     return false;
 }
 
+bool screen_stack_has_id(int window_id)
+{
+    for (SmScreen *w = sm_cur_screen; w; w = w->below)
+        if (w->window_id == window_id)
+            return true;
+    return false;
+}
+
 namespace {
 // -1: no group; every window opened takes this value as its group.
 int window_group_value = -1;

@@ -19,6 +19,8 @@ int window_position(const SmScreen *window);
 SmScreen *window_find_open(const char *name);
 // Whether a window with that number is on the stack.
 bool window_on_stack(int number);
+// Whether a window with that id is on the stack from the current window downwards.
+bool screen_stack_has_id(int window_id);
 // The runtime's current window-group value, copied into each window opened.
 int sm_window_group();
 void sm_window_group_set(int group);

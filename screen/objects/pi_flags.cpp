@@ -9,6 +9,7 @@
 #include "foundation/files/kw_internal.h"
 #include "foundation/messages/yes_no_decimal.h"
 #include "screen/objects/edit_list.h"
+#include "screen/objects/obj_build.h"
 #include "screen/objects/obj_model.h"
 
 #include <clocale>
@@ -138,6 +139,13 @@ void pi_flags_reset_screen(SmScreen *screen)
         pi_flags_reset(SM_OBJ_LABEL, label);
     for (SmArea *area = screen->areas; area; area = area->next)
         pi_flags_reset(SM_OBJ_AREA, area);
+    for (int g = 1; g < screen->group_count; g++)
+        if (SmGroup *group = screen->groups[g])
+            pi_flags_reset(SM_OBJ_GROUP, group);
+    for (SmTableView *view = screen_table_views(screen); view; view = view->next)
+        pi_flags_reset(SM_OBJ_TABLE_VIEW, view);
+    for (SyncGroup *sync = screen_sync_groups(screen); sync; sync = sync->next)
+        pi_flags_reset(SM_OBJ_SYNC_GROUP, sync);
 }
 
 int pi_string_add(void *object, int subkey, const char *text)

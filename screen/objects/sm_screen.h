@@ -303,6 +303,12 @@ enum : std::uint16_t {
     EXT_CARD_MEMBER = 266,
 };
 
+// Extension 23: where the splitter code placed an object; four words copied with the object.
+struct SplitPlacement {
+    ExtRecord ext;
+    int words[4];
+};
+
 // Extension 256: the shift record of a shifting field.
 struct ShiftRecord {
     ExtRecord ext;

@@ -50,12 +50,13 @@ int member_count(const SmWidget *widget)
     return widget->element_count;
 }
 
-// Whether occurrence k of a widget is selected, read through a reference.
+// Whether occurrence k of a widget is selected, read through a reference (which holds the
+// stored occurrence's bits when no element shows it).
 int occurrence_bit(SmWidget *widget, int occurrence)
 {
     FieldRef ref;
     fref_init(&ref);
-    if (!fref_of_widget_elem(&ref, widget, occurrence, FREF_INQUIRE))
+    if (!fref_of_widget_elem(&ref, widget, occurrence, FREF_READ))
         return 0;
     int bit = (ref.flags & FREF_MISSING) ? 0 : (ref.attrs[2] & B2_SELECTED ? 1 : 0);
     fref_release(&ref, 0);
@@ -107,7 +108,8 @@ int count_one(int, int, void *data)
     return 0;
 }
 
-// Runs a position operation with the group's screen current.
+// Runs a position operation on the group the name refers to (a group of the local data block
+// while the screen binds to it), with the group's screen current.
 struct GroupCall {
     SmScreen *previous;
     SmGroup *group;
@@ -117,12 +119,19 @@ struct GroupCall {
     {
         if (!name || !sm_cur_screen)
             return;
-        int n = group_number_by_name(sm_cur_screen, name);
-        if (n <= 0)
-            return;
-        group = sm_cur_screen->groups[n];
-        group_no = n;
-        ok = true;
+        FieldRef ref;
+        fref_init(&ref);
+        if (fref_make(&ref, name, 0, 0, 0, FREF_INQUIRE) && fref_kind(&ref) == FREF_GROUP && ref.target) {
+            group = static_cast<SmGroup *>(ref.target);
+            SmScreen *screen = group->head.owner;
+            if (screen && group->number > 0 && group->number < screen->group_count &&
+                screen->groups[group->number] == group) {
+                group_no = group->number;
+                sm_cur_screen = screen;
+                ok = true;
+            }
+        }
+        fref_release(&ref, 0);
     }
     ~GroupCall() { sm_cur_screen = previous; }
 };
@@ -333,9 +342,14 @@ int field_occ_selected(int field_no, int occurrence)
     if (GroupMember *member = widget_group_member(widget))
         if (occurrence < member->words[0] || occurrence > member->words[1])
             return 0;
-    if (widget_element_showing(widget, occurrence) < 0)
+    const int shown = widget_element_showing(widget, occurrence);
+    if (shown < 0)
         return 0;
-    return occurrence_bit(widget, occurrence);
+    const int bit = occurrence_bit(widget, occurrence);
+    // The element's bit is the truth: the member's cache of its selected range follows it.
+    if (shown > 0)
+        group_member_note(widget, occurrence, bit != 0);
+    return bit;
 }
 
 int group_toggle_field(int field_no, int occurrence)

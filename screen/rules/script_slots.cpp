@@ -69,3 +69,8 @@ int script_colon_expand(char **out, const char *text, int field, int occurrence,
         *out = nullptr;
     return 0;
 }
+
+int script_call_text(const char *text, int *value)
+{
+    return script_slots.call_text ? script_slots.call_text(text, value) : -1;
+}

@@ -40,6 +40,9 @@ struct ScreenScriptSlots {
     int (*var_length)(const KslVar *var);
     // Colon expansion of a text (colon_expand).
     int (*colon_expand)(char **out, const char *text, int field, int occurrence, int count, int start);
+    // A call text run as a KSL call with an integer result (ksl_call_text): 0 with the integer
+    // in *value, non-zero when the call failed.
+    int (*call_text)(const char *text, int *value);
 };
 
 // Fills the slots (a copy is kept); answers the slots filled before.
@@ -59,3 +62,5 @@ int script_var_occurrences(const KslVar *var);
 int script_var_length(const KslVar *var);
 // *out gets a new text (free with sm_ffree) or null when nothing changed: 0 or a message number.
 int script_colon_expand(char **out, const char *text, int field, int occurrence, int count, int start);
+// Non-zero (the call failed) when the slot is empty.
+int script_call_text(const char *text, int *value);

@@ -388,7 +388,15 @@ int rules_goto_refused(int field_no, int occurrence)
     // transmit takes the user to the entry position of the field in error.
     if (refusal_reason != K_SVAL && cursor_on(field_no, occurrence))
         return 0;
-    return rules_goto(field_no, occurrence, RULES_ENTRY_POSITION);
+    const int moved = rules_goto(field_no, occurrence, RULES_ENTRY_POSITION);
+    // Taken there by the check, the user meets the field as on entering it: a field that shows
+    // its text selected on entry does so, and a new value typed replaces the refused one.
+    if (moved == 0) {
+        manager_field_entered_again();
+        if (SmScreen *screen = sm_cur_screen; screen && field_no >= 1 && field_no <= screen->element_count)
+            rules_mark_redraw(screen->elements[field_no - 1]);
+    }
+    return moved;
 }
 
 int fref_validate(FieldRef *ref, int flags)

@@ -64,9 +64,15 @@ int screen_box_data_read(SmArea *area, const unsigned char *bytes, long length);
 // Gives a widget a shift record of the buffer length (blank-filled element buffers of that
 // length); 0 or -5 when memory runs out.
 int widget_attach_shift(SmWidget *widget, int length, int increment, int flags);
-// Selects occurrence k (from 1) shown by the widget's elements, keeping its group member's
-// selection bounds.
+// Group selections as the file keeps them (record 23): the occurrences of a member its
+// selections are saved for (its elements; for a scrolling array, up to the last occurrence the
+// initial data saves when that lies further), whether occurrence k (from 1) is selected, and
+// selecting it as a screen is read, keeping the group member's selection bounds.
+int screen_selection_occurrences(SmWidget *widget);
+bool screen_occurrence_selected(SmWidget *widget, int k);
 void screen_select_occurrence(SmWidget *widget, int k);
+// An occurrence holding its field's null text: the initial data leaves it out.
+bool screen_occurrence_is_null(SmWidget *widget, int k);
 const BoxData *box_data_of(const SmArea *area);
 
 // A screen's control-string table (record 32): a leading owned slot, then entries ended by one

@@ -19,6 +19,7 @@
 
 #include "screen/objects/property_slots.h"
 
+#include "screen/field/field_number.h"
 #include "screen/field/field_ref.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/ext_chain.h"
@@ -32,7 +33,9 @@
 #include "screen/screenfile/screen_text_old.h"
 #include "screen/stores/wrap_engine.h"
 #include "screen/objects/tab_deck_layout.h"
+#include "vnt/pr_compat.h"
 #include "vnt/sm_edit_keys.h"
+#include "vnt/sm_options.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_scroll.h"
 #include "vnt/sm_splitter.h"
@@ -268,8 +271,10 @@ int read_field_entry(Loader &loader, Cursor entry)
         element.bits[1] &= ~0x80;
         element.attr = element.base_attr = attr;
     }
-    // Element buffers shorter than what the elements show would be read past their end.
-    if (shift_length && shift_length < length)
+    // Element buffers shorter than what the elements show would be read past their end. A
+    // scale's buffer holds its value's text, which may be shorter than the cells its bar takes.
+    const bool scale = type == WT_HORIZONTAL_SCALE || type == WT_VERTICAL_SCALE;
+    if (shift_length && shift_length < length && !scale)
         return kFormat;
     if (shift_length && widget_attach_shift(widget, shift_length, shift_increment, shift_flags) != 0)
         return kNoMemory;
@@ -323,6 +328,21 @@ int read_groups(Loader &loader, Cursor body, int count)
         }
         if (!entry.ok)
             return kFormat;
+        // Each member counts at most its share of the largest total, so that an unlimited
+        // member leaves room for the others' positions.
+        if (group->member_count > 0) {
+            const long cap = INT_MAX / group->member_count;
+            long total = 0;
+            for (int i = group->first_index; i <= group->last_index && i < screen->element_count; i++) {
+                SmElement *element = screen->elements[i];
+                auto *member = element && element_is_first(element)
+                                   ? reinterpret_cast<GroupMember *>(ext_find(element->widget->head.ext, EXT_GROUP_MEMBER))
+                                   : nullptr;
+                if (member && member->group == group)
+                    total += std::min<long>(member->occurrences, cap);
+            }
+            group->total_occurrences = static_cast<int>(std::min<long>(total, INT_MAX));
+        }
         if (entry.left() > 1 && edit_list_attach(group, entry.at, entry.left()) != 0)
             return kFormat;
     }
@@ -576,10 +596,6 @@ int read_screen_edits(Loader &loader, Cursor body)
 }
 
 
-// Group selections are kept for the occurrences shown by the elements.
-int member_occurrences(const SmWidget *widget) { return widget->element_count; }
-void select_occurrence(SmWidget *widget, int k) { screen_select_occurrence(widget, k); }
-
 std::vector<SmWidget *> group_members(SmScreen *screen, SmGroup *group)
 {
     std::vector<SmWidget *> members;
@@ -597,32 +613,72 @@ std::vector<SmWidget *> group_members(SmScreen *screen, SmGroup *group)
 
 // Record 23: a bit stream over the groups; a single-selection group gives the ordinal of its
 // selected occurrence as a u16 at the next byte.
+struct SelectionLayout {
+    std::vector<std::vector<SmWidget *>> members; // per group, in field order; none for a gap
+    std::vector<std::vector<int>> counts;          // occurrences each member is saved for
+};
+
+long selection_bytes(const SmScreen *screen, const SelectionLayout &layout)
+{
+    long bytes = 0, bits = 0;
+    for (int g = 1; g < screen->group_count; g++) {
+        if (!screen->groups[g])
+            continue;
+        if (screen->groups[g]->flags & GP_SINGLE_BIT) {
+            bytes += (bits + 7) / 8 + 2;
+            bits = 0;
+            continue;
+        }
+        for (int count : layout.counts[static_cast<std::size_t>(g)])
+            bits += count;
+    }
+    return bytes + (bits + 7) / 8;
+}
+
 int read_selections(Loader &loader, Cursor body)
 {
     SmScreen *screen = loader.screen;
-    int bit = 8, byte = 0;
     // The synchronised groups were linked in the order of the numbers as read.
     sm_sync_order_rings(screen);
+    SelectionLayout layout;
+    layout.members.resize(static_cast<std::size_t>(std::max(screen->group_count, 1)));
+    layout.counts.resize(layout.members.size());
+    SelectionLayout by_elements = layout;
+    for (int g = 1; g < screen->group_count; g++) {
+        if (!screen->groups[g])
+            continue;
+        auto at = static_cast<std::size_t>(g);
+        layout.members[at] = by_elements.members[at] = group_members(screen, screen->groups[g]);
+        for (SmWidget *widget : layout.members[at]) {
+            layout.counts[at].push_back(screen_selection_occurrences(widget));
+            by_elements.counts[at].push_back(widget->element_count);
+        }
+    }
+    // Earlier builds saved a scrolling member's selections for its elements alone: a record of
+    // that length, and not of this one, is read so.
+    if (body.left() != selection_bytes(screen, layout) && body.left() == selection_bytes(screen, by_elements))
+        layout = by_elements;
+    int bit = 8, byte = 0;
     for (int g = 1; g < screen->group_count; g++) {
         SmGroup *group = screen->groups[g];
         if (!group)
             continue;
-        std::vector<SmWidget *> members = group_members(screen, group);
+        const auto &members = layout.members[static_cast<std::size_t>(g)];
+        const auto &counts = layout.counts[static_cast<std::size_t>(g)];
         if (group->flags & GP_SINGLE_BIT) {
             bit = 8;
             int ordinal = body.u16();
             if (!body.ok)
                 return kFormat;
-            for (SmWidget *widget : members) {
-                int n = member_occurrences(widget);
-                if (ordinal >= 1 && ordinal <= n)
-                    select_occurrence(widget, ordinal);
-                ordinal -= n;
+            for (std::size_t m = 0; m < members.size(); m++) {
+                if (ordinal >= 1 && ordinal <= counts[m])
+                    screen_select_occurrence(members[m], ordinal);
+                ordinal -= counts[m];
             }
             continue;
         }
-        for (SmWidget *widget : members) {
-            for (int k = 1; k <= member_occurrences(widget); k++) {
+        for (std::size_t m = 0; m < members.size(); m++) {
+            for (int k = 1; k <= counts[m]; k++) {
                 if (bit == 8) {
                     byte = body.u8();
                     bit = 0;
@@ -630,7 +686,7 @@ int read_selections(Loader &loader, Cursor body)
                         return kFormat;
                 }
                 if (byte & (1 << bit++))
-                    select_occurrence(widget, k);
+                    screen_select_occurrence(members[m], k);
             }
         }
     }
@@ -788,6 +844,25 @@ void fields_follow_positions(SmScreen *screen)
     }
 }
 
+// What each widget gets once its screen is read: its amount format completed from its
+// currency selector (a stored fill byte 0 would fill the field with NULs), a scale the length
+// its values need, and an ActiveX control its stored property names as "ax_" properties.
+void fields_after_load(SmWidget *widget)
+{
+    int length = 0;
+    if (const unsigned char *stored = edit_find_sub(widget->head.ext, CURRED, -1, &length); stored && length > 0) {
+        unsigned char amount[AMT_SIZE] = {};
+        std::memcpy(amount, stored, static_cast<std::size_t>(std::min(length, static_cast<int>(AMT_SIZE))));
+        amt_format_defaults(amount);
+        amount[AMT_SIZE - 1] = 0; // the currency text stays terminated
+        if (length < AMT_SIZE || std::memcmp(amount, stored, AMT_SIZE) != 0)
+            edit_put(widget, CURRED, -1, 0, amount, AMT_SIZE);
+    }
+    if (widget->type == WT_HORIZONTAL_SCALE || widget->type == WT_VERTICAL_SCALE)
+        prop_fset_widget(widget, FD_LENG, scale_text_width(widget));
+    prop_activex_names(widget);
+}
+
 int upgrade_font(int kind, void *object, void *)
 {
     manager_font_upgrade_edits(kind, object);
@@ -795,19 +870,6 @@ int upgrade_font(int kind, void *object, void *)
 }
 
 } // namespace
-
-void screen_select_occurrence(SmWidget *widget, int k)
-{
-    if (!widget || k < 1 || k > widget->element_count)
-        return;
-    widget->first[k - 1].bits[2] |= B2_SELECTED;
-    if (auto *member = reinterpret_cast<GroupMember *>(ext_find(widget->head.ext, EXT_GROUP_MEMBER))) {
-        if (member->words[0] == 0 || member->words[0] > k)
-            member->words[0] = k;
-        if (member->words[1] < k)
-            member->words[1] = k;
-    }
-}
 
 int screen_box_data_read(SmArea *area, const unsigned char *bytes, long length)
 {
@@ -954,10 +1016,19 @@ int screen_file_load(KFILE *file, SmScreen **out, ScreenLoadStage *stage)
         return result;
     }
     sm_screen_tabdecks_layout(loader.screen);
+    // A grid moves the columns it takes onto its rows and sorts the fields as it takes them one
+    // by one, when the columns not yet taken have no order against it: the numbers it leaves
+    // depend on the order the columns were read in, and a column moved so would be numbered
+    // otherwise at the next read.
+    const std::vector<SmElement *> before_grids(loader.screen->elements,
+                                                loader.screen->elements + loader.screen->element_count);
     manager_grid_new_all(loader.screen);
-    // The tabs may have moved: field numbers follow the positions again (grid columns that
-    // share a place by their order in the grid).
-    if (loader.screen->flags & SCR_HAS_TAB_DECKS)
+    const bool grids_renumbered =
+        static_cast<std::size_t>(loader.screen->element_count) != before_grids.size() ||
+        !std::equal(before_grids.begin(), before_grids.end(), loader.screen->elements);
+    // The tabs or grid columns moved: field numbers follow the positions again (grid columns
+    // that share a place by their order in the grid).
+    if ((loader.screen->flags & SCR_HAS_TAB_DECKS) || grids_renumbered)
         fields_follow_positions(loader.screen);
     // The rings were linked in the order of the numbers as read; the writer and the source
     // builder keep field order, so a screen reloads as it was read.
@@ -967,10 +1038,13 @@ int screen_file_load(KFILE *file, SmScreen **out, ScreenLoadStage *stage)
     pi_flags_reset_screen(loader.screen);
     if (screen_widget_by_name("qel_menu", loader.screen))
         loader.screen->flags |= SCR_HAS_QEL_MENU;
-    // ActiveX controls make their stored property names known as "ax_" properties.
+    // A report file's screen keeps its objects' presentation flags unless the application asks
+    // for the earlier behaviour.
+    if (file_header.kind == KW_KIND_REPORT && !(pr_qel7_word() & PR_QEL7_DISABLE_NEVER_PI))
+        loader.screen->flags |= SCR_REPORT_FILE;
     for (int i = 0; i < loader.screen->element_count; i++)
         if (SmElement *element = loader.screen->elements[i]; element && element_is_first(element))
-            prop_activex_names(element->widget);
+            fields_after_load(element->widget);
     if (loader.version < kVersionFonts)
         screen_walk_objects(loader.screen, upgrade_font, nullptr);
     *out = loader.screen;

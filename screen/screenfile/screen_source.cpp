@@ -324,9 +324,9 @@ void print_group(std::string &out, SmScreen *screen, SmGroup *group)
     std::string selected;
     int position = 0;
     for (SmWidget *widget : members)
-        for (int k = 1; k <= widget->element_count; k++) {
+        for (int k = 1, n = screen_selection_occurrences(widget); k <= n; k++) {
             position++;
-            if (widget->first[k - 1].bits[2] & B2_SELECTED)
+            if (screen_occurrence_selected(widget, k))
                 selected += " " + std::to_string(position);
         }
     if (!selected.empty())
@@ -774,7 +774,9 @@ bool build_field(Builder &b, const Line &line)
     long long shift_length = 0, shift_increment = 0, shift_flags = 0, listbox = -1;
     long long maximum = 0, increment = 0, scroll_flags = 0;
     bool scrolling = s.has("max_occurrences");
-    if (!s.get(b, "max_data_length", shift_length, length, 255, false) ||
+    // A scale's data is its value's text, which may be shorter than its bar.
+    const bool scale = type == WT_HORIZONTAL_SCALE || type == WT_VERTICAL_SCALE;
+    if (!s.get(b, "max_data_length", shift_length, scale ? 1 : length, 255, false) ||
         !s.get(b, "shift_increment", shift_increment, 0, 255, false) ||
         !s.get(b, "hor_scroll_bar", shift_flags, 0, 255, false) ||
         !s.get(b, "listbox_type", listbox, 0, 127, false) ||
@@ -1231,11 +1233,12 @@ bool build_selected(Builder &b, const Line &line)
             return b.fail("bad position " + line.tokens[i].value);
         SmWidget *target = nullptr;
         for (SmWidget *widget : members) {
-            if (position <= widget->element_count) {
+            const int count = screen_selection_occurrences(widget);
+            if (position <= count) {
                 target = widget;
                 break;
             }
-            position -= widget->element_count;
+            position -= count;
         }
         if (!target)
             return b.fail("position past the group");

@@ -32,6 +32,7 @@
 #include "vnt/sm_memory.h"
 #include "vnt/sm_scroll.h"
 #include "vnt/sm_splitter.h"
+#include "vnt/sm_startup.h"
 #include "vnt/rw_hooks.h"
 
 #include <climits>
@@ -42,6 +43,8 @@
 namespace {
 
 using Bytes = std::vector<unsigned char>;
+// The database manager's request before and after a screen is saved.
+constexpr int kDbScreenSave = 11;
 
 void u8(Bytes &out, int value) { out.push_back(static_cast<unsigned char>(value)); }
 void u16(Bytes &out, long value)
@@ -506,19 +509,6 @@ int write_screen_edits(SmScreen *screen, KFILE *file)
 }
 
 
-// An occurrence holding its field's null text: the loader puts that text back itself.
-bool occurrence_is_null(SmWidget *widget, int k)
-{
-    if (!edit_find_raw(widget->head.ext, NULLFLD))
-        return false;
-    FieldRef ref;
-    SmScreen *previous = screen_set_current(widget->head.owner);
-    bool null = fref_of_widget_elem(&ref, widget, k, FREF_READ) && fref_is_null(&ref) == 1;
-    fref_release(&ref, 0);
-    screen_set_current(previous);
-    return null;
-}
-
 int write_initial_data(SmScreen *screen, KFILE *file)
 {
     Record record(file, SCR_REC_INITIAL_DATA, SCR_REC_INITIAL_DATA);
@@ -527,7 +517,7 @@ int write_initial_data(SmScreen *screen, KFILE *file)
             continue;
         for (int k = 1, n = screen_occurrences_held(widget); k <= n; k++) {
             std::string text = screen_occurrence_text(widget, k);
-            if (text.empty() || occurrence_is_null(widget, k))
+            if (text.empty() || screen_occurrence_is_null(widget, k))
                 continue;
             if (text.size() > KW_SHORT_MAX - KW_SHORT_HEADER - 7)
                 text.resize(KW_SHORT_MAX - KW_SHORT_HEADER - 7);
@@ -583,19 +573,20 @@ int write_selections(SmScreen *screen, KFILE *file)
         }
         if (group->flags & GP_SINGLE_BIT) {
             bits.flush();
-            int ordinal = 0, position = 0;
+            long ordinal = 0, position = 0;
             for (SmWidget *widget : members)
-                for (int k = 1; k <= widget->element_count; k++) {
+                for (int k = 1, n = screen_selection_occurrences(widget); k <= n && !ordinal; k++) {
                     position++;
-                    if (!ordinal && (widget->first[k - 1].bits[2] & B2_SELECTED))
+                    if (screen_occurrence_selected(widget, k))
                         ordinal = position;
                 }
-            u16(body, ordinal);
+            // An ordinal the u16 cannot hold would select another item on reading.
+            u16(body, ordinal <= 0xffff ? ordinal : 0);
             continue;
         }
         for (SmWidget *widget : members)
-            for (int k = 1; k <= widget->element_count; k++)
-                bits.bit(widget->first[k - 1].bits[2] & B2_SELECTED);
+            for (int k = 1, n = screen_selection_occurrences(widget); k <= n; k++)
+                bits.bit(screen_occurrence_selected(widget, k));
     }
     bits.flush();
     if (body.empty())
@@ -830,6 +821,16 @@ int screen_write(SmScreen *screen, KFILE *file, int options)
         hook(PI_CTL_SCREEN_WRITTEN, 0, screen);
     sm_rw_ctrl(RW_OP_SAVE, options, screen, 0);
     pi_flags_reset_screen(screen);
+    manager_screen_font_apply(screen);
+    // The database manager is told before and after; every array shows its first occurrence
+    // while it is written, so that what its elements hold is its first occurrences.
+    SmDbHook db = sm_db_hook();
+    SmScreen *previous = screen_set_current(screen);
+    const int db_answer = db ? db(kDbScreenSave, 1, nullptr) : 0;
+    for (SmWidget *widget : widgets_of(screen))
+        if (widget->scroll && widget->scroll->store.first_displayed > 1)
+            sm_array_scroll_on(screen, widget->first->field_no, 1, -1);
+    screen_set_current(previous);
     int kind = KW_KIND_SCREEN;
     if (sm_rw_ctrl(RW_OP_REPORT_SCREEN, 0, screen, 0))
         kind = KW_KIND_REPORT;
@@ -851,5 +852,10 @@ int screen_write(SmScreen *screen, KFILE *file, int options)
         failed = section ? section(screen, file) != 0 : write_sync_groups(screen, file, options) != 0;
     }
     int end = kw_bin_write_end(file, -1);
+    if (db) {
+        previous = screen_set_current(screen);
+        db(kDbScreenSave, db_answer, nullptr);
+        screen_set_current(previous);
+    }
     return failed || end != 0 || kw_error(file) ? -1 : 0;
 }

@@ -253,6 +253,11 @@ int set_count(MbStore *store, const ScrollRequest *request)
 
 extern "C" int sm_mbscroll(ScrollRequest *request, int operation)
 {
+    // Operations the store does not know (the shut-down notice, null and -1) answer 1.
+    if (operation != SCROLL_INIT && operation != SCROLL_GET && operation != SCROLL_PUT &&
+        operation != SCROLL_INSERT && operation != SCROLL_DELETE && operation != SCROLL_SETCOUNT &&
+        operation != SCROLL_FREE)
+        return 1;
     if (!request)
         return -1;
     auto *store = static_cast<MbStore *>(request->private_data);

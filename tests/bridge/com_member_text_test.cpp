@@ -173,12 +173,12 @@ TEST_F(ComMemberText, ArgumentsGoAsTheTypeTheirValueOrTheirParameterAsks)
         const char *cursor = c.argument;
         KslValue value{};
         ASSERT_EQ(ksl_arg_read(&cursor, &value), 0);
-        EXPECT_EQ(com_value_vartype(&value, c.param), c.vartype);
+        EXPECT_EQ(sm_com_value_vartype(&value, c.param), c.vartype);
         ksl_value_free(&value);
     }
     KslValue omitted{};
-    EXPECT_EQ(com_value_vartype(&omitted, &in_i4), 0);
-    EXPECT_EQ(com_value_vartype(nullptr, nullptr), 0);
+    EXPECT_EQ(sm_com_value_vartype(&omitted, &in_i4), 0);
+    EXPECT_EQ(sm_com_value_vartype(nullptr, nullptr), 0);
 }
 
 TEST_F(ComMemberText, TypeLibraryTypesMapToTheTypesTheBridgeUses)

@@ -164,6 +164,21 @@ TEST_F(TreeFill, InitDuringAFillStopsItAndKeepsOneEvent)
     EXPECT_EQ(h_.tree.outline(), kFilled);
 }
 
+// The control's window destroyed while a fill runs: the fill stops first, and a new one works.
+TEST_F(TreeFill, TheWindowDestroyedStopsTheFill)
+{
+    h_.control.Requery();
+    ASSERT_TRUE(h_.pump_one());
+    ASSERT_TRUE(h_.control.fetch_session().odbc_fetch_running());
+    h_.control.OnWindowDestroyed();
+    EXPECT_FALSE(h_.control.fetch_session().odbc_fetch_running());
+    EXPECT_FALSE(h_.control.fill_running());
+    while (h_.pump_one(50)) {
+    }
+    ASSERT_TRUE(h_.fill());
+    EXPECT_EQ(h_.tree.outline(), kFilled);
+}
+
 TEST_F(TreeFill, TwoControlsFillAtTheSameTime)
 {
     TreeHarness other;

@@ -74,10 +74,11 @@ TEST_F(DmBlobTest, BlobVariablesAndTheirServices)
                             "rec:26 conn=default_conn cursor=k|rec:27 conn=default_conn cursor=k");
     EXPECT_EQ(run_statement("EXECUTE k USING 'x' ## pic"), SM_MISMATCH);
 
-    // The engine going releases the chunks and the variable.
+    // The engine going releases the chunks and the variable, then closes its connection.
     e.take_log();
     dm_reset("rec");
-    EXPECT_EQ(e.take_log(), "rec:3 conn=default_conn cursor=|rec:79|rec:79|rec:78|rec:1");
+    EXPECT_EQ(e.take_log(), "rec:79 conn=default_conn cursor=k|rec:79 conn=default_conn cursor=k|"
+                            "rec:78 conn=default_conn cursor=k|rec:3 conn=default_conn cursor=|rec:1");
 }
 
 } // namespace

@@ -358,7 +358,7 @@ TEST_F(DmConnectionTest, ACursorIsResetForANewStatement)
     e.take_log();
     DmCursor *k1 = dm_find_cursor("k1");
     ASSERT_NE(k1, nullptr);
-    dm_select_cursor(k1);
+    dm_cursor_make_current(k1);
     EXPECT_EQ(dm_reset_cursor(), 0);
     EXPECT_EQ(e.take_log(), "rec:29 conn=c1 cursor=k1");
     // Request 29 frees the engine's buffers, not its statement: the cursor keeps only the mark
@@ -453,6 +453,21 @@ TEST_F(DmConnectionTest, ClosingCursors)
     EXPECT_EQ(e.record->conns, nullptr);
 }
 
+// A cursor whose connection is not connected cannot be chosen: the statement finds no cursor.
+TEST_F(DmConnectionTest, ACursorOfAConnectionNotConnectedIsNotSelected)
+{
+    registered();
+    ASSERT_EQ(run("DECLARE CONNECTION c1"), 0);
+    ASSERT_EQ(run("DECLARE CURSOR k1 FOR select a from t"), 0);
+    dm_find_connection("c1")->flags &= ~DM_CONN_CONNECTED;
+    EXPECT_EQ(dm_select_cursor("k1"), nullptr);
+    EXPECT_EQ(run("WITH CURSOR k1 EXECUTE"), DM_NO_CURSOR);
+    dm_find_connection("c1")->flags |= DM_CONN_CONNECTED;
+    EXPECT_EQ(dm_select_cursor("k1"), dm_find_cursor("k1"));
+    // A name in a statement whose prefix chose the context is not taken.
+    EXPECT_EQ(run("WITH CONNECTION c1 EXECUTE k1"), DM_KEYWORD);
+}
+
 // Default cursors are numbered from 0 (which has the empty name) and count against the engine's
 // limit like named cursors do: past it neither is made, and nothing is left half made.
 TEST_F(DmConnectionTest, DefaultCursorsAreNumberedFromZeroAndCountAgainstTheLimit)
@@ -476,27 +491,27 @@ TEST_F(DmConnectionTest, DefaultCursorsAreNumberedFromZeroAndCountAgainstTheLimi
     ASSERT_EQ(run("DECLARE CURSOR k1 FOR select a from t"), 0);
     EXPECT_EQ(dm_find_cursor("k1")->number, 1) << "the number the closed connection gave back";
     ASSERT_EQ(run("CLOSE CURSOR k1"), 0);
-    // Named cursors take numbers up to the bitmap's last, 2047, however many the engine allows;
-    // past it each gets the number one past, unrecorded, and closing one frees nobody's number.
+    // Named cursors take numbers up to 256, however many the engine allows; past it each gets
+    // the number one past, unrecorded, and closing one frees nobody's number.
     e.record->max_cursors = 0x7fff;
     auto declare = [](const std::string &name) {
         return run(("DECLARE CURSOR " + name + " FOR select a from t").c_str());
     };
-    for (int n = 1; n <= 2050; n++)
+    for (int n = 1; n <= 259; n++)
         ASSERT_EQ(declare("n" + std::to_string(n)), 0) << n;
     struct Case {
         const char *cursor;
         int number;
-    } cases[] = {{"n1", 1}, {"n2047", 2047}, {"n2048", 2048}, {"n2050", 2048}};
+    } cases[] = {{"n1", 1}, {"n256", 256}, {"n257", 257}, {"n259", 257}};
     for (const Case &c : cases)
         EXPECT_EQ(dm_find_cursor(c.cursor)->number, c.number) << c.cursor;
-    ASSERT_EQ(run("CLOSE CURSOR n2048"), 0);
+    ASSERT_EQ(run("CLOSE CURSOR n257"), 0);
     ASSERT_EQ(declare("again"), 0);
-    EXPECT_EQ(dm_find_cursor("again")->number, 2048) << "2047 is still taken";
-    ASSERT_EQ(run("CLOSE CURSOR n2047"), 0);
+    EXPECT_EQ(dm_find_cursor("again")->number, 257) << "256 is still taken";
+    ASSERT_EQ(run("CLOSE CURSOR n256"), 0);
     ASSERT_EQ(declare("last"), 0);
-    EXPECT_EQ(dm_find_cursor("last")->number, 2047);
-    EXPECT_EQ(e.record->cursor_count, 2051);
+    EXPECT_EQ(dm_find_cursor("last")->number, 256);
+    EXPECT_EQ(e.record->cursor_count, 260);
 }
 
 } // namespace

@@ -56,6 +56,24 @@ TEST_F(DmFetch, TwentyFiveRowsPageThroughTenOccurrences)
     EXPECT_EQ(dbms("CONTINUE_UP c1"), DM_NO_MORE_ROWS);
 }
 
+// A procedure's return values come after its rows, and CONTINUE brings the rows that end it.
+TEST_F(DmFetch, ContinueAsksForTheReturnValues)
+{
+    recording::Engine &e = connected("rec", 0, multi_row());
+    ResultSet set = ResultSet::numbered("name", 25);
+    set.install(e);
+    ASSERT_EQ(dbms("DECLARE CURSOR c1 FOR select name from t"), 0);
+    ASSERT_EQ(dbms("EXECUTE c1"), 0);
+    static int asked;
+    asked = 0;
+    recording::Answer count;
+    count.effect = [](DmEngine *) { ++asked; };
+    e.script(DM_REQ_RETURN_COUNT, count);
+    ASSERT_EQ(dbms("CONTINUE c1"), 0);
+    EXPECT_EQ(column("name"), range(11, 20));
+    EXPECT_EQ(asked, 1);
+}
+
 TEST_F(DmFetch, WithoutAStoreGoingBackNeedsAnEngineThatScrolls)
 {
     recording::Engine &e = connected("rec", 0, multi_row());

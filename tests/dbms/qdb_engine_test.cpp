@@ -10,6 +10,7 @@
 #include "tests/support/child_process.h"
 #include "vnt/qdb.h"
 #include "vnt/dm_qdb.h"
+#include "vnt/sm_os.h"
 
 namespace dm_test {
 namespace {
@@ -53,6 +54,30 @@ TEST_F(QdbEngineTest, SettingsAndKeywords)
     for (int taken : {12, 14, 29, 31, 38}) // COMMIT, ROLLBACK, EXECUTE, CONTINUE, CONNECT
         EXPECT_EQ(dm_keyword_supported(taken), 1) << taken;
     EXPECT_EQ(dm_keyword_supported(66), 1); // named in neither list: left set
+}
+
+// Without QDBDIR a database is found along the runtime's search path; with QDBDIR it is the
+// one under QDBDIR, however many of that name the search path holds.
+TEST_F(QdbEngineTest, ADatabaseIsFoundAlongTheSearchPathUnlessQdbdirIsSet)
+{
+    test_support::TempDir other;
+    ASSERT_EQ(run("DECLARE CONNECTION sys WITH DATABASE = '@SYSTEM'"), 0);
+    ASSERT_EQ(run("WITH CONNECTION sys SQL CREATE DATABASE 'here'"), 0);
+    ASSERT_EQ(run("CLOSE CONNECTION sys"), 0);
+    setenv("QDBDIR", (other.path() + "/").c_str(), 1);
+    ASSERT_EQ(run("DECLARE CONNECTION sys WITH DATABASE = '@SYSTEM'"), 0);
+    ASSERT_EQ(run("WITH CONNECTION sys SQL CREATE DATABASE 'away'"), 0);
+    ASSERT_EQ(run("CLOSE CONNECTION sys"), 0);
+    test_support::Settings settings;
+    settings.set(SM_OS_PATH, other.path());
+    setenv("QDBDIR", (dir.path() + "/").c_str(), 1);
+    EXPECT_NE(run("DECLARE CONNECTION a WITH DATABASE = 'away'"), 0) << "QDBDIR holds no such database";
+    EXPECT_EQ(run("DECLARE CONNECTION h WITH DATABASE = 'here'"), 0);
+    EXPECT_EQ(run("CLOSE CONNECTION h"), 0);
+    unsetenv("QDBDIR");
+    EXPECT_EQ(run("DECLARE CONNECTION a WITH DATABASE = 'away'"), 0) << "found on the search path";
+    EXPECT_EQ(run("CLOSE CONNECTION a"), 0);
+    setenv("QDBDIR", (dir.path() + "/").c_str(), 1);
 }
 
 TEST_F(QdbEngineTest, StatementsCursorsAndErrors)

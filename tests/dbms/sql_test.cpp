@@ -243,7 +243,7 @@ TEST_F(DmSqlTest, ExecuteResultsAndReturnValues)
     end.times = 1;
     end.effect = [](DmEngine *rec) { rec->cur_cursor->flags |= DM_CURSOR_NO_MORE_ROWS; };
     DmCursor *k = dm_cursor_find("k");
-    dm_select_cursor(k);
+    dm_cursor_make_current(k);
     e.script(DM_REQ_EXECUTE, end);
     EXPECT_EQ(dm_execute_cursor(nullptr), DM_NO_MORE_ROWS);
     // More results: executed again until the engine has none; SINGLE_STEP stops at the first.

@@ -204,5 +204,55 @@ TEST_F(DmStatement, TheHookRunsScriptStatements)
     EXPECT_EQ(dm_dbi_callback(25, 0, nullptr), -1);
 }
 
+// On a connection declared with CURSORS 2, BROWSE and UPDATE hand their text to the engine and
+// run the SQL it answers with; UPDATE needs a BROWSE before it.
+TEST_F(DmStatement, BrowseAndUpdateRunTheEnginesSql)
+{
+    recording::Engine &e = connected("rec");
+    dm_current_engine()->cur_conn->flags |= DM_CONN_CURSORS_2;
+    EXPECT_EQ(run("UPDATE t"), DM_BAD_ARGS) << "nothing browsed yet";
+    recording::Answer browse;
+    browse.text_out = "select a from t";
+    browse.effect = [](DmEngine *engine) { engine->req_length = 1; };
+    e.script(DM_REQ_BROWSE, browse);
+    recording::Answer update;
+    update.text_out = "update t set a = 2 where current of c";
+    e.script(DM_REQ_UPDATE, update);
+    e.take_log();
+    EXPECT_EQ(run("BROWSE t"), 0);
+    EXPECT_EQ(e.take_log(), "rec:40 arg=t conn=default_conn cursor=|"
+                            "rec:24 arg=select a from t conn=default_conn cursor=|"
+                            "rec:27 conn=default_conn cursor=|"
+                            "rec:31 conn=default_conn cursor=|"
+                            "rec:32 conn=default_conn cursor=");
+    DmCursor *c = dm_current_engine()->cur_conn->default_cursor;
+    ASSERT_NE(c, nullptr);
+    c->flags |= DM_CURSOR_RESULT_SET;
+    EXPECT_EQ(run("UPDATE set a = 2"), 0);
+    EXPECT_EQ(e.take_log(), "rec:41 arg=set a = 2 conn=default_conn cursor=|"
+                            "rec:29 conn=default_conn cursor=|"
+                            "rec:24 arg=update t set a = 2 where current of c conn=default_conn cursor=|"
+                            "rec:27 conn=default_conn cursor=");
+    EXPECT_TRUE(c->flags & DM_CURSOR_RESULT_SET) << "the browsing cursor keeps its rows";
+}
+
+// A debugger hears of every statement native code runs: its start and end, and between them the
+// message of a failure.
+TEST_F(DmStatement, TheDebuggerHearsEachStatement)
+{
+    connected("rec");
+    static std::string heard;
+    heard.clear();
+    SmKslDebugHook previous = sm_set_ksl_debug_hook([](int cls, int event, const char *text, int) {
+        heard += std::to_string(cls) + ":" + std::to_string(event) + ":" + (text ? text : "") + "|";
+        return 0;
+    });
+    dm_dbms_noexp("commit");
+    dm_dbms("FROBNICATE");
+    sm_set_ksl_debug_hook(previous);
+    EXPECT_EQ(heard, "10:1:commit|10:3:commit|10:1:FROBNICATE|10:2:" + std::string(sm_msg_get(DM_BAD_CMD)) +
+                         "|10:3:FROBNICATE|");
+}
+
 } // namespace
 } // namespace dm_test

@@ -12,7 +12,7 @@ TEST_F(DmUnique, ListsAsGivenAllOrNone)
     dm_handler_statement(DM_H_RETVAR, "rc");
     ASSERT_EQ(dm_dbms_noexp("DECLARE c CURSOR FOR select a, name from t"), 0);
     ASSERT_EQ(dm_dbms_noexp("WITH CURSOR c UNIQUE 2, name"), 0);
-    dm_select_cursor(dm_cursor_find("c"));
+    dm_cursor_make_current(dm_cursor_find("c"));
     struct Probe {
         const char *name;
         int number;

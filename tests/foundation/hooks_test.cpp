@@ -681,12 +681,6 @@ const ListedFunction kListed[] = {
     {"sm_xa_rollback()", kInt}, {"sm_xa_set_timeout(i)", kInt}, {"sm_xa_status()", kInt},
     {"sm_tp_exec(s)", kInt},
 };
-// Functions of the list that this runtime does not have (COM and object systems, transaction
-// monitors, logging).
-const char *const kNotBuilt[] = {
-    "sm_filetypes", // its script entry comes with the Windows file box
-};
-
 // The argument mask the prototype gives: one bit per argument from the lowest, 1 a string,
 // then an end bit. An entry without prototype is found with the mask of a raw call text.
 int mask_of(const char *prototype)
@@ -704,7 +698,7 @@ int mask_of(const char *prototype)
     return mask | 1 << bit;
 }
 
-TEST_F(Hooks, EveryListedFunctionThatExistsIsCallableByItsPrototype)
+TEST_F(Hooks, EveryListedFunctionIsCallableByItsPrototype)
 {
     ASSERT_EQ(sizeof kListed / sizeof kListed[0], 442u);
     sm_install_lib_functions();
@@ -715,13 +709,8 @@ TEST_F(Hooks, EveryListedFunctionThatExistsIsCallableByItsPrototype)
     int built = 0;
     for (const ListedFunction &row : kListed) {
         std::string name(row.prototype, std::strcspn(row.prototype, "("));
-        bool absent = std::find(std::begin(kNotBuilt), std::end(kNotBuilt), name) != std::end(kNotBuilt);
         FuncEntry *found = sm_find_function(SM_LIST_PROTO, name.c_str());
         ASSERT_NE(found, nullptr) << name;
-        if (absent) {
-            EXPECT_EQ(found->language, SM_LANG_KSL) << name << " is installed: take it off the list";
-            continue;
-        }
         built++;
         EXPECT_EQ(found->language, SM_LANG_C) << name;
         EXPECT_NE(found->function, nullptr) << name;
@@ -733,7 +722,7 @@ TEST_F(Hooks, EveryListedFunctionThatExistsIsCallableByItsPrototype)
             same = list[i].name && std::strcmp(list[i].name, row.prototype) == 0;
         EXPECT_TRUE(same) << row.prototype;
     }
-    EXPECT_EQ(built, 442 - static_cast<int>(sizeof kNotBuilt / sizeof kNotBuilt[0]));
+    EXPECT_EQ(built, 442);
 }
 
 TEST_F(Hooks, InstallationsFromTwoCallersAreBothFound)

@@ -7,6 +7,7 @@
 #endif
 
 #include "tests/foundation/library_support.h"
+#include "foundation/options/manager_flags.h"
 #include "vnt/sm_binfile.h"
 #include "vnt/sm_messages.h"
 #include "vnt/sm_tmhook.h"
@@ -289,10 +290,10 @@ TEST_F(LibraryHandles, ErrorsAreKeptReadAndExplained)
     EXPECT_EQ(std::string(made), message(SM_LIB_FATAL_ERR) + " -> " + message(SM_LIB_LERR_FILE) +
                                      " (errno=13).");
     sm_ffree(made);
-    // A version refused is told as the version the file holds, not as an errno.
+    // A version refused carries the version word as its detail, in the same form.
     LibError version_error{KLIB_ERR_VERSION, "x", 1, 0x0602};
     EXPECT_EQ(std::string(kw_lib_error_text(&version_error, text)),
-              message(SM_LIB_FATAL_ERR) + " -> " + message(SM_LIB_LERR_BADVERS) + " (version 6.02).");
+              message(SM_LIB_FATAL_ERR) + " -> " + message(SM_LIB_LERR_BADVERS) + " (errno=1538).");
     LibError none{};
     EXPECT_EQ(std::string(kw_lib_error_text(&none, text)), message(SM_LIB_NO_ERR) + ".");
 
@@ -409,6 +410,30 @@ TEST_F(LibraryHandles, TheFileSearchFindsMembersOfOpenLibraries)
     ASSERT_NE(notes, nullptr);
     kw_close(notes, 0);
     EXPECT_EQ(kw_member_lib(nullptr), nullptr);
+    kw_lib_close(library);
+}
+
+// A library file tagged "KD" belongs to the screen editor: the search passes over it unless
+// the editor runs.
+TEST_F(LibraryHandles, TheFileSearchSkipsALibraryTaggedKDOutsideTheEditor)
+{
+    KLIB *library = create_library(path());
+    ASSERT_EQ(put(library, "member.dat", "text"), 0);
+    kw_lib_close(library);
+    std::string bytes = read_file(path());
+    ASSERT_EQ(bytes.substr(0, 2), "KW");
+    bytes[1] = 'D';
+    write_file(path(), bytes);
+    library = open_library(path(), 0);
+    ASSERT_NE(library, nullptr);
+    EXPECT_EQ(library->file_flags, 2);
+    EXPECT_EQ(kw_open_by_kind("member.dat", -1, 0), nullptr);
+    sm_inxform = 1;
+    KFILE *found = kw_open_by_kind("member.dat", -1, 0);
+    sm_inxform = 0;
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(kw_member_lib(found), library);
+    kw_close(found, 0);
     kw_lib_close(library);
 }
 

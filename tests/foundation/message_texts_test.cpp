@@ -213,6 +213,9 @@ const Message kMessages[] = {
     MSG(SM_REXP_ERR),
     MSG(SM_POSN_ERR),
     MSG_NAMED(SM_TYPED_LEFT_OUT),
+    MSG(SM_NO_ENTRY_ERR),
+    MSG_NAMED(SM_NO_ROOM_FOR_ROW),
+    MSG_NAMED(SM_WRAP_FULL),
 
     // Expressions (ksl/calc/)
     MSG(SM_FNUM),
@@ -266,6 +269,8 @@ const Message kMessages[] = {
     MSG(SM_LIB_ERR),
     MSG_NAMED(SM_LIB_ISOLATE),
     MSG_NAMED(SM_LIB_BADCM),
+    MSG(SM_LIB_OPEN_READ),
+    MSG(SM_LIB_OPEN_UNUSABLE),
 
     // The script engine: calls, compiler, modules and statements (ksl/)
     MSG(SM_FNUM),

@@ -19,10 +19,12 @@
 #include "manager/windows/window_stack.h"
 #include "foundation/messages/yes_no_decimal.h"
 #include "screen/objects/edit_list.h"
+#include "screen/objects/ext_chain.h"
 #include "screen/objects/obj_build.h"
 #include "screen/objects/obj_model.h"
 #include "screen/objects/sm_screen.h"
 #include "vnt/pi_hooks.h"
+#include "vnt/sm_edit_keys.h"
 #include "vnt/sm_install.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_options.h"
@@ -324,6 +326,22 @@ TEST_F(Params, ScreenWordAndNameNeedACurrentScreen)
     EXPECT_STREQ(sm_pinquire(513), "second");
     EXPECT_STREQ(sm_pset(513, ""), "second");
     EXPECT_EQ(screen.name, nullptr);
+}
+
+// Codes 768-827 reach the edits of the current screen itself (the code less 768 is the key).
+TEST_F(Params, EditTextsOfTheCurrentScreen)
+{
+    EXPECT_EQ(sm_pset(768 + HELPSCR, "help"), nullptr) << "no current screen: nothing changes";
+    open_screen();
+    EXPECT_EQ(sm_pinquire(768 + HELPSCR), nullptr);
+    EXPECT_EQ(sm_pset(768 + HELPSCR, "orders.hlp"), nullptr) << "the edit it replaces: none";
+    EXPECT_STREQ(sm_pinquire(768 + HELPSCR), "orders.hlp");
+    EXPECT_STREQ(edit_text_raw(screen.head.ext, HELPSCR), "orders.hlp");
+    EXPECT_STREQ(sm_pset(768 + HELPSCR, "other.hlp"), "orders.hlp");
+    EXPECT_STREQ(sm_pset(768 + HELPSCR, nullptr), "other.hlp");
+    EXPECT_EQ(sm_pinquire(768 + HELPSCR), nullptr) << "no text deletes the edit";
+    EXPECT_EQ(sm_pinquire(827 + 1), nullptr);
+    ext_free_chain(&screen.head.ext);
 }
 
 TEST_F(Params, ReadOnlyAndUnknownTextCodes)

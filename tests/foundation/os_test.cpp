@@ -174,6 +174,8 @@ TEST(Html, EntitiesEscapesAndNames)
                  "a&lt;b&nbsp;&amp;&nbsp;&quot;c&quot;&nbsp;&nbsp;");
     EXPECT_EQ(end, text + 9); // just after the last character that is not a blank
     EXPECT_STREQ(sm_html_escape(nullptr, text, 3, 0), "a&lt;b");
+    // Letters beyond ASCII go as their Unicode numbers, read right in any character set.
+    EXPECT_STREQ(sm_html_escape(nullptr, "M\xfcller \x80", 100, 0), "M&#252;ller &#8364;");
     char first[64], second[64];
     sm_html_tmp_name(first, sizeof first, "gif");
     sm_html_tmp_name(second, sizeof second, "gif");

@@ -159,15 +159,20 @@ def document_number_typed(run):
         run.screenshot("typed-" + number)
 
 
-def word_icon_shows(screen, word):
-    """The word-processor control's place as the form shows it. The control is invisible at run
-    time (it draws its icon in the screen editor only), so its widget's plain face is seen there,
-    set off from the form around it; under another window, or with the form not shown, the place
-    and its surroundings are one colour."""
+def system_face(screen, log):
+    """The system's button face, read from the status line right of its text (a native control
+    that paints with it)."""
+    x, y, w, h = log["statusline"]["screen"]
+    return screen.pixel(x + w - 40, y + 3)
+
+
+def form_shows_at(screen, word, face):
+    """The word-processor control's place as the form shows it. The control is invisible while
+    the program runs, so its place is the form's own face, like the form around it (no box);
+    under another window, or with the form not drawn, something else is seen there."""
     x, y, w, h = word["screen"]
-    face = {screen.pixel(px, py) for px in (x + 2, x + w - 3) for py in (y + 2, y + h - 3)}
-    beside = screen.pixel(max(x - 4, 0), y + h // 2)
-    return len(face) == 1 and not near(next(iter(face)), beside)
+    points = [(px, py) for px in (x + 2, x + w - 3) for py in (y + 2, y + h - 3)] + [(max(x - 4, 0), y + h // 2)]
+    return all(near(screen.pixel(px, py), face) for px, py in points)
 
 
 def paint_windows():
@@ -183,12 +188,14 @@ def picture_edited(run):
     """Edit picture: the stand-in Paint opens on the sample's scan, maximised over the form, and
     shows it (the film's dark ground in its top left corner, not a blank canvas), with the hook
     library given its hook and Paint's window; while Paint is open the form waits, yet draws
-    itself again where Paint uncovers it (Paint minimised: the form shows, the word control's
-    icon at its place); once Paint is closed the form shows again, with the library's answer (7)
+    itself again where Paint uncovers it (Paint minimised: the form shows, its face at the
+    invisible word control's place); once Paint is closed the form shows again, with the library's answer (7)
     in its state field."""
     log = open_documents(run)
     word = log["form.field.4.control"]
-    expect(word_icon_shows(run.screenshot("before-picture"), word), f"the word control's icon at {word}")
+    screen = run.screenshot("before-picture")
+    face = system_face(screen, log)
+    expect(form_shows_at(screen, word, face), f"the form's face at the invisible word control {word}, no box")
     paint, hook = run.out / "paint.txt", run.out / "hook.txt"
     bx, by, bw, bh = log["form.field.6"]["screen"]
     run.click(bx + bw // 2, by + bh // 2)
@@ -213,7 +220,7 @@ def picture_edited(run):
            f"Paint's window fills the desktop: {geometry}")
     time.sleep(1.0)
     screen = run.screenshot("paint")
-    expect(not word_icon_shows(screen, word), "Paint's window in front of the form")
+    expect(not form_shows_at(screen, word, face), "Paint's window in front of the form")
     expect(journal_value(paint, "picture") == "24 18", f"Paint read the scan:\n{paint.read_text()}")
     px, py = int(geometry["X"]), int(geometry["Y"])
     dark = [(x, y) for x in range(px, min(px + 160, SCREEN_W)) for y in range(py, min(py + 160, SCREEN_H))
@@ -229,8 +236,8 @@ def picture_edited(run):
         time.sleep(0.5)
     run.wait_quiet()
     time.sleep(1.0)
-    expect(word_icon_shows(run.screenshot("paint-minimised"), word),
-           "the form drawn again under Paint, the word control's icon at its place")
+    expect(form_shows_at(run.screenshot("paint-minimised"), word, face),
+           "the form drawn again under Paint, its face at the word control's place")
     (run.out / "trigger").write_text("x")
     wait_value(paint, "end")
     answer = "Paint is closed (code 7)."
@@ -243,7 +250,7 @@ def picture_edited(run):
         time.sleep(0.5)
     expect(not paint_windows(), "Paint's window gone")
     run.wait_quiet()
-    expect(word_icon_shows(run.screenshot("back"), word), "the form shown again, the word control's icon at its place")
+    expect(form_shows_at(run.screenshot("back"), word, face), "the form shown again")
 
 
 def inside(box, outer):
@@ -253,15 +260,16 @@ def inside(box, outer):
 
 
 def letter_written(run):
-    """Letter with the patient's document selected: the word-processor control's icon at its
-    widget's place, the stand-in word processor shown with the letter filled from the sample
-    database (its journal), in front of the sample: the window in front (the window log's
-    "foreground"), its page seen over the form (the word control's icon, which it covers, hidden).
+    """Letter with the patient's document selected: the word-processor control invisible (the
+    form's face at its place, no box), the stand-in word processor shown with the letter filled
+    from the sample database (its journal), in front of the sample: the window in front (the
+    window log's "foreground"), its page over the control's place.
     Once the form is clicked the letter goes behind it; a second click on Letter brings a letter to
     the front again."""
     log = document_selected(run)
     word = log["form.field.4.control"]
-    expect(word_icon_shows(run.screenshot("before-letter"), word), f"the word control's icon at {word}")
+    screen = run.screenshot("before-letter")
+    expect(form_shows_at(screen, word, system_face(screen, log)), f"the form's face at the invisible word control {word}")
     journal = run.out / "journal.txt"
     bx, by, bw, bh = log["form.field.3"]["screen"]
     run.click(bx + bw // 2, by + bh // 2)
@@ -290,7 +298,6 @@ def letter_written(run):
         writer = log["foreground"]
         screen = run.screenshot(f"letter-front-{attempt}")
         expect(inside(word["screen"], writer["client"]), f"the letter {writer['client']} covers the icon {word}")
-        expect(not word_icon_shows(screen, word), f"the letter's page over the form at {writer['client']}")
         if attempt == 1:
             # The form clicked again: the letter goes behind it, and Letter brings it forward.
             fx, fy, fw, fh = log["form"]["screen"]
@@ -304,8 +311,96 @@ def letter_written(run):
             run.click(bx + bw // 2, by + bh // 2)
 
 
+def writer_windows():
+    return subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "Vellumcast Writer - vnletter"],
+                          capture_output=True, text=True).stdout.split()
+
+
+def letter_keeps_its_keys(run):
+    """Keys typed into the letter's window, a window of the in-process word processor, stay
+    there: the Documents form does not jump in front, none of them reaches its fields (no
+    "field is full"), and Space does not run Letter again (still one letter window)."""
+    log = document_selected(run)
+    journal = run.out / "journal.txt"
+    bx, by, bw, bh = log["form.field.3"]["screen"]
+    run.click(bx + bw // 2, by + bh // 2)
+    for _ in range(60):
+        if journal.exists() and "Dear Adams, Anna," in journal.read_text(errors="replace"):
+            break
+        time.sleep(0.5)
+    log = wait_for(run, lambda b: b.get("foreground", {}).get("text", "").startswith("Vellumcast Writer"),
+                   "the letter's window in front")
+    run.wait_quiet()
+    before = {what: entry.get("text", "") for what, entry in log.items() if what.startswith("form.field.")}
+    letters = journal.read_text(errors="replace").count("Dear Adams, Anna,")
+    wx, wy, ww, wh = log["foreground"]["client"]
+    run.click(wx + ww // 2, wy + wh // 2)
+    time.sleep(0.5)
+    run.type("Extra")
+    run.keys("space", "space")
+    time.sleep(2)
+    run.wait_quiet()
+    log = run.wait_log()
+    run.screenshot("typed-in-letter")
+    front = log.get("foreground", {}).get("text", "")
+    expect(front.startswith("Vellumcast Writer"), f"the letter stays in front: {front!r}")
+    after = {what: entry.get("text", "") for what, entry in log.items() if what.startswith("form.field.")}
+    changed = {what: (before.get(what), text) for what, text in after.items() if before.get(what) != text}
+    expect(not changed, f"nothing typed reached the Documents form: {changed}")
+    status = log.get("statusline", {}).get("text", "")
+    expect("full" not in status, f"no message of a full field: {status!r}")
+    expect(len(writer_windows()) == 1, f"still one letter window: {writer_windows()}")
+    now = journal.read_text(errors="replace").count("Dear Adams, Anna,")
+    expect(now == letters, f"Letter did not run again: {letters} letters before, {now} after")
+
+
+def patient_rows(screen, control, column):
+    """The tops of the runs of yellow (the folders' pictures) in one column of the tree, between
+    the Patients cabinet and the next cabinet."""
+    x, y, w, h = control
+    cabinets, _ = cabinet_rows(screen, control)
+    end = cabinets[1] if len(cabinets) > 1 else y + h
+    rows, inside = [], False
+    for py in range(y, end):
+        yellow = near(screen.pixel(column, py), YELLOW, 4)
+        if yellow and not inside:
+            rows.append(py)
+        inside = yellow
+    return rows
+
+
+def tree_filtered(run):
+    """A name typed in the tree's filter box, then its funnel: the tree is filled again with the
+    patients whose names begin with it ("Ada": Adams, Anna alone); a quote typed there is a
+    character of the name, no error."""
+    log = open_documents(run)
+    control = log["form.field.2.control"]["screen"]
+    rows, column = cabinet_rows(run.screenshot("tree"), control)
+    pitch = rows[2] - rows[1]  # the closed cabinets below the open Patients, one row apart
+    indent = (pitch * 19) // 16
+    patients = column + indent
+    before = patient_rows(run.screenshot("before"), control, patients)
+    expect(len(before) > 3, f"the patients shown at first: {before}")
+    x, y, w, h = control
+    for text, wanted in (("Ada", 1), ("O'B", 1)):
+        run.click(x + 40, y + 8)  # the filter box, along the control's top
+        run.keys("End", *["BackSpace"] * 6)
+        run.type(text)
+        run.click(x + w - 12, y + 8)  # the funnel beside it
+        shown = []
+        for _ in range(40):
+            run.wait_quiet()
+            shown = patient_rows(run.screenshot("filtered-" + text.replace("'", "q")), control, patients)
+            if len(shown) == wanted:
+                break
+            time.sleep(0.5)
+        expect(len(shown) == wanted, f"{wanted} patient(s) for {text!r}: {shown} (before {before})")
+        expect("msgbox" not in run.wait_log(), f"no error for {text!r}")
+
+
 if __name__ == "__main__":
     sys.exit(main({"tree_filled": tree_filled, "document_selected": document_selected,
                    "document_number_typed": document_number_typed,
                    "registered_without_display": registered_without_display,
-                   "letter_written": letter_written, "picture_edited": picture_edited}))
+                   "letter_written": letter_written, "picture_edited": picture_edited,
+                   "letter_keeps_its_keys": letter_keeps_its_keys, "tree_filtered": tree_filtered}))

@@ -154,14 +154,27 @@ def notes_and_back(run):
     run.screenshot("back")
 
 
+def greyed_entries(log):
+    bar = log.get("menubar", {})
+    entries = int(bar.get("entries", "0"))
+    greyed = {int(p) for p in bar.get("greyed", "").split(",") if p}
+    return entries, greyed
+
+
 def find_dialog(run):
+    """The find window is a dialog form over the frame: while it is up the frame takes no input
+    and its menu bar's entries show greyed; once it is closed they are as they were."""
     start_on_red(run)
     run.wait_quiet()
+    entries, greyed_before = greyed_entries(run.wait_log())
+    expect(entries > len(greyed_before), f"menu bar entries to use: {run.wait_log().get('menubar')}")
     run.keys("F2")
     log = wait_forms(run, ["Patient", "Find patient"])
     dialog = log["form.2"]
     expect(dialog["class"] == "vntdlg" and "modalframe" in dialog["flags"], f"a dialog form: {dialog}")
     expect("disabled" in log["frame"]["flags"], f"the frame waits: {log['frame']}")
+    entries, greyed = greyed_entries(log)
+    expect(greyed == set(range(entries)), f"every menu bar entry greyed while the frame waits: {log.get('menubar')}")
     expect("disabled" not in dialog["flags"], f"the dialog takes input: {dialog}")
     run.wait_quiet()
     screen = run.screenshot("find")
@@ -175,6 +188,7 @@ def find_dialog(run):
     run.keys("Escape")
     log = wait_forms(run, ["Patient"])
     expect("disabled" not in log["frame"]["flags"], f"the frame takes input again: {log['frame']}")
+    expect(greyed_entries(log)[1] == greyed_before, f"the menu bar as before: {log.get('menubar')}")
 
 
 def field_entry(log, number, form="form"):
@@ -530,7 +544,13 @@ def dde_peer(run):
     wait_field_text(run, "form.field.9", "77")
     expect(wait_field_text(run, "form.field.2", "Smith"), "the script's link was not saved")
     run.screenshot("restored")
-    status = run.close_with_alt_f4()
+    # The link changed the height: the form asks before it ends, as for anything typed; Yes.
+    left, top, width, height = run.wait_log()["mdiclient"]["client"]
+    run.click(left + width // 2, top + height // 2)
+    run.keys("alt+F4")
+    poll_log(run, lambda b: "msgbox" in b, "the question before the end")
+    run.keys("y")
+    status = run.wait_exit()
     expect(status == 0, f"the second run's status {status}")
     peer.ask("quit")
 
@@ -1120,11 +1140,197 @@ def shutdown_refused(run):
     wait_field_text(run, "form.field.2", "Jones")
 
 
+def dark_rows(screen, run_length=200):
+    """The rows of the screen holding a run of that many near-black pixels one after another:
+    a console's ground (text never makes such a run)."""
+    rows = 0
+    for y in range(0, screen.height, 2):
+        row, run = screen.rows[y], 0
+        for x in range(0, screen.width):
+            if max(row[x]) < 48:
+                run += 1
+                if run >= run_length:
+                    rows += 1
+                    break
+            else:
+                run = 0
+    return rows
+
+
+def system_command_console(run):
+    """F4's command runs in a console of its own, shown on the desktop and kept until a key,
+    not in the terminal that started the program: its output lands where it was sent, the
+    console waits for a key, and once a key is pressed there the sample takes keys again."""
+    run.start(run.ini({}))
+    wait_forms(run, ["Patient"])
+    run.wait_quiet()
+    before = dark_rows(run.screenshot("before"))
+    out = run.out / "hello.txt"
+    run.keys("F4")
+    poll_log(run, lambda b: any(f.get("text") == "System command" for f in forms(b)), "the system-command window")
+    run.wait_quiet()
+    # The program's folder is the test's: a plain name (a colon would be taken for a variable).
+    run.type("echo hello> hello.txt")
+    run.keys("Return")
+    for _ in range(60):
+        if out.exists() and "hello" in out.read_text(errors="replace"):
+            break
+        time.sleep(0.5)
+    expect(out.exists() and "hello" in out.read_text(errors="replace"), "the command ran")
+    shown = 0
+    for _ in range(30):
+        screen = run.screenshot("console")
+        shown = dark_rows(screen)
+        if shown > before + 40:
+            break
+        time.sleep(0.5)
+    expect(shown > before + 40, f"a console window of its own on the desktop ({shown} dark rows, {before} before)")
+    expect(not run.status_file.exists(), "the program waits for its command")
+    run.keys("space")
+    for _ in range(40):
+        if dark_rows(run.screenshot("after")) <= before + 10:
+            break
+        time.sleep(0.5)
+    else:
+        raise AssertionError("the console stays after a key")
+    log = wait_forms(run, ["Patient"])
+    expect("disabled" not in log["frame"]["flags"], f"the frame takes input again: {log['frame']}")
+    run.type("Jones")
+    wait_field_text(run, "form.field.2", "Jones")
+
+
+def asked_to_end(run, what):
+    """Waits for the question box, keeps a picture of it, answers No; the program runs on."""
+    poll_log(run, lambda b: "msgbox" in b, f"a question after {what}")
+    run.wait_quiet()
+    run.screenshot(what.replace(" ", "-"))
+    run.keys("n")
+    poll_log(run, lambda b: "msgbox" not in b, f"the question gone after {what}")
+    expect(not run.status_file.exists(), f"the program runs on after No to {what}")
+    wait_field_text(run, "form.field.2", "Jones")
+
+
+def every_way_out_asks(run):
+    """With a name typed on the patient form every way out asks first, as Esc does: the frame's
+    close box, Alt+F4, the Patient window's close box and Options > Exit; No keeps the program and
+    what was typed; Yes ends it."""
+    run.start(run.ini({}))
+    log = wait_forms(run, ["Patient"])
+    run.wait_quiet()
+    run.type("Jones")
+    wait_field_text(run, "form.field.2", "Jones")
+    run.wait_quiet()
+    x, y, w, h = run.wait_log()["frame"]["screen"]
+    run.click(x + w - 14, y + 13)  # the frame's close box, last on its caption
+    asked_to_end(run, "frame close box")
+    run.keys("alt+F4")
+    asked_to_end(run, "Alt F4")
+    x, y, w, h = run.wait_log()["form"]["screen"]
+    run.click(x + w - 14, y + 13)  # the Patient window's close box
+    asked_to_end(run, "window close box")
+    run.keys("alt+o")
+    time.sleep(1)
+    run.keys("x")
+    asked_to_end(run, "Options Exit")
+    run.keys("alt+F4")
+    poll_log(run, lambda b: "msgbox" in b, "the question before Yes")
+    run.keys("y")
+    expect(run.wait_exit() == 0, "Yes ends the program")
+
+
+def help_names_platform_keys(run):
+    """The help of the patient form and of the patients list names the keys of Windows, written
+    one way (Ctrl-L, Shift-Ctrl-Ins), not the terminal's Ctrl-T, Ctrl-E, Ctrl-O and Ctrl-Y."""
+    shutil.copy(run.build / "vnclinic", run.out / "vnclinic")
+    run.start(run.ini({}), env={"QDBDIR": windows_path(run.out) + "\\"})
+    wait_forms(run, ["Patient"])
+    run.wait_quiet()
+    run.keys("F1")
+    log = poll_log(run, lambda b: any(f.get("text") == "Help" for f in forms(b)), "the patient form's help")
+    run.wait_quiet()
+    log = run.wait_log()
+    run.screenshot("patient-help")
+    texts = list(labels(log))
+    expect("Ctrl-L: the last field; a click goes to any field." in texts, f"the last field's key: {texts}")
+    expect("Alt menu bar, F4 command, Ctrl-PgDn clears (it asks)." in texts, f"the keys line: {texts}")
+    expect("Ctrl-T, Ctrl-E: the first and the last field." not in texts, f"no terminal keys: {texts}")
+    expect(not any("Ctrl T" in t for t in texts if t), f"key names written one way: {texts}")
+    hints = [t for t in texts if t and t.startswith("F2 find")]
+    expect(hints and "Ctrl-T check" in hints[0], f"the form's key line writes keys one way: {hints}")
+    run.keys("Escape")
+    wait_forms(run, ["Patient"])
+    run.wait_quiet()
+    run.keys("F7")
+    wait_texts(run, {1: "1001"})
+    run.wait_quiet()
+    run.keys("F1")
+    log = poll_log(run, lambda b: any(f.get("text") == "Help" for f in forms(b)), "the patients list's help")
+    run.wait_quiet()
+    log = run.wait_log()
+    run.screenshot("patients-help")
+    texts = list(labels(log))
+    expect("Shift-Ctrl-Ins or Enter on the last row opens a new row." in texts, f"the new row's key: {texts}")
+    expect("Shift-Ctrl-Del removes a row; PgDn, PgUp, arrows scroll." in texts, f"the remove key: {texts}")
+    expect(not any("Ctrl-O" in t or "Ctrl-Y" in t for t in texts if t), f"no terminal keys: {texts}")
+
+
+def inside_rect(inner, outer):
+    x, y, w, h = inner
+    ox, oy, ow, oh = outer
+    return ox <= x and oy <= y and x + w <= ox + ow and y + h <= oy + oh
+
+
+def patient_window_keeps_its_keys(run):
+    """The Patient window maximised and restored comes back as it was: no scroll bars, its key
+    line inside its client area. A frame made smaller than the window shows scroll bars on the
+    MDI client, and they scroll the window into view."""
+    run.start(run.ini({}))
+    log = wait_forms(run, ["Patient"])
+    run.wait_quiet()
+    log = run.wait_log()
+    before = log["form"]
+    expect(not {"hbar", "vbar"} & before["flags"], f"no scroll bars at first: {before}")
+    x, y, w, h = before["screen"]
+    run.xdotool("mousemove", x + 100, y + 10, "click", "--repeat", "2", "--delay", "80", "1")
+    log = poll_log(run, lambda b: "maximized" in b.get("form", {}).get("flags", set()), "the window maximised")
+    run.wait_quiet()
+    run.screenshot("maximised")
+    # The maximised window's restore button, second from the right at the end of the menu bar.
+    cx, cy, cw, ch = log["frame"]["client"]
+    run.click(cx + cw - 23, cy - 10)
+    log = poll_log(run, lambda b: "maximized" not in b.get("form", {}).get("flags", {"maximized"}), "the window restored")
+    run.wait_quiet()
+    log = run.wait_log()
+    run.screenshot("restored")
+    form = log["form"]
+    expect(not {"hbar", "vbar"} & form["flags"], f"no scroll bars once restored: {form}")
+    expect(form["screen"] == before["screen"], f"the window's place and size back: {form['screen']} {before['screen']}")
+    keys = [e for e in labels(log).values() if e.get("text", "").startswith("F2 find")]
+    expect(keys and inside_rect(keys[0]["screen"], form["client"]), f"the key line inside {form['client']}: {keys}")
+    # The frame made smaller than the window: the MDI client's bars show, and scroll it.
+    fx, fy, fw, fh = log["frame"]["screen"]
+    run.xdotool("mousemove", fx + fw - 3, fy + fh - 3, "mousedown", "1", "mousemove", fx + 300, fy + 300,
+                "mousemove", fx + 480, fy + 380, "mouseup", "1")
+    log = poll_log(run, lambda b: {"hbar", "vbar"} <= b.get("mdiclient", {}).get("flags", set()),
+                   "scroll bars on the MDI client")
+    run.wait_quiet()
+    run.screenshot("frame-small")
+    top = log["form"]["screen"][1]
+    cx, cy, cw, ch = log["mdiclient"]["client"]
+    for _ in range(5):
+        run.click(cx + cw + 8, cy + ch - 8)  # the vertical bar's down arrow
+        time.sleep(0.3)
+    log = poll_log(run, lambda b: b.get("form", {}).get("screen", [0, top])[1] < top, "the window scrolled up")
+    run.screenshot("scrolled")
+
+
 TESTS = {f.__name__: f for f in (first_form, notes_and_back, find_dialog, find_button, visit_type, first_form_whole,
                                   notes_deck, grid_and_chart, lab_grid_scrolled, billing_clicked, dde_peer, drag_between_fields,
                                   patients_list_scrolls, lab_grid_pages, patients_row_typed_over,
                                   sample_looks_native, shutdown_refused, system_command_window,
-                                  patients_list_scroll_bar, java_window_native, go_to_form_window)}
+                                  patients_list_scroll_bar, java_window_native, go_to_form_window,
+                                  system_command_console, every_way_out_asks, help_names_platform_keys,
+                                  patient_window_keeps_its_keys)}
 
 if __name__ == "__main__":
     sys.exit(main(TESTS))

@@ -151,8 +151,11 @@ def page_texts(log, frame):
     """The texts on the page: the label windows inside the page's border (left, top, width,
     height), the viewer's own key line above it left out, as (text, layout)."""
     left, top, width, height = frame
+    # The viewer's own texts only (its z-order line): the form it was opened over lies behind it
+    # at the same place, and its texts (a key line) are no texts of the page.
+    own = {t[2:] for t in log.get("zorder.0", {}).get("text", "").split("|") if t.startswith("l:")}
     return [(v.get("text", ""), v["layout"]) for k, v in log.items()
-            if k.startswith("label.") and v.get("text") and left <= v["layout"][0] < left + width
+            if k.startswith("label.") and v.get("text") in own and left <= v["layout"][0] < left + width
             and top <= v["layout"][1] < top + height]
 
 

@@ -76,6 +76,9 @@ TEST(KslConstants, LookupFindsTheNumbersTheRuntimeUses)
         {"K_EXPOSE", "256"},        {"K_OTHER", "5"},           {"MNL_ANY", "7"},
         {"MNERR_OK", "0"},          {"MNERR_LOCATION", "-10"},  {"MNS_SCRN_POPUP", "5"},
         {"IN_WRAP", "4"},           {"SC_AFLDNO", "16655"},     {"I_INXFORM", "8"},
+        // The transaction manager's state items as sm_tm_inquire and sm_tm_iset take them.
+        {"TM_OCC", "16"},           {"TM_OCC_COUNT", "17"},     {"TM_CURRENT_MODE", "25"},
+        {"PV_BI_CHANGED", "4"},
     };
     for (const auto &[name, value] : known) {
         const char *found = ksl_const_lookup(name.c_str());

@@ -66,13 +66,13 @@ TEST_F(KslTest, SessionEndHandlersGetTheMessageWordsInEveryForm)
         SCOPED_TRACE(c.text);
         ksl_test::emitted().clear();
         ASSERT_EQ(sm_prop_set_str(PR_APPLICATION, c.prop, c.text), 0);
-        int answer = c.prop == PR_QUERYENDSESSION ? pr_app_queryendsession(1, 2) : pr_app_endsession(1, 2);
+        int answer = c.prop == PR_QUERYENDSESSION ? app_query_end_session(1, 2) : app_end_session(1, 2);
         EXPECT_EQ(answer, c.answer) << messages();
         EXPECT_EQ(out(), c.emitted);
         EXPECT_EQ(sm_prop_set_str(PR_APPLICATION, c.prop, ""), 0);
     }
     ASSERT_EQ(sm_prop_set_str(PR_APPLICATION, PR_QUERYENDSESSION, "control_end"), 0);
-    EXPECT_EQ(pr_app_queryendsession(1, 2), 3);
+    EXPECT_EQ(app_query_end_session(1, 2), 3);
     EXPECT_EQ(control_call, "control_end 1 2");
     EXPECT_EQ(sm_prop_set_str(PR_APPLICATION, PR_QUERYENDSESSION, ""), 0);
     pr_props_reset();

@@ -285,6 +285,8 @@ HookCall last_hook;
 int binding_hook(int request, long, void *data)
 {
     auto *record = static_cast<ColonHookRecord *>(data);
+    if (!record)
+        return 0; // a request without a colon value (a screen being saved)
     last_hook.request = request;
     last_hook.value.assign(record->text, static_cast<std::size_t>(record->length));
     last_hook.kind = record->kind;

@@ -101,6 +101,11 @@ struct ChartDrawing : DisplayFixture {
                 area = a;
         ASSERT_NE(area, nullptr);
         ASSERT_NE(sm_chart_of(area), nullptr) << "every chart box has its record";
+        // Opening drew the screen, chart and all: each test starts the chart library afresh.
+        sm_chart_lib_reset();
+        chartlib_log_clear();
+        errors().clear();
+        controls().clear();
     }
     void TearDown() override
     {

@@ -38,9 +38,13 @@ struct Snapshot {
 };
 std::vector<Snapshot> snapshots;
 
+// F11 takes a snapshot and goes on to its control string, as a key bound on the form does; F12
+// takes one and is then dropped, so that the field under the cursor sees nothing of it.
+const char kF12[] = "\x1b[24~";
+
 int snapshot_on_f5(int key)
 {
-    if (key != SM_PF(11))
+    if (key != SM_PF(11) && key != SM_PF(12))
         return key;
     sm_flush();
     Snapshot s;
@@ -62,7 +66,7 @@ int snapshot_on_f5(int key)
     s.message_line = sm_msgline_shown_text();
     s.bells = sm_bell_count();
     snapshots.push_back(s);
-    return key;
+    return key == SM_PF(12) ? 0 : key;
 }
 
 int nothing(const char *) { return 0; }
@@ -317,6 +321,66 @@ TEST_F(TerminalTyping, AWordWrappedFieldTakesEachCharacterAfterTheOneBefore)
         EXPECT_EQ(s.col, c.col);
         EXPECT_EQ(s.wrapped, c.text);
     }
+}
+
+// At its last line a word-wrapped text refuses what would need another line, with the bell and
+// a message saying why: Enter (it was taken on a line the text does not have, so the next line
+// typed ran on into the last one), and characters past the end of the last line (each went over
+// the last one typed, without a word). What fits is kept.
+TEST_F(TerminalTyping, AWordWrappedTextAtItsLastLineRefusesMoreWithItsMessage)
+{
+    sm_msg_set(SM_WRAP_FULL, "Full text: %s lines.");
+    sm_msg_set(SM_TYPED_LEFT_OUT, "Full: %s left out.");
+    register_source("wrap_full", kWrapForm);
+    run("wrap_full", {"a", "\r", "b", "\r", "c", "\r", "d", "\r", "e", "\r", "f", kF12, "\r", kF12, "g", kF12,
+                      "hijklmnopq", kF12, "r", kF12});
+    ASSERT_EQ(snapshots.size(), 5u);
+    EXPECT_EQ(snapshots[0].wrapped, "a\nb\nc\nd\ne\nf");
+    EXPECT_EQ(snapshots[1].wrapped, "a\nb\nc\nd\ne\nf") << "Enter on the last line";
+    EXPECT_EQ(snapshots[1].bells - snapshots[0].bells, 1);
+    EXPECT_NE(snapshots[1].message_line.find("Full text: 6 lines."), std::string::npos) << snapshots[1].message_line;
+    EXPECT_EQ(snapshots[2].wrapped, "a\nb\nc\nd\ne\nfg") << "the next key does its own work";
+    EXPECT_EQ(snapshots[2].message_line.find("Full text"), std::string::npos) << snapshots[2].message_line;
+    // Characters typed together: what fits is kept (the last of them too), one bell and one
+    // message for those left out; a character typed alone after them is told why.
+    EXPECT_EQ(snapshots[3].wrapped, "a\nb\nc\nd\ne\nfghijklmno") << "the last line filled";
+    EXPECT_EQ(snapshots[3].bells - snapshots[2].bells, 1);
+    EXPECT_NE(snapshots[3].message_line.find("Full: 2 left out."), std::string::npos) << snapshots[3].message_line;
+    EXPECT_EQ(snapshots[4].wrapped, "a\nb\nc\nd\ne\nfghijklmno") << "nothing overwritten";
+    EXPECT_EQ(snapshots[4].bells - snapshots[3].bells, 1);
+    EXPECT_NE(snapshots[4].message_line.find("Full text: 6 lines."), std::string::npos) << snapshots[4].message_line;
+}
+
+// Insert line in a list that holds as many rows as it may is refused with the bell and a message
+// saying why (it did nothing, without a word); with room, it opens a row.
+TEST_F(TerminalTyping, InsertLineInAFullListSaysWhyNothingWasAdded)
+{
+    sm_msg_set(SM_NO_ROOM_FOR_ROW, "No room: %s rows.");
+    const std::string full = R"(
+screen height=24 width=80 numflds=3 attrib=0x0007 border_attrib=0x0007 border=0 border_style=0 dialog=0 resizeable=1 title_bar=1 ldb=0 ldb_read_only=0 pi_reset=0
+field 1 start_row=2 start_column=10 length=10 array_size=3 row_step=1 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=0 hidden=0 max_occurrences=4 scroll_increment=1 scroll_flags=0x00
+  edit name "drug"
+  value 1 "aspirin"
+  value 2 "ibuprofen"
+  value 3 "codeine"
+  value 4 "morphine"
+)";
+    register_source("list_full", full);
+    run("list_full", {kF11, "\x0f", kF11});
+    ASSERT_EQ(snapshots.size(), 2u);
+    EXPECT_EQ(snapshots[1].values[0], "aspirin");
+    EXPECT_EQ(snapshots[1].values[1], "ibuprofen");
+    EXPECT_EQ(snapshots[1].bells - snapshots[0].bells, 1);
+    EXPECT_NE(snapshots[1].message_line.find("No room: 4 rows."), std::string::npos) << snapshots[1].message_line;
+    std::string room = full;
+    room.replace(room.find("max_occurrences=4"), 17, "max_occurrences=5");
+    register_source("list_room", room);
+    snapshots.clear();
+    run("list_room", {kF11, "\x0f", kF11});
+    ASSERT_EQ(snapshots.size(), 2u);
+    EXPECT_EQ(snapshots[1].values[0], "");
+    EXPECT_EQ(snapshots[1].values[1], "aspirin");
+    EXPECT_EQ(snapshots[1].bells - snapshots[0].bells, 0);
 }
 
 namespace {

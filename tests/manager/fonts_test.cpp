@@ -20,8 +20,10 @@
 #include "property/core/pr_shared.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/obj_build.h"
+#include "screen/objects/obj_lifecycle.h"
 #include "screen/objects/obj_model.h"
 #include "screen/objects/pi_flags.h"
+#include "screen/screenfile/screen_file.h"
 #include "vnt/pr_compat.h"
 #include "vnt/rw_hooks.h"
 #include "vnt/sm_kfile.h"
@@ -521,6 +523,24 @@ TEST_F(ObjectFonts, ACopyGetsItsFontInItsNewScreen)
     EXPECT_EQ(computed, 2) << "each copy's font is told to the presentation interface";
 }
 
+// A widget copied into another screen has its font computed there, as labels and boxes do.
+TEST_F(ObjectFonts, ACopiedWidgetGetsItsFontInItsNewScreen)
+{
+    ASSERT_EQ(screen_elements_reserve(screen, 1), 0);
+    SmWidget *field = widget_new(screen, 1, 1, 8, 1, 1, 0, 6, 0);
+    ASSERT_NE(field, nullptr);
+    pi_set_control_hook(record);
+    give_font(screen, "Courier", 0);
+    give_font(other, "Times", 0);
+    SmWidget *copy = widget_copy(other, field);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(face_flag(copy), "Times");
+    int told = 0;
+    for (const auto &r : requests())
+        told += r.first == 4609;
+    EXPECT_GE(told, 1) << "the copy's font is told to the presentation interface";
+}
+
 TEST_F(ObjectFonts, AFreedLayoutAreaLeavesWhatItHeldToBeRefreshed)
 {
     give_font(screen, "Courier", 0);
@@ -547,6 +567,23 @@ TEST_F(ObjectFonts, AFreedLayoutAreaLeavesWhatItHeldToBeRefreshed)
     requests().clear();
     sm_screen_font_apply(screen);
     EXPECT_TRUE(requests().empty()) << "nothing marked, nothing done";
+}
+
+// A screen saved while its changed font is not yet applied is saved with it applied.
+TEST_F(ObjectFonts, SavingAppliesAChangedScreenFontFirst)
+{
+    pi_set_control_hook(record);
+    give_font(screen, "Courier", 0);
+    give_font(layout, "Gothic", 0);
+    sm_obj_font_refresh(above);
+    sm_area_free(layout);
+    ASSERT_EQ(sm_obj_font_marked(above), 1);
+    KFILE *file = kw_mem_new();
+    ASSERT_EQ(screen_write(screen, file, 0), 0);
+    kw_close(file, 0);
+    EXPECT_EQ(face_flag(above), "Courier");
+    for (void *object : std::vector<void *>{screen, above, below, box})
+        EXPECT_EQ(sm_obj_font_marked(object), 0);
 }
 
 TEST_F(ObjectFonts, FreeingAPlainBoxMarksNothing)

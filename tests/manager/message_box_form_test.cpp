@@ -303,6 +303,66 @@ TEST_F(LineQuestionDialogs, KeysAnswerYesOrNo)
     }
 }
 
+// A question asked on the line records where it was asked (the line and the column after the
+// text); the next message display forgets it again.
+TEST_F(LineQuestionDialogs, TheLineQuestionRecordsWhereItWasAsked)
+{
+    keys = {'y'};
+    EXPECT_EQ(sm_query_msg("Delete the page?"), 121);
+    int line = -1, column = -1;
+    sm_query_pos_get(&line, &column);
+    EXPECT_EQ(line, sm_status_line_row());
+    EXPECT_EQ(column, static_cast<int>(std::strlen("Delete the page?")));
+    keys = {' '};
+    sm_emsg("Deleted.");
+    sm_query_pos_get(&line, &column);
+    EXPECT_EQ(line, 0);
+    EXPECT_EQ(column, 0);
+}
+
+// A message window put at the bottom of the display keeps clear of a question asked on the line:
+// beside it on the right, or at the top when there is no room beside it.
+TEST_F(LineQuestionDialogs, AMessageWindowAtTheBottomKeepsClearOfTheQuestion)
+{
+    const std::string wide(42, 'w');
+    struct Case {
+        const char *text;
+        int question_line, question_column;
+        int row, column;
+    } cases[] = {
+        {"Filed.", 0, 0, 18, 0},      // nothing recorded: the bottom, as far down as it fits
+        {"Filed.", 23, 75, 18, 0},    // the question lies beyond the window: nothing in the way
+        {"Filed.", 23, 5, 18, 40},    // beside the question, as far right as the form opens
+        {wide.c_str(), 23, 40, 0, 0}, // no room beside it: at the top
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.question_column);
+        sm_query_pos_set(c.question_line, c.question_column);
+        ASSERT_EQ(sm_mwindow(c.text, 24, 0), 0);
+        ASSERT_NE(sm_cur_screen, nullptr);
+        EXPECT_EQ(sm_cur_screen->display_row_offset + sm_cur_screen->view_first_row, c.row);
+        EXPECT_EQ(sm_cur_screen->display_col_offset + sm_cur_screen->view_first_col, c.column);
+        sm_close_screen();
+    }
+    sm_query_pos_set(0, 0);
+}
+
+// While a message window waits, its keys go through the field input loop: the OK button's
+// mnemonic presses it, and Enter on it does.
+TEST_F(LineQuestionDialogs, AMessageWindowIsAcknowledgedThroughItsButton)
+{
+    for (const std::deque<int> &pressed : {std::deque<int>{'o'}, std::deque<int>{NL}, std::deque<int>{'O'}}) {
+        SCOPED_TRACE(pressed.front());
+        std::string window;
+        on_first_wait = [&] { window = sm_cur_screen && sm_cur_screen->name ? sm_cur_screen->name : ""; };
+        keys = pressed;
+        sm_emsg("%WThe page was filed.");
+        EXPECT_EQ(window, "qmmessage");
+        EXPECT_TRUE(keys.empty()) << "acknowledged by the first key";
+        EXPECT_EQ(sm_cur_screen, nullptr);
+    }
+}
+
 TEST_F(LineQuestionDialogs, QuietStartUpPrintsTheQuestionAndAnswersYes)
 {
     sm_startup_quiet_set(1);

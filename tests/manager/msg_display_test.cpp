@@ -20,6 +20,7 @@
 #include "vnt/sm_memory.h"
 #include "vnt/sm_messages.h"
 #include "vnt/sm_options.h"
+#include "vnt/sm_prop.h"
 
 namespace {
 
@@ -364,7 +365,7 @@ TEST_F(MessageDisplay, AcknowledgementFollowsTheOptions)
         {"mouse key is ignored", false, 0, ' ', "Msg", {MOUS, ' '}, {-1, -1}, 0, ABORT},
         {"exit does not end a line message", false, 0, ' ', "Msg", {EXIT, ' '}, {-1, -1}, 1, ABORT},
         {"exit ends a box", true, 0, ' ', "Msg", {EXIT, 'y'}, {-1}, 0, 'y'},
-        {"enter presses a box's OK", true, 0, ' ', "Msg", {NL, 'y'}, {-1}, 0, 'y'},
+        {"enter does not end a box (its OK sends the acknowledgement key)", true, 0, ' ', "Msg", {NL, ' ', 'y'}, {-1, -1}, 1, 'y'},
         {"enter does not end a line message", false, 0, ' ', "Msg", {NL, ' '}, {-1, -1}, 1, ABORT},
         {"any key acknowledges and acts", false, 1, ' ', "Msg", {'x'}, {-1}, 0, 'x'},
         {"%Md overrides any-key mode", false, 1, ' ', "%MdMsg", {'x', ' '}, {-1, -1}, 1, ABORT},
@@ -451,21 +452,34 @@ TEST_F(MessageDisplay, TextsTooLongForTheLineAreCutWithoutAWindow)
     EXPECT_EQ(lines_seen, (std::vector<std::string>{"A message much longe", "A message muc"}));
 }
 
-// A message that the next key takes away (acknowledgement mode 1) keeps the keys typed after it:
-// they are the user's next work (a character a field refused, then the ones typed on), not to be
-// dropped as a message that waits for its acknowledgement drops them.
-TEST_F(MessageDisplay, AMessageTheNextKeyTakesAwayKeepsWhatWasTypedAfterIt)
+// Every message drops what was typed before it was seen, also one that the next key takes away
+// (acknowledgement mode 1): only keys typed after it reach it.
+TEST_F(MessageDisplay, EveryMessageDropsTheKeysTypedBeforeIt)
 {
-    script = {'x', 'y'};
-    sm_emsg("%MuOnly digits");
-    sm_emsg("%MuOnly digits");
-    EXPECT_EQ(sm_getkey(), 'x');
-    EXPECT_EQ(sm_getkey(), 'y');
-    // A message to acknowledge still drops what was typed before it was seen.
-    script = {' ', 'z'};
-    sm_ungetkey('q');
-    sm_emsg("Disk full");
-    EXPECT_EQ(sm_getkey(), 'z');
+    struct Case {
+        const char *text;
+        std::deque<int> keys;
+        int next;
+    } cases[] = {
+        {"%MuOnly digits", {'x', 'y'}, 'x'}, // the key that takes it away does its own work
+        {"Disk full", {' ', 'z'}, 'z'},      // the acknowledgement key is consumed
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.text);
+        script = c.keys;
+        sm_ungetkey('q');
+        sm_emsg(c.text);
+        EXPECT_EQ(sm_getkey(), c.next);
+    }
+}
+
+// Asking whether the application runs on the web leaves a caller's property error as it was.
+TEST_F(MessageDisplay, AMessageKeepsTheLastPropertyError)
+{
+    EXPECT_EQ(sm_prop_get_int(123456, PR_TITLE), PR_E_OBJID);
+    script = {' '};
+    sm_emsg("Not saved.");
+    EXPECT_EQ(sm_prop_error(), PR_E_OBJID);
 }
 
 TEST_F(MessageDisplay, MessageSwitchesSuppressedDisplayBackOn)

@@ -101,7 +101,8 @@ TEST_F(ControlStrings, TablesStoreReplaceAndDeleteWithinTheirLimit)
     EXPECT_EQ(sm_putqctrl(SM_PF(2), "&vnnotes", 0), 0);
     EXPECT_EQ(sm_putqctrl(SM_PF(7), "vnnotes", 0), 0);
     EXPECT_STREQ(sm_getqctrl(SM_PF(2), 0), "&vnnotes");
-    EXPECT_EQ(screen_ctrl_strings_count(sm_cur_screen), 10); // F2 to F7, F9, Ctrl-X, Esc and Ctrl-U of the form
+    // F2 to F7, F9, Ctrl-X, Esc, Ctrl-U, and the close-window and close-application keys of the form
+    EXPECT_EQ(screen_ctrl_strings_count(sm_cur_screen), 12);
     EXPECT_STREQ(static_cast<const char *>(static_cast<ControlStringTable *>(sm_cur_screen->ctrl_strings)->leading), "kept");
     // Deleting an application binding of the defaults leaves the others.
     EXPECT_EQ(sm_putqctrl(SM_SPF(1), nullptr, 1), 0);

@@ -126,4 +126,23 @@ TEST_F(OpenFailures, FailuresAnswerTheirCodeShowTheirMessageAndLeaveTheWindows)
         sm_close_screen();
 }
 
+// The message of each failure code, the name being opened after it; -6 answers as -5.
+TEST_F(OpenFailures, EachCodeHasItsMessage)
+{
+    const struct {
+        int code, message, answer;
+    } cases[] = {{-1, SM_FRMDATA, -1}, {-2, 32782, -2}, {-4, 32783, -4}, {-7, 32843, -7},
+                 {-6, SM_FRMDATA, -5}, {-5, SM_MALLOC, -5}, {-9, SM_MALLOC, -9}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.code);
+        shown.clear();
+        EXPECT_EQ(screen_open_message(c.code), c.answer);
+        EXPECT_EQ(shown.size(), 1u);
+        if (!shown.empty()) {
+            const char *text = sm_msg_get(c.message);
+            EXPECT_EQ(shown[0].rfind(text ? text : "", 0), 0u) << shown[0];
+        }
+    }
+}
+
 } // namespace

@@ -213,6 +213,14 @@ TEST_P(ScrollStoreProtocol, InitialisingRefusesLengthsOutsideOneTo255WithTheStor
     }
 }
 
+// Operations a store does not know answer 1: the shut-down notice comes without a request.
+TEST(MemoryScrollStore, UnknownOperationsAnswerOneEvenWithoutARequest)
+{
+    EXPECT_EQ(sm_mbscroll(nullptr, -1), 1);
+    EXPECT_EQ(sm_mbscroll(nullptr, 2), 1);
+    EXPECT_EQ(sm_mbscroll(nullptr, SCROLL_GET), -1);
+}
+
 TEST_P(ScrollStoreProtocol, PutAndGetKeepDataFlagsAndSixteenBitsOfTheOverride)
 {
     Store store(GetParam().function, 10, 100);

@@ -268,11 +268,16 @@ namespace {
 // The pane request each opened window saw when the splitter hook was told of its opening.
 std::vector<std::pair<std::string, int>> opened_into_pane;
 
+// The splitter hook hears request 3 twice as a screen opens: with 0 before its entry
+// processing and with 1 when the opening is done (the panes open then).
+std::vector<long> opening_arguments;
 int note_pane_request(int code, long argument, void *data)
 {
     if (code == 3 && data) {
+        opening_arguments.push_back(argument);
         WindowOpenBlock *b = open_params_block();
-        opened_into_pane.emplace_back(static_cast<SmScreen *>(data)->name, b ? b->into_pane : 0);
+        if (argument == 1)
+            opened_into_pane.emplace_back(static_cast<SmScreen *>(data)->name, b ? b->into_pane : 0);
     }
     return sm_splitter_hook(code, argument, data);
 }
@@ -292,7 +297,11 @@ TEST_F(PaneForms, OnlyPaneFormsOpenAsWindowsIntoAPane)
     const Case cases[] = {
         {"the frameset and its pane forms", [] { ASSERT_EQ(sm_r_form("frames"), 0); },
          {{"frames", 0}, {"right", 1}, {"left", 1}}},
-        {"a window opened after the panes", [] { ASSERT_EQ(sm_r_window("other", 1, 1), 0); }, {{"other", 0}}},
+        {"a window opened after the panes", [] {
+             opening_arguments.clear();
+             ASSERT_EQ(sm_r_window("other", 1, 1), 0);
+             EXPECT_EQ(opening_arguments, (std::vector<long>{0, 1}));
+         }, {{"other", 0}}},
         {"a sibling window", [] { sm_setsibling(); ASSERT_EQ(sm_r_window("other", 2, 2), 0); }, {{"other", 0}}},
         {"a reloaded pane", [] {
              SplitPane *left = split_frame_pane(sm_splitter_list(sm_base_form, false)->first, 0, 0);

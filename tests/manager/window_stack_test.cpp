@@ -13,6 +13,10 @@
 #include "manager/windows/window_setup.h"
 #include "vnt/pi_driver.h"
 #include "vnt/sm_edit_keys.h"
+#include "vnt/sm_install.h"
+#include "vnt/sm_splitter.h"
+#include "vnt/pr_compat.h"
+#include "screen/screenfile/screen_file.h"
 #include "vnt/sm_keys.h"
 #include "vnt/sm_menu.h"
 #include "vnt/sm_messages.h"
@@ -109,10 +113,106 @@ TEST_F(WindowStack, WindowEventsGoToTheScreenEventHook)
     ASSERT_EQ(sm_r_window("one", 1, 1), 0);
     EXPECT_EQ(sm_close_window(), 0);
     sm_screen_event_hook = nullptr;
-    // Each opening screen is announced before its entry processing (12) and once it is open
-    // (5, 0x80); the screen below loses the top (0x110), the closing one goes (0x10) and the
-    // one below is active again (0x180).
-    EXPECT_EQ(events, (Names{"12 0 ", "5 128 base", "5 272 base", "12 0 ", "5 128 one", "5 16 one", "5 384 base"}));
+    // Each opening screen is announced by its entry processing (5, 0x80); the screen below
+    // loses the top (0x110), the closing one goes (0x10), and the one below is active again
+    // (0x180): once as the window closes and once more from its entry processing. A screen
+    // without script text asks nothing before its entry (12).
+    EXPECT_EQ(events, (Names{"5 128 base", "5 272 base", "5 128 one", "5 16 one", "5 384 base", "5 384 base"}));
+}
+
+namespace {
+
+int entry_opening = 0;     // SCR_OPENING as the entry function found it
+bool open_from_entry = false;
+int entry_function(const char *, int flags)
+{
+    if (!(flags & K_ENTRY))
+        return 0;
+    entry_opening = sm_cur_screen ? static_cast<int>(sm_cur_screen->flags & SCR_OPENING) : -1;
+    if (open_from_entry) {
+        open_from_entry = false;
+        sm_r_window("two", 2, 2);
+    }
+    return 0;
+}
+
+std::vector<int> control_string_operations;
+int note_control_strings(int operation, SmScreen *, KFILE *, BinRecordHeader *)
+{
+    control_string_operations.push_back(operation);
+    return 0;
+}
+
+} // namespace
+
+// Entry processing: the transaction manager is asked before a script text is loaded (12) and a
+// non-zero answer keeps only the text from loading; the screen's entry is announced (5) and its
+// entry function runs. While the QEL-5 word asks for it, entry counts as opening, so that the
+// fields it writes are not marked modified.
+TEST_F(WindowStack, EntryAsksBeforeTheScriptTextAndAnnouncesItself)
+{
+    FuncEntry entries[] = {{"entered", SM_FUNC(entry_function), SM_LANG_C, 0, 0, 0}};
+    int count = 1;
+    sm_install(SM_LIST_SCREEN, entries, &count);
+    SmScreen *s = screen_new(nullptr, 6, 20);
+    s->default_attr = 7;
+    edit_set_str(s, 37, "entered");
+    edit_set_str(s, 40, "proc none\nreturn 0\n");
+    register_screen("scripted", s);
+    static int answer_12 = 0;
+    sm_screen_event_hook = [](int operation, int a, int, int, void *data) {
+        events.push_back(std::to_string(operation) + " " + std::to_string(a) + " " +
+                         (data ? static_cast<const char *>(data) : ""));
+        return operation == 12 ? answer_12 : 0;
+    };
+    for (int answer : {0, 1}) {
+        SCOPED_TRACE(answer);
+        answer_12 = answer;
+        events.clear();
+        entry_opening = -1;
+        ASSERT_EQ(sm_r_form("scripted"), 0);
+        EXPECT_EQ(events, (Names{"12 0 ", "5 128 scripted"}));
+        EXPECT_NE(entry_opening, -1) << "the entry function runs either way";
+        EXPECT_EQ(sm_cur_screen->flags & (SCR_OPENING | SCR_IN_ENTRY_EXIT), 0u);
+        ASSERT_EQ(sm_close_screen(), 0);
+    }
+    // Entering again (the screen leaves the top and comes back).
+    ASSERT_EQ(sm_r_form("scripted"), 0);
+    for (unsigned qel5 : {0u, 1u}) {
+        pr_qel5_set(PR_QEL5_NO_MDT_EXPHIDE_BIT, static_cast<int>(qel5));
+        screen_entry_exit(K_EXIT);
+        screen_entry_exit(K_ENTRY | 0x100);
+        EXPECT_EQ(entry_opening != 0, qel5 != 0);
+        EXPECT_EQ(sm_cur_screen->flags & SCR_OPENING, 0u) << "as it was before the entry";
+    }
+    pr_qel5_set(PR_QEL5_NO_MDT_EXPHIDE_BIT, 0);
+    sm_screen_event_hook = nullptr;
+    count = 0;
+    sm_install(SM_LIST_SCREEN, nullptr, &count);
+}
+
+// An entry function that opens another window leaves its own window to be finished: it is no
+// longer opening once the other is open over it. The control-string hook hears every opening,
+// a memory-resident screen reopened included.
+TEST_F(WindowStack, AnOpeningFinishesUnderAWindowItsEntryOpened)
+{
+    FuncEntry entries[] = {{"entered", SM_FUNC(entry_function), SM_LANG_C, 0, 0, 0}};
+    int count = 1;
+    sm_install(SM_LIST_SCREEN, entries, &count);
+    SmScreen *s = screen_new(nullptr, 6, 20);
+    s->default_attr = 7;
+    edit_set_str(s, 37, "entered");
+    register_screen("opener", s);
+    ScreenRecordHook kept = screen_read_hook_set(note_control_strings, SCREEN_HOOK_CTRLSTR);
+    control_string_operations.clear();
+    open_from_entry = true;
+    ASSERT_EQ(sm_r_form("opener"), 0);
+    EXPECT_EQ(stack_names(), (Names{"opener", "two"}));
+    EXPECT_EQ(sm_base_form->flags & (SCR_OPENING | SCR_IN_ENTRY_EXIT), 0u);
+    EXPECT_EQ(control_string_operations, (std::vector<int>{1, 1}));
+    screen_read_hook_set(kept, SCREEN_HOOK_CTRLSTR);
+    count = 0;
+    sm_install(SM_LIST_SCREEN, nullptr, &count);
 }
 
 TEST_F(WindowStack, SelectionRaisesAndDeselectionRestores)
@@ -764,4 +864,23 @@ TEST_F(WindowStack, AWindowWhoseExitOpensAnotherStaysOpen)
     EXPECT_EQ(stack_names(), (Names{"base", "opener", "three"}));
     count = 0;
     sm_install(SM_LIST_SCREEN, nullptr, &count);
+}
+
+// Finishing an opening with the splitter hook installed answers the screen manager's pending
+// status when there is one, else the hook's answer to its second request.
+TEST_F(WindowStack, AnOpeningWithSplittersAnswersThePendingStatusOrTheHook)
+{
+    ASSERT_EQ(sm_r_form("base"), 0);
+    SmSplitterHook kept = sm_splitter_set_hook([](int request, long argument, void *) {
+        return request == 3 && argument == 1 ? 7 : 0;
+    });
+    screen_entry_exit(K_EXIT);
+    EXPECT_EQ(screen_open_finish(0), 7);
+    screen_entry_exit(K_EXIT);
+    sm_pending_status(5);
+    EXPECT_EQ(screen_open_finish(0), 5);
+    sm_pending_status(0);
+    sm_splitter_set_hook(kept);
+    screen_entry_exit(K_EXIT);
+    EXPECT_EQ(screen_open_finish(0), 1) << "without the hook";
 }

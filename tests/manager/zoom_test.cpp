@@ -23,6 +23,7 @@
 #include "vnt/sm_libs.h"
 #include "vnt/sm_messages.h"
 #include "vnt/sm_msgbox.h"
+#include "vnt/sm_install.h"
 #include "vnt/sm_options.h"
 #include "vnt/pi_hooks.h"
 #include "vnt/pi_driver.h"
@@ -296,6 +297,53 @@ TEST_F(Zoom, SteppingOutHoldsTheZoomAsideAndItComesBackOnTheZoomedField)
     EXPECT_EQ(sm_zoom_unwind(), 0);
     EXPECT_EQ(sm_zoom_close_all(), 1);
     EXPECT_EQ(sm_cur_screen, owner);
+}
+
+// A message steps out of open zoom windows to their owner while it is shown and lets the zoom
+// come back afterwards, unless the current screen keeps its cursor hidden (flag 0x800); the
+// reset forms clear that flag for the message and set it again afterwards.
+SmScreen *screen_at_message = nullptr;
+std::uint32_t hidden_at_message = 0;
+int message_seen(int, SmMsgPair *)
+{
+    screen_at_message = sm_cur_screen;
+    hidden_at_message = sm_cur_screen ? sm_cur_screen->flags & SCR_HIDDEN : 0;
+    return 1;
+}
+
+TEST_F(Zoom, MessagesStepOutOfTheZoomUnlessTheScreenKeepsItsCursorHidden)
+{
+    open_form(1, 8, 24, 80);
+    SmScreen *owner = sm_cur_screen;
+    ASSERT_EQ(sm_zoom(1, 15), 1);
+    SmScreen *zoom = sm_cur_screen;
+    sm_install_one(SM_HOOK_MESSAGE, SM_FUNC(message_seen));
+    struct Case {
+        void (*show)(const char *);
+        bool hidden;
+        SmScreen *seen;
+    } cases[] = {
+        {sm_emsg, false, owner},
+        {sm_emsg, true, zoom},
+        {sm_qui_msg, true, zoom},
+        {sm_err_reset, true, owner},
+        {sm_quiet_err, true, owner},
+        {sm_err_reset, false, owner},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "hidden " << c.hidden);
+        if (c.hidden)
+            zoom->flags |= SCR_HIDDEN;
+        else
+            zoom->flags &= ~static_cast<std::uint32_t>(SCR_HIDDEN);
+        screen_at_message = nullptr;
+        c.show("%MtSaved.");
+        EXPECT_EQ(screen_at_message, c.seen);
+        EXPECT_EQ(sm_cur_screen, zoom) << "the zoom is back";
+        EXPECT_EQ(zoom->flags & SCR_HIDDEN, c.hidden ? SCR_HIDDEN : 0u) << "the flag as it was";
+    }
+    zoom->flags &= ~static_cast<std::uint32_t>(SCR_HIDDEN);
+    sm_install_one(SM_HOOK_MESSAGE, nullptr);
 }
 
 TEST_F(Zoom, StepsOutToAFieldTheZoomDoesNotShowCloseIt)

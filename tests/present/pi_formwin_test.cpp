@@ -2,6 +2,8 @@
 // closed by name become form windows at the next synchronisation; kept screens are hidden and
 // shown again; closed ones are parked and destroyed; stacked windows may open as dialogs. Then
 // the cell size, the user's resizing and sm_translatecoords on a form record of their own.
+#include <utility>
+
 #include "tests/support/golden.h"
 #include "tests/manager/display_support.h"
 #include "tests/present/present_support.h"
@@ -388,7 +390,7 @@ TEST_F(FormCells, AUserResizeScalesTheScreenByTheClientSize)
         int stored_width, stored_height, client_width, client_height;
         int columns, lines;
     } cases[] = {
-        {800, 500, 400, 250, 40, 12}, // 80 x 25 halved: integer division
+        {800, 500, 400, 250, 40, 13}, // 80 x 25 halved: rounded, 12.5 lines are 13
         {800, 500, 1, 1, 1, 1},       // never below 1
         {0, 0, 400, 250, 80, 25},     // nothing stored: the size stays
     };
@@ -417,6 +419,41 @@ TEST_F(FormCells, AUserResizeScalesTheScreenByTheClientSize)
         EXPECT_TRUE(target->pending & PI_FORM_PENDING_PLACEMENT);
         pi_reg_drop_all(target);
     }
+}
+
+// A window made larger and then as small again (maximised, then restored) gives the screen its
+// lines and columns back; cut instead of rounded it would lose one each time, and with it the
+// form's last row.
+TEST_F(FormCells, AResizeThereAndBackKeepsTheScreensSize)
+{
+    ScreenPtr resized(screen_new("resized", 22, 80));
+    PiForm *target = pi_form_new(resized.get());
+    ASSERT_NE(target, nullptr);
+    struct Size {
+        int width, height;
+    } stored{648, 299}, client{756, 479};
+    for (int round = 0; round < 3; round++) {
+        for (int way = 0; way < 2; way++) {
+            pi_record_clear_overrides();
+            pi_record_on(PI_OP_FORM_STORED_SIZE, [stored](intptr_t, void *data) {
+                auto *pair = static_cast<PiPairRecord *>(data);
+                pair->x = static_cast<int16_t>(stored.width);
+                pair->y = static_cast<int16_t>(stored.height);
+                return 0;
+            });
+            pi_record_on(PI_OP_FORM_CLIENT_SIZE, [client](intptr_t, void *data) {
+                auto *pair = static_cast<PiPairRecord *>(data);
+                pair->x = static_cast<int16_t>(client.width);
+                pair->y = static_cast<int16_t>(client.height);
+                return 0;
+            });
+            pi_form_user_resized(target);
+            std::swap(stored, client);
+        }
+        EXPECT_EQ(resized->rows, 22) << "round " << round;
+        EXPECT_EQ(resized->cols, 80) << "round " << round;
+    }
+    pi_reg_drop_all(target);
 }
 
 TEST_F(FormCells, ARefusedStoredSizeKeepsTheScreenSize)

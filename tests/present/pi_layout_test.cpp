@@ -25,6 +25,7 @@
 #include "manager/windows/kept_screens.h"
 #include "screen/screenfile/screen_source.h"
 #include "vnt/rw_hooks.h"
+#include "vnt/pr_compat.h"
 
 #include <fstream>
 #include <sstream>
@@ -217,7 +218,14 @@ TEST_F(Layout, AReportScreenIsSizedButNotPlaced)
     RwCtrlHook previous = sm_rw_set_ctrl_hook(layout_report_hook);
     SmScreen *s = layout_build(kRegions);
     register_screen("report", s);
+    // Read from a report file, a screen is never presented ...
     ASSERT_EQ(sm_r_form("report"), 0);
+    pi_sync();
+    EXPECT_EQ(pi_screen_form(sm_cur_screen), nullptr);
+    // ... unless the application asks for the earlier behaviour.
+    pr_qel7_set(PR_QEL7_DISABLE_NEVER_PI, 1);
+    ASSERT_EQ(sm_r_form("report"), 0);
+    pr_qel7_set(PR_QEL7_DISABLE_NEVER_PI, 0);
     pi_sync();
     PiForm *form = pi_screen_form(sm_cur_screen);
     ASSERT_NE(form, nullptr);

@@ -6,6 +6,7 @@
 #include "manager/display/sm_display_colours.h"
 #include "bridge/objects/obj_systems.h"
 #include "ksl/calls/ksl_engine.h"
+#include "foundation/options/manager_flags.h"
 #include "tests/support/portable.h"
 #include "manager/display/sm_display_colours.h"
 #include "manager/display/sm_display_fonts.h"
@@ -15,11 +16,13 @@
 #include "manager/mouse/mouse_state.h"
 #include "tests/foundation/test_support.h"
 #include "screen/objects/obj_ids.h"
+#include "property/core/manager_slots.h"
 #include "property/core/pr_request.h"
 #include "property/core/pr_shared.h"
 #include "property/handlers/pr_handlers.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/ext_chain.h"
+#include "screen/objects/manager_slots.h"
 #include "screen/objects/obj_build.h"
 #include "screen/objects/obj_model.h"
 #include "vnt/pr_compat.h"
@@ -28,9 +31,11 @@
 #include "vnt/sm_prop.h"
 #include "vnt/sm_rules.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -152,9 +157,9 @@ TEST_F(PropertyHandlers, TheApplicationsFontIsTheDefaultFont)
 TEST_F(PropertyHandlers, ApplicationTextsAndMessages)
 {
     EXPECT_STREQ(sm_prop_get_str(app, PR_QUERYENDSESSION), "");
-    EXPECT_EQ(pr_app_queryendsession(1, 0), 1) << "no text: the session may end";
+    EXPECT_EQ(app_query_end_session(1, 0), 1) << "no text: the session may end";
     EXPECT_EQ(sm_prop_set_str(app, PR_QUERYENDSESSION, "PV_QUERYENDSESSION_YES"), 0);
-    EXPECT_EQ(pr_app_queryendsession(1, 0), 1);
+    EXPECT_EQ(app_query_end_session(1, 0), 1);
     EXPECT_STREQ(sm_prop_get_str(app, PR_QUERYENDSESSION), "PV_QUERYENDSESSION_YES");
     EXPECT_EQ(sm_prop_set_str(app, PR_QUERYENDSESSION, ""), 0);
     EXPECT_STREQ(sm_prop_get_str(app, PR_QUERYENDSESSION), "");
@@ -187,6 +192,70 @@ TEST_F(PropertyHandlers, ApplicationTextsAndMessages)
     EXPECT_STREQ(sm_prop_get_m_str(app, PR_CONTROL_STRING, 0x6101), "");
     EXPECT_EQ(sm_prop_get_m_str(app, PR_CONTROL_STRING, 0), nullptr);
     EXPECT_EQ(sm_prop_get_int(app, PR_TOOLTIP_STYLE), PR_E_PROP);
+}
+
+// Setting a status text clears the screen manager's pending message state (which redraws the
+// status line), on a screen, a widget and a grid alike.
+int msgline_clears = 0;
+TEST_F(PropertyHandlers, StatusTextsClearThePendingMessageState)
+{
+    ScreenManagerSlots slots = screen_manager_slots_install(ScreenManagerSlots{});
+    ScreenManagerSlots recording = slots;
+    recording.msgline_clear = [] { msgline_clears++; };
+    screen_manager_slots_install(recording);
+    msgline_clears = 0;
+    EXPECT_EQ(sm_prop_set_str(screen_id, PR_STATUS_LINE_TEXT, "Enter the order"), 0);
+    EXPECT_EQ(msgline_clears, 1);
+    EXPECT_EQ(sm_prop_set_str(id_of(amount), PR_STATUS_LINE_TEXT, "The amount"), 0);
+    EXPECT_EQ(msgline_clears, 2);
+    EXPECT_EQ(sm_prop_set_str(screen_id, PR_STATUS_LINE_TEXT, "Enter the order"), 0);
+    EXPECT_EQ(msgline_clears, 2) << "the same text: nothing to store";
+    screen_manager_slots_install(slots);
+}
+
+// A colour type set to 0 drops the colour edit: the object's font is computed again (it may
+// inherit another one now); other values keep it.
+std::vector<void *> fonts_refreshed;
+TEST_F(PropertyHandlers, AColourTypeOfZeroRecomputesTheObjectsFont)
+{
+    PropertyManagerSlots slots = property_manager_slots_install(PropertyManagerSlots{});
+    PropertyManagerSlots recording = slots;
+    recording.obj_font_refresh = [](void *object) {
+        fonts_refreshed.push_back(object);
+        return 0;
+    };
+    property_manager_slots_install(recording);
+    fonts_refreshed.clear();
+    EXPECT_EQ(sm_prop_set_int(id_of(amount), PR_FG_COLOR_TYPE, 1), 0);
+    EXPECT_EQ(sm_prop_set_int(id_of(label), PR_BG_COLOR_TYPE, 2), 0);
+    EXPECT_TRUE(fonts_refreshed.empty());
+    EXPECT_EQ(sm_prop_set_int(id_of(amount), PR_FG_COLOR_TYPE, 0), 0);
+    EXPECT_EQ(sm_prop_set_int(id_of(label), PR_BG_COLOR_TYPE, 0), 0);
+    EXPECT_EQ(fonts_refreshed, (std::vector<void *>{amount, label}));
+    property_manager_slots_install(slots);
+}
+
+// While the screen manager's suppress flag is set a popup script is only named.
+std::vector<std::string> scripts_loaded;
+TEST_F(PropertyHandlers, APopupScriptIsOnlyNamedWhileSuppressed)
+{
+    PropertyManagerSlots slots = property_manager_slots_install(PropertyManagerSlots{});
+    PropertyManagerSlots recording = slots;
+    recording.mnscript_load = [](int, const char *file) {
+        scripts_loaded.emplace_back(file);
+        return 0;
+    };
+    recording.mnscript_unload = [](int, const char *) { return 0; };
+    property_manager_slots_install(recording);
+    scripts_loaded.clear();
+    sm_suppress_flag = 1;
+    EXPECT_EQ(sm_prop_set_str(id_of(amount), PR_POPUP_SCRIPT_FILE, "first.mnu"), 0);
+    EXPECT_STREQ(sm_prop_get_str(id_of(amount), PR_POPUP_SCRIPT_FILE), "first.mnu");
+    EXPECT_TRUE(scripts_loaded.empty());
+    sm_suppress_flag = 0;
+    EXPECT_EQ(sm_prop_set_str(id_of(amount), PR_POPUP_SCRIPT_FILE, "second.mnu"), 0);
+    EXPECT_EQ(scripts_loaded, std::vector<std::string>{"second.mnu"});
+    property_manager_slots_install(slots);
 }
 
 TEST_F(PropertyHandlers, ScreenTextsAndStyle)
@@ -368,6 +437,24 @@ TEST_F(PropertyHandlers, DisplayTexts)
     EXPECT_EQ(sm_prop_set_int(id, PR_START_COLUMN, 0), PR_E_RANGE);
     EXPECT_EQ(sm_prop_set_int(id, PR_START_ROW, 4), 0);
     EXPECT_EQ(label->row, 3);
+    // A move and a length go through the screen manager's own display-text operations.
+    {
+        static std::vector<std::string> calls;
+        calls.clear();
+        PropertyManagerSlots slots = property_manager_slots_install(PropertyManagerSlots{});
+        PropertyManagerSlots recording = slots;
+        recording.label_move = [](SmLabel *l, int row, int column) {
+            calls.push_back("move " + std::to_string(row) + "," + std::to_string(column));
+            l->row = static_cast<unsigned char>(row);
+            l->col = static_cast<unsigned char>(column);
+        };
+        recording.label_set_length = [](SmLabel *, int length) { calls.push_back("length " + std::to_string(length)); };
+        property_manager_slots_install(recording);
+        EXPECT_EQ(sm_prop_set_int(id, PR_START_COLUMN, 5), 0);
+        EXPECT_EQ(sm_prop_set_int(id, PR_LENGTH, 9), PR_E_MALLOC) << "the recording kept the length";
+        property_manager_slots_install(slots);
+        EXPECT_EQ(calls, (std::vector<std::string>{"move 3,4", "length 9"}));
+    }
 
     EXPECT_EQ(sm_prop_set_str(id, PR_LABEL, "A much longer text"), 0);
     EXPECT_STREQ(sm_prop_get_str(id, PR_LABEL), "A much") << "keeps its length";
@@ -407,8 +494,10 @@ TEST_F(PropertyHandlers, GroupsTabStopsAndSelections)
 
     EXPECT_EQ(sm_prop_get_int(id, PR_NUM_OF_SELECTIONS), PV_1);
     EXPECT_EQ(sm_prop_set_int(id, PR_NUM_OF_SELECTIONS, PV_ANY), PR_E_PROP_VAL) << "radio buttons";
+    screen->flags &= ~static_cast<std::uint32_t>(SCR_REDRAW_ALL);
     EXPECT_EQ(sm_prop_set_int(id, PR_NUM_OF_SELECTIONS, PV_0_OR_1), 0);
     EXPECT_EQ(pay->flags & 0x11, 0x11);
+    EXPECT_TRUE(screen->flags & SCR_REDRAW_ALL) << "the screen's tables were computed again";
     // A group that may hold other than one selection counts what is selected.
     EXPECT_EQ(sm_prop_get_int(id, PR_NUM_OCCURRENCES), 0);
     ASSERT_EQ(sm_select("pay", 2), 0);

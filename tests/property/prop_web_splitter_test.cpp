@@ -144,6 +144,28 @@ TEST_F(WebProperties, HtmlNamesOfWidgetOccurrences)
     EXPECT_STREQ(sm_prop_get_str(id_of(dynamic), PR_HTML_NAME), "i_1_dyn");
 }
 
+// What makes an element a plain text for the page (kind 1), named only when it is exported: a
+// protected text, an inactive widget.
+TEST_F(WebProperties, InactiveAndProtectedTextsAreNamedOnlyWhenExported)
+{
+    SmWidget *cust = widget(1, 3, 0, WT_SINGLE_LINE_TEXT, "cust");
+    SmWidget *ok = widget(4, 1, 4, WT_PUSH_BUTTON, "ok");
+    EXPECT_STREQ(sm_prop_get_str(id_of(cust), PR_HTML_NAME), "i_1_cust");
+    ASSERT_EQ(sm_prop_set_int(id_of(cust), PR_FOCUS_PROTECTION, 1), 0);
+    EXPECT_EQ(sm_prop_get_int(id_of(cust), PR_HTML_NAME), PR_E_OBJ_TYPE);
+    ASSERT_EQ(sm_prop_set_int(id_of(cust), PR_EXPORT_TO_HTML, 1), 0);
+    EXPECT_STREQ(sm_prop_get_str(id_of(cust), PR_HTML_NAME), "i_1_cust");
+    ASSERT_EQ(sm_prop_set_int(id_of(cust), PR_FOCUS_PROTECTION, 0), 0);
+    ASSERT_EQ(sm_prop_set_int(id_of(cust), PR_EXPORT_TO_HTML, 0), 0);
+    ASSERT_EQ(sm_prop_set_x_int(id_of(cust), 2, PR_INPUT_PROTECTION, 1), 0);
+    EXPECT_STREQ(sm_prop_get_x_str(id_of(cust), 1, PR_HTML_NAME), "i_1_cust");
+    EXPECT_EQ(sm_prop_get_x_int(id_of(cust), 2, PR_HTML_NAME), PR_E_OBJ_TYPE) << "occurrence 2 is protected";
+
+    EXPECT_STREQ(sm_prop_get_str(id_of(ok), PR_HTML_NAME), "spi_1_ok");
+    ASSERT_EQ(sm_prop_set_int(id_of(ok), PR_ACTIVE, 0), 0);
+    EXPECT_EQ(sm_prop_get_int(id_of(ok), PR_HTML_NAME), PR_E_OBJ_TYPE) << "an inactive button";
+}
+
 // A splitter frame of rows x cols panes on the screen, as the splitter module lays it out.
 struct Splitter {
     SplitFrame *frame = nullptr;

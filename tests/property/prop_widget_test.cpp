@@ -297,6 +297,10 @@ TEST_F(WidgetProps, PlainIdsNameOccurrencesElementIdsNameElements)
     EXPECT_EQ(sm_prop_get_x_int(element, 2, PR_START_ROW), 3);
     EXPECT_EQ(sm_prop_get_x_int(plain, 1, PR_START_ROW), PR_E_ITEM) << "scrolled out of view";
     EXPECT_EQ(sm_prop_get_x_int(element, 4, PR_START_ROW), PR_E_ITEM) << "no fourth element";
+    // Only start_row, start_column and length report on one element, and only when read.
+    EXPECT_EQ(sm_prop_get_x_int(plain, 4, PR_ARRAY_SIZE), PR_E_ITEM);
+    EXPECT_EQ(sm_prop_set_x_int(plain, 4, PR_START_ROW, 5), PR_E_ITEM);
+    EXPECT_EQ(array->first->row, 1) << "left in place";
     EXPECT_EQ(sm_prop_get_x_int(plain, 4, PR_FLDNUM), array->first[1].field_no);
     EXPECT_EQ(sm_prop_get_x_int(element, 3, PR_FLDNUM), array->first[2].field_no);
     EXPECT_EQ(sm_prop_get_int(plain, PR_FIRST_OCCURRENCE), 3);
@@ -720,8 +724,14 @@ TEST_F(WidgetProps, DataLengthScrollingAndWordWrap)
     EXPECT_EQ(sm_prop_set_int(m, PR_MAX_OCCURRENCES, 0), 0);
     EXPECT_GT(sm_prop_get_int(m, PR_MAX_OCCURRENCES), 1000) << "0 means no limit";
 
+    // A masked text stops being masked when it wraps: nothing could clear the bit afterwards.
+    EXPECT_EQ(sm_prop_set_int(m, PR_PASSWORD_FIELD, 1), 0);
+    ASSERT_EQ(sm_prop_get_int(m, PR_PASSWORD_FIELD), 1);
     EXPECT_EQ(sm_prop_set_int(m, PR_WORD_WRAP, 1), 0);
     EXPECT_EQ(sm_prop_get_int(m, PR_WORD_WRAP), 1);
+    for (int i = 0; i < memo->element_count; i++)
+        EXPECT_EQ(memo->first[i].attr & 0x8u, 0u) << "element " << i + 1;
+    EXPECT_EQ(sm_prop_get_int(m, PR_PASSWORD_FIELD), PR_E_PROP) << "word-wrapped";
     EXPECT_EQ(sm_prop_get_int(m, PR_KEYSTROKE_FILTER), PR_E_PROP) << "word-wrapped";
     EXPECT_EQ(sm_prop_set_int(m, PR_SCROLLING, 0), PR_E_WW_SCROLLING);
     EXPECT_EQ(sm_prop_set_int(m, PR_WORD_WRAP, 0), 0);

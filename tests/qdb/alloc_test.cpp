@@ -3,8 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "qdb/qdb_alloc.h"
+#include "qdb/qdb_error.h"
+#include "vnt/qdb.h"
+#include "vnt/sm_messages.h"
 
 namespace {
 
@@ -25,6 +29,14 @@ TEST(QdbAlloc, BlocksCarryTheCheckWord)
     EXPECT_EQ(qdb_error(), QDB_EINTERNAL);
     EXPECT_EQ(qdb_internal_code(), QDB_SUB_BAD_FREE);
     EXPECT_EQ(qdb_alloc_in_use(), before + 40 + 256);
+    // The error's text carries the sub-code when there is room for it.
+    const char *message = sm_msg_get(QDB_MESSAGE_BASE + QDB_EINTERNAL);
+    const std::string base = message ? message : "";
+    char text[300];
+    qdb_error_text(QDB_EINTERNAL, text, static_cast<int>(base.size()) + 7);
+    EXPECT_EQ(std::string(text), base + " 10");
+    qdb_error_text(QDB_EINTERNAL, text, static_cast<int>(base.size()) + 6);
+    EXPECT_EQ(std::string(text), base);
     qdb_clear_error();
     qdb_free(big);
     qdb_clear_error();

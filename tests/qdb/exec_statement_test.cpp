@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "qdb/store/qdb_store.h"
 #include "tests/qdb/qdb_session.h"
 
 namespace {
@@ -306,6 +307,15 @@ TEST(QdbStatement, UpdateAndDeleteChangeTheRowsTheyRead)
     EXPECT_EQ(db.query("SELECT COUNT(*) FROM v"), (Rows{{num(0)}}));
 }
 
+// A time out of the clock's range is stored as given, as a comparison already takes it.
+TEST(QdbStatement, ATimeOutOfRangeIsStoredAsGiven)
+{
+    Practice db;
+    EXPECT_EQ(db.run("UPDATE p SET born = '2001/03/01 25:61:61' WHERE id = 1"), 0);
+    EXPECT_EQ(db.query("SELECT born FROM p WHERE born = '2001/03/01 25:61:61'"),
+              (Rows{{txt("2001/03/01 25:61:61")}}));
+}
+
 TEST(QdbStatement, CommitRollbackAndReopen)
 {
     Practice db;
@@ -400,6 +410,86 @@ TEST(QdbStatement, BindsFetchAndTheRegistry)
     char text[80];
     qdb_error_text(24, text, sizeof text);
     EXPECT_STRNE(text, "");
+}
+
+} // namespace
+
+namespace {
+
+// The names a query describes, joined by blanks.
+std::string described_names(QdbDatabase *db, const char *sql)
+{
+    QdbStatement *statement = nullptr;
+    EXPECT_EQ(qdb_new_statement(db, &statement, "names"), 0);
+    EXPECT_EQ(qdb_prepare(statement, sql), 0) << sql;
+    QdbColumnArray *described = qdb_new_column_array(12);
+    qdb_describe(statement, described);
+    std::string out;
+    for (int i = 0; i < described->count && i < described->capacity; ++i)
+        out += std::string(out.empty() ? "" : " ") + described->entries[i].name;
+    qdb_free_column_array(described);
+    qdb_free_statement(statement);
+    return out;
+}
+
+// A star over two tables gives the first table's columns, then the second's; a DELETE that fails
+// on its third row is undone whole.
+TEST(QdbStatement, StarColumnsInTableOrderAndADeleteUndoneWhole)
+{
+    Practice db;
+    EXPECT_EQ(described_names(db.db, "SELECT * FROM v"), "pid doc fee");
+    EXPECT_EQ(described_names(db.db, "SELECT * FROM v, e"), "pid doc fee x");
+    EXPECT_EQ(db.query("SELECT * FROM v, p WHERE v.pid = p.id AND v.doc = 'ent'"),
+              (Rows{{num(1), txt("ent"), num(75.5), num(1), txt("ann"), num(34), num(61.5),
+                     txt("1990/05/01 00:00:00")}}));
+    ASSERT_EQ(db.run("CREATE TABLE t (n INT, s CHAR(20), d DATETIME)"), 0);
+    for (const char *row : {"(1, '2001/01/01 00:00:00')", "(2, '2002/02/02 00:00:00')", "(3, '2003/02/30 00:00:00')"})
+        ASSERT_EQ(db.run(std::string("INSERT INTO t (n, s) VALUES ") + row), 0);
+    ASSERT_EQ(db.run("UPDATE t SET d = '2000/01/01 00:00:00'"), 0);
+    EXPECT_EQ(db.query("SELECT n FROM t WHERE s < '2010/01/01 00:00:00' ORDER BY n"), (Rows{{num(1)}, {num(2)}, {num(3)}}));
+    EXPECT_EQ(db.run("DELETE FROM t WHERE d < s"), 25);
+    EXPECT_EQ(db.query("SELECT COUNT(*) FROM t"), (Rows{{num(3)}}));
+}
+
+} // namespace
+
+namespace {
+
+// A database the program may not write, or whose journal cannot be made, is opened read-only:
+// it warns so, reads, and refuses every change with 39.
+KFILE *disk(const char *path, int how)
+{
+    return kw_disk_open(path, how == QDB_OPEN_READ ? 0 : how == QDB_OPEN_WRITE ? KF_WRITE : KF_WRITE | KF_CREATE);
+}
+KFILE *no_write_opener(const char *path, int how)
+{
+    return how == QDB_OPEN_WRITE && std::strstr(path, "practice.qdb") ? nullptr : disk(path, how);
+}
+KFILE *no_journal_opener(const char *path, int how)
+{
+    return how == QDB_OPEN_CREATE && std::strstr(path, "j1practice.qdb") ? nullptr : disk(path, how);
+}
+
+TEST(QdbStatement, AReadOnlyDatabaseReadsAndRefusesChanges)
+{
+    for (QdbFileOpener refusing : {no_write_opener, no_journal_opener}) {
+        Practice db;
+        ASSERT_EQ(qdb_commit(db.db), 0);
+        ASSERT_EQ(qdb_close(db.db), 0);
+        db.db = nullptr;
+        QdbFileOpener previous = qdb_set_file_opener(refusing);
+        EXPECT_EQ(qdb_open(&db.db, db.name.c_str()), 0);
+        qdb_set_file_opener(previous);
+        ASSERT_NE(db.db, nullptr);
+        EXPECT_EQ(qdb_warning(), 39);
+        EXPECT_EQ(db.query("SELECT COUNT(*) FROM p"), (Rows{{num(4)}}));
+        EXPECT_EQ(db.run("INSERT INTO e VALUES (1)"), 39);
+        EXPECT_EQ(db.run("UPDATE p SET age = 1"), 39);
+        EXPECT_EQ(db.run("DELETE FROM v"), 39);
+        EXPECT_EQ(db.query("SELECT COUNT(*) FROM v"), (Rows{{num(6)}}));
+        EXPECT_EQ(qdb_commit(db.db), 0);
+        EXPECT_EQ(qdb_rollback(db.db), 0);
+    }
 }
 
 } // namespace

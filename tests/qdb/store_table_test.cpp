@@ -67,6 +67,29 @@ TEST(StoreTable, RollbackOfTwoInsertsLeavesDeletedSlots)
     EXPECT_EQ(close_db(db), 0);
 }
 
+// Deleted rows keep their slots: the file does not shrink and new rows go after the old slots.
+TEST(StoreTable, DeletedSlotsAreNotReusedByNewRows)
+{
+    TestDatabase t;
+    QdbDatabase *db = t.create_with_table();
+    ASSERT_NE(db, nullptr);
+    ASSERT_EQ(insert_rows(db, "t", numbered_rows(1, 5)), 0);
+    ASSERT_EQ(commit(db), 0);
+    long size = qdb_db_size(db);
+    ASSERT_EQ(change_rows(db, "t", [](Row &) { return 2; }), 0);
+    ASSERT_EQ(commit(db), 0);
+    EXPECT_EQ(qdb_db_size(db), size);
+    ASSERT_EQ(insert_rows(db, "t", numbered_rows(9, 1)), 0);
+    ASSERT_EQ(commit(db), 0);
+    EXPECT_EQ(ids(read_rows(db, "t")), std::vector<int>{9});
+    QdbTable *table = qdb_open_table(db, "t");
+    ASSERT_NE(table, nullptr);
+    unsigned char head[6];
+    ASSERT_EQ(qdb_db_read(db, table->first_block, head, 6), 0);
+    EXPECT_EQ(qdb_decode_int16(head + 4), 6) << "five deleted slots and the new row after them";
+    EXPECT_EQ(close_db(db), 0);
+}
+
 TEST(StoreTable, RollbackOfUpdateRestoresOldBytes)
 {
     TestDatabase t;

@@ -1,6 +1,8 @@
 // The report writer's face towards the runtime: its start-up with and without its library, the
 // answers of its control hook, and the real senders of the layers below, each reaching the hook
 // with the record they share with it.
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -127,18 +129,36 @@ protected:
     test_support::Settings settings_;
 };
 
-// Start-up opens the writer's library "vntrw4.lib" (and says once when it cannot), shut-down
-// closes it.
+// Start-up opens the writer's library "vntrw4.lib" (and says, after the opener, by the opener's
+// answer, why it cannot), shut-down closes it.
 TEST_F(RwHook, StartUpOpensTheLibraryAndInstallsTheWriter)
 {
     kw_lib_install();
-    settings_.set(SM_OS_PATH, std::string(VNT_TEST_BINARY_DIR) + "/data/msg");
-    EXPECT_EQ(sm_rw_init(), 2);
-    ASSERT_EQ(shown().size(), 1u) << "said once";
-    EXPECT_EQ(shown()[0].text, std::string(sm_msg_get(SM_NOFILE)) + " (vntrw4.lib)");
-    EXPECT_EQ(sm_rw_get_ctrl_hook(), nullptr);
-    EXPECT_EQ(rw_library_number(), -1);
-    EXPECT_EQ(sm_prop_get_int(sm_prop_id_app(), PR_HAS_RW), 0);
+    // A damaged library: its first bytes only.
+    test_support::TempDir damaged;
+    {
+        std::ifstream whole(std::string(VNT_TEST_BINARY_DIR) + "/data/report/vntrw4.lib", std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(whole)), std::istreambuf_iterator<char>());
+        ASSERT_GT(bytes.size(), 600u);
+        std::ofstream(damaged.file("vntrw4.lib"), std::ios::binary) << bytes.substr(0, 600);
+    }
+    const struct Case {
+        std::string path;
+        int message;
+    } cases[] = {{std::string(VNT_TEST_BINARY_DIR) + "/data/msg", SM_FILEIO}, // not there: -1
+                 {damaged.path(), SM_LIB_OPEN_UNUSABLE}};                      // no usable library: -3
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.path);
+        shown().clear();
+        settings_.set(SM_OS_PATH, c.path);
+        EXPECT_EQ(sm_rw_init(), 2);
+        ASSERT_FALSE(shown().empty());
+        EXPECT_EQ(shown().back().text, std::string(sm_msg_get(c.message)) + " (vntrw4.lib)");
+        EXPECT_EQ(sm_rw_get_ctrl_hook(), nullptr);
+        EXPECT_EQ(rw_library_number(), -1);
+        EXPECT_EQ(sm_prop_get_int(sm_prop_id_app(), PR_HAS_RW), 0);
+    }
+    shown().clear();
 
     settings_.set(SM_OS_PATH, std::string(VNT_TEST_BINARY_DIR) + "/data/report");
     EXPECT_EQ(sm_rw_init(), 0);
@@ -151,7 +171,7 @@ TEST_F(RwHook, StartUpOpensTheLibraryAndInstallsTheWriter)
     EXPECT_GT(sm_n_fldno("driver"), 0);
     EXPECT_GT(sm_n_fldno("output"), 0);
     EXPECT_GT(sm_n_fldno("page"), 0);
-    EXPECT_EQ(shown().size(), 1u);
+    EXPECT_EQ(shown().size(), 0u);
     sm_close_screen();
 
     // Shut-down closes the library again.

@@ -121,9 +121,10 @@ TEST_F(ItemsTest, TallRecordsOfPixelScreensGetContinuationLines)
 
 // A screen drawn for a window system keeps its pixel geometry when it prints in characters. Built
 // with the snap flag (layout mode 1, the text and HTML drivers), each record is also clipped as
-// the drawing places it: what the drawing puts on a layout area's line (a field, each occurrence
-// of an array at its own place, a label, a chart box) is dropped, what crosses it stays. Without
-// the flag, or without pixel geometry, the character places alone decide.
+// the drawing places it: what the drawing puts on a layout area's line (a field, a label, a
+// chart box; the occurrences of a horizontal array each at its own place) is dropped, what
+// crosses it stays. Without the flag, or without pixel geometry, the character places alone
+// decide.
 TEST_F(ItemsTest, RecordsOfADrawingForAWindowSystemAreClippedWhereTheDrawingPutsThem)
 {
     auto place = [](int left, int top, int width, int height, int gap = -1) {
@@ -161,9 +162,9 @@ TEST_F(ItemsTest, RecordsOfADrawingForAWindowSystemAreClippedWhereTheDrawingPuts
     EXPECT_EQ(without_test, expected_all) << "without the snap flag every object prints";
     std::vector<std::pair<int, int>> tested = columns(pieces(source, false, 1));
     std::sort(tested.begin(), tested.end());
-    // Field 1, the array's second occurrence (at 60 + 20 + 20 = 100 pixels), the label and the
-    // chart lie on the area's line in the drawing.
-    EXPECT_EQ(tested, (std::vector<std::pair<int, int>>{{6, 3}, {12, 2}, {18, 1}}));
+    // Field 1, the label and the chart lie on the area's line in the drawing; both occurrences of
+    // the vertical array are tested where the drawing puts the widget, above it.
+    EXPECT_EQ(tested, (std::vector<std::pair<int, int>>{{6, 3}, {12, 2}, {18, 1}, {18, 2}}));
     // The records that stay keep their character places.
     EXPECT_EQ(pieces(source, false, 1)[0], (Piece{1, 1800, 100, 300, 100, false}));
 }
@@ -176,8 +177,11 @@ TEST_F(ItemsTest, TextItemsKeepTheirTextAndAlignment)
            "  value 1 \" 42\"\n"
            "field 2 start_row=2 start_column=2 length=5 field_bits=0x00004000\n"
            "  value 1 \"7\"\n"
-           "label start_row=3 start_column=0 text=\"Total:\"\n");
-    ASSERT_EQ(table_->count, 3);
+           "label start_row=3 start_column=0 text=\"Total:\"\n"
+           "field 3 start_row=4 start_column=2 length=5 field_bits=0x00004000\n"
+           "  placement align=2 role=plain source=\"\" reset=\"\" second=\"\" group=9999\n"
+           "  value 1 \"8\"\n");
+    ASSERT_EQ(table_->count, 4);
     RwItem *item = rw_item_make(table_, 0, 80);
     ASSERT_NE(item, nullptr);
     auto *text = static_cast<RwTextContent *>(item->content);
@@ -195,6 +199,8 @@ TEST_F(ItemsTest, TextItemsKeepTheirTextAndAlignment)
     EXPECT_EQ(item->alignment, 4);
     EXPECT_EQ(item->offset, 4);
     rw_item_free(item);
+    // ... even when its placement names another alignment.
+    EXPECT_EQ(rw_item_info(table_, 3, PR_RW_PLACEMENT, nullptr), 4);
     // The right limit cuts a text; past it nothing is made.
     item = rw_item_make(table_, 2, 3);
     ASSERT_NE(item, nullptr);

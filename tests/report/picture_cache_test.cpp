@@ -1,10 +1,13 @@
 // Pictures by name on a report screen: found with or without their extension, read once per
 // screen and shared by every item that prints them, read again in place after a failed load, and
 // freed with the screen (the sanitizer build's leak check watches that).
+#include "report/geometry/rw_geometry.h"
 #include "report/pictures/rw_pictures.h"
 #include "screen/objects/pi_flags.h"
 #include "tests/foundation/library_support.h"
 #include "tests/mswin/picture_writers.h"
+#include "report/tree/rw_tree.h"
+#include "vnt/rw_hooks.h"
 #include "vnt/sm_libs.h"
 #include "tests/report/report_sources.h"
 
@@ -65,6 +68,70 @@ TEST_F(RwPictureCache, APictureIsReadOnceAndSharedUntilItsScreenGoes)
     EXPECT_STREQ(rw_picture_export_name(loaded), "pic0001.jpg");
     RwImageContent alone{nullptr, nullptr, nullptr, 0};
     EXPECT_EQ(rw_picture_set_export_name(&alone, "x.jpg"), -1) << "not in a cache";
+}
+
+std::vector<std::string> &platform_calls()
+{
+    static std::vector<std::string> calls;
+    return calls;
+}
+
+unsigned char platform_bitmap; // what the window layer's loader hands out
+
+// The window layer's callback: loads every picture as its own bitmap, lets it go on request.
+int platform(unsigned op, int, void *data)
+{
+    if (op == 4) {
+        auto *picture = static_cast<RwImagePicture *>(data);
+        platform_calls().push_back(std::string("load ") + picture->content->name);
+        picture->content->image->pixels = &platform_bitmap;
+        picture->content->image->flags = 1;
+    } else if (op == 9) {
+        platform_calls().push_back("release");
+        static_cast<RwImage *>(data)->pixels = nullptr;
+    }
+    return 0;
+}
+
+// With the window layer's callback, the layer loads each picture (whatever its format) into an
+// item's own content, outside the cache; a report opened for a driver that reads pictures (open
+// flag 8192) reads them itself, into the cache.
+TEST_F(RwPictureCache, TheWindowLayerLoadsPicturesUnlessTheDriverReadsThem)
+{
+    const std::string logo = dir_.file("logo.gif");
+    test_support::write_file(logo, logo_gif());
+    SmScreen *screen = build("screen height=4 width=20\n"
+                             "label start_row=0 start_column=0 text=\"a\"\n");
+    ASSERT_NE(screen, nullptr);
+    ASSERT_EQ(pi_flag_set(screen->labels, kActivePixmap, 1, logo.c_str()), 0);
+    const RwGuiHook kept = rw_mw_gui_hook;
+    rw_mw_gui_hook = platform;
+    platform_calls().clear();
+
+    for (int time = 0; time < 2; time++) {
+        RwItem item{};
+        item.flags = RW_ITEM_IMAGE;
+        auto *content = rw_picture_load(screen->labels);
+        item.content = content;
+        ASSERT_NE(content, nullptr);
+        EXPECT_EQ(content->flags, 0) << "the item's own";
+        ASSERT_NE(content->image, nullptr);
+        EXPECT_EQ(content->image->pixels, &platform_bitmap);
+        EXPECT_EQ(content->image->flags, 3);
+        rw_item_release(&item);
+    }
+    EXPECT_EQ(platform_calls(), (std::vector<std::string>{"load " + logo, "release", "load " + logo, "release"}));
+
+    platform_calls().clear();
+    rw_screen_ext_make(screen)->open_flags = 8192;
+    RwImageContent *read = rw_picture_load(screen->labels);
+    ASSERT_NE(read, nullptr);
+    EXPECT_NE(read->flags, 0) << "the cache's";
+    ASSERT_NE(read->image, nullptr);
+    EXPECT_EQ(read->image->width, 2);
+    EXPECT_EQ(read->image->flags, 0);
+    EXPECT_TRUE(platform_calls().empty());
+    rw_mw_gui_hook = kept;
 }
 
 TEST_F(RwPictureCache, EachReaderTriesTheNameAndTheNameWithItsExtension)

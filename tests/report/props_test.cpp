@@ -72,19 +72,16 @@ TEST_F(RwProps, NamesBesideTheBuiltInSets)
         {"area", 2249},        {"function_call", 2249},    {"report_invocation", 2249},
         {"floating_foooter", 2454}, {"report_reserve_lines ", 2251},
         {"floating_footer", -1},    {"report_reserve_lines", -1}, // spelled as stored, exactly
-        {"placement", PR_PLACEMENT}, // the built-in name keeps its meaning
+        {"placement", PR_RW_PLACEMENT}, // a set after the built-in one is consulted first
     };
     for (const Case &c : cases)
         EXPECT_EQ(sm_prop_name_to_id(c.name), c.id) << c.name;
-    // Every name of the set finds its id (the shared "placement" by id only), and no id of the
-    // set is a built-in property's.
+    // Every name of the set finds its id, and no id of the set is a built-in property's.
     int count = 0;
     const PropName *names = rw_prop_names(&count);
     EXPECT_EQ(count, 39);
     for (int i = 0; i < count; i++) {
-        if (std::strcmp(names[i].name, "placement") != 0) {
-            EXPECT_EQ(sm_prop_name_to_id(names[i].name), names[i].id) << names[i].name;
-        }
+        EXPECT_EQ(sm_prop_name_to_id(names[i].name), names[i].id) << names[i].name;
         if (i > 0) {
             EXPECT_LT(std::strcmp(names[i - 1].name, names[i].name), 0) << "sorted";
         }

@@ -80,6 +80,8 @@ std::string word_after(const std::string &text, const std::string &prefix)
 
 int fake_db(int request, long, void *data)
 {
+    if (!data)
+        return 0; // a request without a statement (a screen being saved)
     const std::string text = static_cast<const char *>(data);
     if (request == 4)
         return -3;

@@ -191,6 +191,40 @@ TEST_F(RwRuns, PagesBreakWithTheirHeadersAndFootersAtTheirFoot)
                                                 "draw H @0", "draw b1 @240", "draw b2 @480"}));
 }
 
+// A footer of two areas, the first ending with a blank line and the second starting with one:
+// the blank lines meet (the page advances to the second area's top, which the first's bottom
+// already reached), so the footer is as tall as it prints and ends at the page's foot.
+const char kFooterGaps[] = "screen height=10 width=40\n"
+                           "  report \"gaps\"\n"
+                           "    format\n"
+                           "      page_footer\n"
+                           "        print area=\"f1\"\n"
+                           "        print area=\"f2\"\n"
+                           "      instance\n"
+                           "        print area=\"body\"\n"
+                           "        print area=\"body\"\n"
+                           "        print area=\"body\"\n"
+                           "        print area=\"body\"\n"
+                           "label start_row=0 start_column=0 text=\"b\"\n"
+                           "box start_row=1 start_column=0 end_row=1 end_column=39 flags=0x0020\n"
+                           "  edit name \"body\"\n"
+                           "label start_row=2 start_column=0 text=\"F1\"\n"
+                           "box start_row=4 start_column=0 end_row=4 end_column=39 flags=0x0020\n"
+                           "  edit name \"f1\"\n"
+                           "label start_row=6 start_column=0 text=\"F2\"\n"
+                           "box start_row=7 start_column=0 end_row=7 end_column=39 flags=0x0020\n"
+                           "  edit name \"f2\"\n";
+
+TEST_F(RwRuns, FooterAreasWhoseBlankLinesMeetEndAtThePagesFoot)
+{
+    register_source("gaps", kFooterGaps);
+    EXPECT_EQ(sm_rw_runreport(("gaps driver=recording lines=6 output=" + dir_.file("x")).c_str()), 0);
+    // Three footer lines (F1, the blank lines met, F2) at the foot of six: three body lines.
+    EXPECT_EQ(flow(), (std::vector<std::string>{"draw b @0", "draw b @240", "draw b @480", "draw F1 @720",
+                                                "draw F2 @1200", "end page @1440", "draw b @0", "draw F1 @720",
+                                                "draw F2 @1200"}));
+}
+
 // Runs appending to one text file on a 6-line page, in this process and as from a new one (the
 // position carried between runs forgotten): every run starts a page of its own, so every page
 // keeps its length; without a form feed between pages, blank lines fill the open one.
@@ -299,6 +333,32 @@ TEST_F(RwRuns, ASubreportFillsTheHeightItReserves)
                                                 "draw s2 @960", "draw top @2640"}));
     EXPECT_EQ(rw_handle_list_length(RW_HANDLE_RUN), 0);
     EXPECT_EQ(rw_handle_list_length(RW_HANDLE_REPORT), 0);
+}
+
+// A subreport whose request fails without a word (a value that is no number) leaves the rest of
+// its caller's instance to run; one naming a report that is not there says so and stops it.
+TEST_F(RwRuns, ASubreportRequestThatFailsQuietlyLeavesTheCallerRunning)
+{
+    const struct Case {
+        const char *file;
+        const char *invocation;
+        int result;
+        std::vector<std::string> flow;
+    } cases[] = {
+        {"quiet", "sub lines=x", 0, {"draw top @0", "draw top @240"}},
+        {"missing", "nosuch", -1, {"draw top @0"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.invocation);
+        std::string source = kNested;
+        const std::string from = "report_invocation=\"sub\"";
+        source.replace(source.find(from), from.size(), std::string("report_invocation=\"") + c.invocation + "\"");
+        register_source(c.file, source);
+        driver_log().clear();
+        EXPECT_EQ(sm_rw_runreport((std::string(c.file) + " driver=recording overwrite output=" + dir_.file("x")).c_str()),
+                  c.result);
+        EXPECT_EQ(flow(), c.flow);
+    }
 }
 
 } // namespace

@@ -47,6 +47,8 @@ int control_seven(const char *text)
 int db_answer_to_check = -3;
 int db_hook(int request, long, void *data)
 {
+    if (!data)
+        return 0; // a request without a statement (a screen being saved)
     calls().push_back(std::to_string(request) + ":" + static_cast<const char *>(data));
     if (request == 4)
         return db_answer_to_check;
@@ -325,13 +327,13 @@ TEST_F(RwServices, TheInteractionLoopPutsTheRuntimeBack)
     EXPECT_EQ(sm_key_remap(CLWIN), CLWIN);
     EXPECT_EQ(sm_inquire(I_INXFORM), 0);
 
-    // A key with a control string runs it, and with no key left the loop ends at once: it does
-    // not wait for its timer (an interval of five seconds here), so that a report goes on.
+    // A key with a control string runs it, and with no key left the loop waits one interval for
+    // more: its timer then pushes back its own key, the last one the loop reads.
     install({"rw_key_ran", SM_FUNC(key_ran), SM_LANG_C, 0, 0, 0}, SM_LIST_CONTROL);
     ASSERT_EQ(sm_putqctrl(SM_PF(6), "^rw_key_ran", 1), 0);
     sm_ungetkey(SM_PF(6));
     sm_ungetkey(SM_PF(6));
-    EXPECT_EQ(rw_interaction_loop(50), SM_PF(6)) << "the last key the loop ran, not its timer's";
+    EXPECT_EQ(rw_interaction_loop(5), kRwTickKey);
     EXPECT_EQ(calls(), (std::vector<std::string>{"ran", "ran"}));
     EXPECT_FALSE(sm_keyhit(0));
     calls().clear();

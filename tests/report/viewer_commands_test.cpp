@@ -19,7 +19,9 @@
 #include "manager/windows/window_open.h"
 #include "report/core/rw_core.h"
 #include "report/services/rw_services.h"
+#include "vnt/sm_install.h"
 #include "vnt/sm_keys.h"
+#include "vnt/sm_options.h"
 #include "vnt/sm_rules.h"
 #include "tests/report/viewer_support.h"
 
@@ -225,20 +227,29 @@ TEST_F(RwViewerTest, TheDialogsChecksAndButtonsCarryTheSettings)
     }
 }
 
-// File, Print to file opens the print dialog with its box ticked (Esc here closes it).
+// File, Print to file opens the print dialog with its box ticked (Esc here closes it). With no
+// report viewed there is nothing to print: no dialog opens, and nothing is ticked.
 TEST_F(RwViewerTest, PrintToFileTicksTheDialogsBox)
 {
     rw_print_settings().print_to_file = 0;
+    rw_view_close();
+    EXPECT_EQ(sm_rw_view_printer_dialog("file"), 0);
+    EXPECT_EQ(rw_print_settings().print_to_file, 0);
+    EXPECT_EQ(sm_rw_view_print(), -1);
+    const std::string file = write_pages("two.rwm", 2);
+    ASSERT_EQ(rw_view_open(file.c_str(), 2, nullptr), 0);
     sm_ungetkey(EXIT);
     EXPECT_EQ(sm_rw_view_printer_dialog("file"), 0);
     EXPECT_EQ(rw_print_settings().print_to_file, 1);
     EXPECT_EQ(sm_wcount(), -1) << "the dialog is closed";
+    rw_print_settings().print_to_file = 0;
 }
 
 // In a terminal the page moves under the window: scrolling down past the end of a page goes on
 // at the top of the next one, scrolling up past its top goes back to the end of the one before;
-// at the top of the first page and the end of the last the page stays. A page reached by its
-// number shows from its top, and a file opened anew starts at the top of its first page.
+// above the top of the first page the view goes round to its end, past the end of the last to
+// its top. Up moves one line fewer than down. A page reached by its number shows from its top,
+// and a file opened anew starts at the top of its first page.
 TEST_F(RwViewerTest, ScrollingPastAPagesEndTurnsThePage)
 {
     const std::string file = write_pages("two.rwm", 2);
@@ -252,7 +263,18 @@ TEST_F(RwViewerTest, ScrollingPastAPagesEndTurnsThePage)
     };
     command("view_scrollup");
     EXPECT_EQ(viewer.current, 1);
-    EXPECT_EQ(viewer.top_line, 0) << "nothing above the first page";
+    EXPECT_GT(viewer.top_line, 0) << "above the first page: round to its end";
+    const int first_end = viewer.top_line;
+    command("view_scrollup");
+    RwCharExtent extent{};
+    ASSERT_TRUE(rw_view_char_extent(&extent));
+    EXPECT_EQ(viewer.top_line, std::max(first_end - (extent.shown_rows - 1), 0)) << "one line fewer than shown";
+    command("view_scrolldown");
+    command("view_scrolldown");
+    EXPECT_EQ(viewer.current, 2) << "past the end of the first page";
+    command("view_prevpage");
+    EXPECT_EQ(viewer.current, 1);
+    EXPECT_EQ(viewer.top_line, 0);
     int presses = 0;
     while (viewer.current == 1 && presses < 20) {
         command("view_scrolldown");
@@ -267,10 +289,15 @@ TEST_F(RwViewerTest, ScrollingPastAPagesEndTurnsThePage)
     const int end = viewer.top_line;
     command("view_scrolldown");
     EXPECT_EQ(viewer.current, 2);
-    for (int i = 0; i < 20; i++)
+    int down = 0;
+    while (viewer.top_line != end && down < 20) {
         command("view_scrolldown");
+        down++;
+    }
+    EXPECT_EQ(viewer.top_line, end);
+    command("view_scrolldown");
     EXPECT_EQ(viewer.current, 2);
-    EXPECT_EQ(viewer.top_line, end) << "the end of the last page stays";
+    EXPECT_EQ(viewer.top_line, 0) << "past the end of the last page: round to its top";
     // The page field: the page typed, from its top, also the page shown.
     sm_n_putfield("viewpage", "2");
     command("view_page");
@@ -316,24 +343,58 @@ TEST_F(RwViewerTest, AStoppingScriptStartsNoReport)
     EXPECT_NE(sm_rw_browse_start(0), 0) << "the missing file fails the run";
 }
 
-// Started with 1, the browser runs the screen shown as the report file: the screen is hidden
-// and loses its binding of AUTO_KEY, its report is viewed in the viewer (the nested loop holds
-// the user there; Esc closes it), and CLAPP then ends the session that showed the screen.
+void install_control(FuncEntry entry)
+{
+    int count = 1;
+    sm_install(SM_LIST_CONTROL, &entry, &count);
+}
+
+std::vector<std::string> &noted()
+{
+    static std::vector<std::string> list;
+    return list;
+}
+
+// A call action of the report: notes the field "who" as the run sees it.
+int note_who(const char *)
+{
+    const char *who = sm_n_fptr("who");
+    noted().push_back(who ? who : "(none)");
+    return 0;
+}
+
+// The screen editor's hook: notes the control strings it gets.
+int editor_hook(const char *text)
+{
+    noted().push_back(text ? text : "");
+    return 0;
+}
+
+// Started with 1, the browser runs the screen shown as the report file, as it stands (what was
+// typed into it is what the report sees): the screen is hidden and loses its binding of
+// AUTO_KEY, its report is viewed in the viewer (the nested loop holds the user there; Esc closes
+// it), and CLAPP then ends the session that showed the screen.
 TEST_F(RwViewerTest, StartedWith1TheScreenShownIsTheReport)
 {
     rw_source_install();
+    install_control({"note_who", SM_FUNC(note_who), SM_LANG_C, 0, 0, 0});
+    noted().clear();
     const std::string image = compiled("screen height=3 width=40\n"
                                        "  report \"selfrep\"\n"
                                        "    format\n"
                                        "      instance\n"
                                        "        print area=\"a\"\n"
+                                       "        call function_call=\"note_who\"\n"
                                        "label start_row=0 start_column=0 text=\"The screen as its report\"\n"
+                                       "field 1 start_row=0 start_column=26 length=10\n"
+                                       "  edit name \"who\"\n"
                                        "box start_row=1 start_column=0 end_row=1 end_column=39 flags=0x0020\n"
                                        "  edit name \"a\"\n"
                                        "control_string key=32767 text=\"^nothing_to_run\"\n");
     ASSERT_EQ(sm_formlist_add("selfrep", image.data(), static_cast<long>(image.size())), 0);
     ASSERT_EQ(sm_r_window("selfrep", 0, 0), 0);
     SmScreen *report_screen = sm_cur_screen;
+    sm_n_putfield("who", "TYPEDNAME");
     ASSERT_NE(sm_getqctrl(AUTO_KEY, 0), nullptr);
     RwBrowser &browser = rw_browser();
     browser.file = "another.lib";
@@ -346,8 +407,32 @@ TEST_F(RwViewerTest, StartedWith1TheScreenShownIsTheReport)
     EXPECT_EQ(sm_prop_get_int(PR_CURSCREEN, PR_HIDDEN), 1);
     EXPECT_EQ(sm_getqctrl(AUTO_KEY, 0), nullptr);
     EXPECT_EQ(rw_viewer().view, nullptr);
+    EXPECT_EQ(noted(), (std::vector<std::string>{"TYPEDNAME"}));
     ASSERT_TRUE(sm_keyhit(0));
     EXPECT_EQ(sm_getkey(), CLAPP);
+}
+
+// In the screen editor (its flag set) the browser tells the editor's hook of its entry ("0") and
+// hands its run to the hook ("1") instead of running the report; the report file it shows is the
+// editor's.
+TEST_F(RwViewerTest, InTheScreenEditorTheBrowserTellsTheEditorsHook)
+{
+    install_control({"sm_rw_editor_hook", SM_FUNC(editor_hook), SM_LANG_C, 0, 0, 0});
+    noted().clear();
+    RwBrowser &browser = rw_browser();
+    browser.file = dir_.file("kept.lib");
+    const int editor = sm_inquire(I_INXFORM);
+    sm_iset(I_INXFORM, 1);
+    ASSERT_EQ(sm_r_at_cur("smrwrun"), 0);
+    EXPECT_EQ(noted(), (std::vector<std::string>{"sm_rw_editor_hook 0"}));
+    EXPECT_STREQ(sm_n_fptr("smrwfile"), "") << "the browser's own file is not put in";
+    sm_n_putfield("smrwfile", dir_.file("edited.lib").c_str());
+    testing::internal::CaptureStderr();
+    sm_rw_browse_run();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(noted(), (std::vector<std::string>{"sm_rw_editor_hook 0", "sm_rw_editor_hook 1"}));
+    EXPECT_EQ(browser.file, dir_.file("edited.lib"));
+    sm_iset(I_INXFORM, editor);
 }
 
 // A window system that answers 5 to the system query sets the printer up itself: the Report
@@ -388,8 +473,10 @@ TEST_F(RwViewerTest, PageSetUpShowsTheSettingsInForce)
     RwPrintSettings &settings = rw_print_settings();
     ASSERT_EQ(sm_r_at_cur("rwviewpl"), 0);
     EXPECT_STREQ(sm_n_fptr("paper_sizes"), "Letter");
-    for (const char *margin : {"lm", "rm", "tm", "bm"})
+    // The Generic Printer's own page: an inch at the bottom, no other margin.
+    for (const char *margin : {"lm", "rm", "tm"})
         EXPECT_STREQ(sm_n_fptr(margin), "0 in") << margin;
+    EXPECT_STREQ(sm_n_fptr("bm"), "1 in");
     sm_n_putfield("tm", "1 in");
     EXPECT_EQ(sm_rw_view_page_setup_ok(), 0);
     EXPECT_EQ(settings.paper, "");
@@ -401,7 +488,15 @@ TEST_F(RwViewerTest, PageSetUpShowsTheSettingsInForce)
     sm_close_window();
     ASSERT_EQ(sm_r_at_cur("rwviewpl"), 0);
     EXPECT_STREQ(sm_n_fptr("tm"), "1 in");
-    EXPECT_STREQ(sm_n_fptr("bm"), "0 in");
+    EXPECT_STREQ(sm_n_fptr("bm"), "0 in") << "a top margin set: the text printer adds none below";
+    sm_close_window();
+    // A PostScript printer takes a quarter inch where nothing is set.
+    settings.driver = "PostScript";
+    settings.output_driver = rw_print_driver_for(settings.driver);
+    ASSERT_EQ(sm_r_at_cur("rwviewpl"), 0);
+    EXPECT_STREQ(sm_n_fptr("lm"), "0.25 in");
+    EXPECT_STREQ(sm_n_fptr("bm"), "0.25 in");
+    EXPECT_STREQ(sm_n_fptr("tm"), "1 in");
     sm_close_window();
 }
 

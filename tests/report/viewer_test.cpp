@@ -9,6 +9,7 @@
 #include "present/input/pi_keys.h"
 #include "present/objects/pi_form.h"
 #include "present/record/pi_record.h"
+#include "report/geometry/rw_geometry.h"
 #include "report/pictures/rw_pictures.h"
 #include "screen/objects/obj_ids.h"
 #include "screen/objects/obj_model.h"
@@ -319,6 +320,34 @@ TEST_F(RwViewerTest, EveryKeyRoundTripsAndASwitchedOffSaveKeepsTheFile)
     EXPECT_EQ(kept.driver, "Laser");
     EXPECT_EQ(kept.spool_command, "lpr -P office");
     EXPECT_EQ(kept.save_on_exit, 0);
+}
+
+// The printer's paper ("8.5 x 11in (Letter)") is taken by name when the page set-up offers that
+// name, so that the set-up shows Letter, not "Custom" with Letter's size; another size is custom.
+TEST_F(RwViewerTest, APrintersNamedPaperIsTakenByItsName)
+{
+    struct Case {
+        const char *given, *paper, *custom;
+    };
+    const Case cases[] = {
+        {"8.5 x 11in (Letter)", "Letter", ""},
+        {"210 x 297mm (A4)", "A4", ""},
+        {"11 x 17in (Tabloid)", "Custom", "11 x 17in (Tabloid)"},
+        {"9 x 12 in", "Custom", "9 x 12 in"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.given);
+        RwPrintSettings settings;
+        rw_print_take_paper(&settings, c.given);
+        EXPECT_EQ(settings.paper, c.paper);
+        EXPECT_EQ(settings.custom_size, c.custom);
+    }
+    // The page is the printer's paper all the same.
+    RwPrintSettings letter;
+    rw_print_take_paper(&letter, "8.5 x 11in (Letter)");
+    rw_layout_resolve(&letter.layout, 144, 240);
+    EXPECT_EQ(letter.layout.paper_width, 12240);
+    EXPECT_EQ(letter.layout.paper_height, 15840);
 }
 
 TEST_F(RwViewerTest, TheBrowsersRequestText)
@@ -740,7 +769,8 @@ TEST_F(RwViewerGuiPage, TheTextsFontsScaleWithThePage)
 // Scrolling the page in actual size: the page is as tall as it was drawn (a Letter page at the
 // display's pixels per twip and the margin around it), and the screen grows to the rows of the
 // form's line height (16 pixels for the recording driver's cells) that hold it. Down from the top
-// moves by the window's height, and stops at the bottom of the last page; up moves back.
+// moves by the window's height to the bottom of the page, up moves back; past the bottom of the
+// last page the view goes round to its top, above the top of the first to its bottom.
 TEST_F(RwViewerGuiPage, ScrollingMovesByTheWindowOverThePagesPixels)
 {
     const std::string path = write_gui_page(dir_);
@@ -780,10 +810,14 @@ TEST_F(RwViewerGuiPage, ScrollingMovesByTheWindowOverThePagesPixels)
     EXPECT_EQ(viewport.pixel[6], -500);
     EXPECT_EQ(static_cast<int>(sm_cur_screen->rows), (page + 15) / 16) << "the screen holds the page's rows";
     scroll("view_scrolldown");
-    scroll("view_scrolldown");
-    EXPECT_EQ(viewport.pixel[6], 500 - page - 1) << "the bottom of the last page: no page after it";
+    EXPECT_EQ(viewport.pixel[6], 500 - page - 1) << "the bottom of the page";
     scroll("view_scrollup");
     EXPECT_EQ(viewport.pixel[6], 500 - page - 1 + 500);
+    scroll("view_scrolldown");
+    scroll("view_scrolldown");
+    EXPECT_EQ(viewport.pixel[6], 0) << "past the bottom of the last page: round to its top";
+    scroll("view_scrollup");
+    EXPECT_EQ(viewport.pixel[6], 500 - page - 1) << "above the top of the first page: round to its bottom";
     rw_view_close();
 }
 

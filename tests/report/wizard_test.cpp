@@ -101,14 +101,16 @@ TEST_F(RwWizard, LabelsSortDownColumnsAndPageThroughTheirOccurrences)
     EXPECT_EQ(wz_sort_labels("customer"), 0) << "no group: nothing happens";
     EXPECT_EQ(occurrences("customer", 1), (std::vector<std::string>{""}));
 
-    // Three pages of two: the third call shows the last page and says so.
+    // Three pages of two: the call that pages past the maximum of six says so.
     fill("lab1", {"1", "2", "3", "4", "5", "6"});
     EXPECT_EQ(wz_fetch_labels("lab1"), 0);
     EXPECT_EQ(occurrences("lab1", 2), (std::vector<std::string>{"1", "2"}));
     EXPECT_EQ(wz_fetch_labels("lab1"), 0);
     EXPECT_EQ(occurrences("lab1", 2), (std::vector<std::string>{"3", "4"}));
-    EXPECT_EQ(wz_fetch_labels("lab1"), 3);
+    EXPECT_EQ(wz_fetch_labels("lab1"), 0) << "offset 6: the maximum is still reached";
     EXPECT_EQ(occurrences("lab1", 2), (std::vector<std::string>{"5", "6"}));
+    EXPECT_EQ(wz_fetch_labels("lab1"), 3);
+    EXPECT_EQ(occurrences("lab1", 2), (std::vector<std::string>{"", ""}));
     EXPECT_EQ(rw_wizard_fetch_offset(), 0) << "back to the first page";
     EXPECT_EQ(wz_fetch_labels("customer"), -1);
 }

@@ -6,6 +6,9 @@
 
 #include "property/core/pr_request.h"
 #include "vnt/sm_pi_props.h"
+#include "vnt/sm_prop.h"
+#include "vnt/sm_prop_id.h"
+#include "vnt/sm_xa.h"
 
 #include <cstdio>
 #include <functional>
@@ -189,14 +192,16 @@ TEST_F(Startup, StartsHeadlessAndShutsDownInTheDocumentedOrder)
     EXPECT_EQ(events, (std::vector<std::string>{
                           "io 6/0", "startup hook", "pi 518/0", "io 0/0",
                           // the status line drawn afresh, the status bar laid out, the
-                          // message line cleared
-                          "io 7/100", "pi 1024/1", "pi 1027/0", "pi 1024/0", insert_event,
+                          // message line cleared, the display brought up to date
+                          "io 7/100", "pi 1024/1", "pi 1027/0", "pi 1024/0", "pi 513/0", insert_event,
                           "pi 4352/2", "mouse 0",
                           "chart defaults"}));
     EXPECT_EQ(sm_is_initialised(), 1);
     EXPECT_EQ(sm_inquire(I_BSNESS), 1);
-    // With a presentation layer its property set is registered.
+    // With a presentation layer its property set is registered; no set answers the
+    // transaction monitor's ids without a monitor.
     EXPECT_EQ(pr_lookup_prop_name("gui_height"), PR_GUI_HEIGHT);
+    EXPECT_EQ(sm_prop_get_int(PR_APPLICATION, PR_TP_EXC_CODE), PR_E_PROP);
     LibError error{};
     KLIB *made = kw_lib_open(library.c_str(), KF_WRITE | KF_CREATE, &error);
     ASSERT_NE(made, nullptr);

@@ -5,6 +5,8 @@
 #include "screen_test_support.h"
 
 #include "screen/arrays/array_scroll.h"
+#include "screen/arrays/array_slots.h"
+#include "screen/screenfile/screen_file.h"
 #include "screen/stores/wrap_engine.h"
 #include "screen/objects/obj_ids.h"
 #include "property/core/pr_request.h"
@@ -604,3 +606,20 @@ TEST_F(FieldArray, OutOfRangeArgumentsAreRefusedWithoutHarm)
 }
 
 } // namespace
+
+// Clearing a shifting field resets its offset and has its shift indicator worked out again.
+TEST_F(FieldArray, ClearingAShiftingFieldRecomputesItsIndicator)
+{
+    SmWidget *name = plain(1, 1, "name", 6);
+    ASSERT_EQ(widget_attach_shift(name, 12, 1, 0), 0);
+    ASSERT_EQ(sm_putfield(1, "a long enough"), 0);
+    static std::vector<SmWidget *> recomputed;
+    recomputed.clear();
+    ArrayViewSlots slots = array_view_slots_install(ArrayViewSlots{});
+    ArrayViewSlots recording = slots;
+    recording.shift_indicators = [](SmWidget *widget) { recomputed.push_back(widget); };
+    array_view_slots_install(recording);
+    EXPECT_EQ(sm_clear_array(1), 0);
+    array_view_slots_install(slots);
+    EXPECT_EQ(recomputed, std::vector<SmWidget *>{name});
+}

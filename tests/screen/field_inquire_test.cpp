@@ -195,4 +195,24 @@ TEST_F(FieldInquiries, FinquireEveryCode)
     EXPECT_EQ(sm_finquire(99, FD_FELT), 1);
 }
 
+// The edit-string inquiries: the text of a field's edit by its ED_ code (key plus 768).
+TEST_F(FieldInquiries, EditTextsByCode)
+{
+    SmWidget *one = widget(1, 2, 1, "one", 3, 5);
+    ASSERT_EQ(edit_set_str(one, HELPSCR, "onehelp"), 0);
+    widget(4, 6, 1, "two", 1, 5);
+    EXPECT_STREQ(sm_edit_inquire(1, 768 + HELPSCR), "onehelp");
+    EXPECT_STREQ(sm_o_edit_inquire(1, 2, 768 + HELPSCR), "onehelp");
+    EXPECT_STREQ(sm_n_edit_inquire("one", 768 + NAMED), "one");
+    EXPECT_STREQ(sm_e_edit_inquire("one", 3, 768 + HELPSCR), "onehelp");
+    EXPECT_STREQ(sm_i_edit_inquire("one", 1, 768 + HELPSCR), "onehelp");
+    EXPECT_EQ(sm_n_edit_inquire("two", 768 + HELPSCR), nullptr) << "no such edit";
+    EXPECT_EQ(sm_edit_inquire(1, 767), nullptr);
+    EXPECT_EQ(sm_edit_inquire(1, 828), nullptr);
+    EXPECT_EQ(sm_edit_inquire(99, 768 + HELPSCR), nullptr);
+    sm_cur_screen = nullptr;
+    EXPECT_STREQ(sm_screen_edit_inquire(screen, 4, 768 + NAMED), "two");
+    EXPECT_EQ(sm_cur_screen, nullptr) << "the screen was current only for the call";
+}
+
 } // namespace

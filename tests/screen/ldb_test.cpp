@@ -17,6 +17,7 @@
 #include "screen/objects/obj_ids.h"
 #include "screen/field/field_ref.h"
 #include "screen/field/field_text.h"
+#include "screen/field/field_wrap.h"
 #include "screen/ldb/ldb.h"
 #include "screen/rules/rules.h"
 #include "screen/screenfile/screen_file.h"
@@ -397,6 +398,14 @@ TEST_F(Ldb, OneFieldCopiesAnswerWhatTheyCouldNotDo)
          },
          -2, "Rye", "Rye"},
         {"no such entry name", [] { return sm_n_ldb_n_fld_get(0, "zz", "city"); }, -4, "Rye", "Rye"},
+        {"lookup switched off, no such entry",
+         [] {
+             sm_dd_able(0);
+             int result = sm_n_ldb_n_fld_get(0, "zz", "city");
+             sm_dd_able(1);
+             return result;
+         },
+         -2, "Rye", "Rye"},
         {"no such handle", [] { return sm_h_ldb_n_fld_store(99999, "city"); }, -4, "Rye", "Rye"},
     };
     for (const Row &row : rows) {
@@ -993,15 +1002,16 @@ int hear(int request, long, void *)
     return 0;
 }
 
-// A word-wrapped array of 3 lines of 10 columns holding at most 20 lines, at field `field`.
-void word_wrapped(SmScreen *s, int field, const char *name)
+// A word-wrapped array of 3 lines of 10 columns holding at most `most` lines, at field `field`.
+void word_wrapped(SmScreen *s, int field, const char *name, int most = 20)
 {
     SmWidget *lines = widget_new(s, field, 3, 30, 1, 1, 0, 10, 0);
     ASSERT_NE(lines, nullptr);
     ASSERT_EQ(edit_set_str(lines, NAMED, name), 0);
     for (int i = 0; i < 3; i++)
         lines->first[i].bits[1] |= 0x40;
-    unsigned char record[8] = {0, static_cast<unsigned char>(field), 0, 20, 1, 0, 10, 0};
+    unsigned char record[8] = {0, static_cast<unsigned char>(field), static_cast<unsigned char>(most >> 8),
+                               static_cast<unsigned char>(most), 1, 0, 10, 0};
     ASSERT_EQ(screen_read_lengths(s, record, sizeof record, 1), 0);
     ASSERT_NE(lines->scroll, nullptr);
 }
@@ -1099,4 +1109,68 @@ TEST_F(Ldb, AnEntrysScrollingArrayDoesNoDisplayWork)
     EXPECT_EQ(get("qty", 12, "ea"), "12");
     EXPECT_EQ(get("pets", 2, "ea"), "4");
     EXPECT_EQ(get("notes", 1, "ea"), "one two");
+}
+
+// A word-wrapped text copies whole in both directions, longer than one piece of the copy, and a
+// longer old text loses its tail.
+TEST_F(Ldb, WordWrappedTextsCopyWholeInPieces)
+{
+    forms.add("ea", {}, 0, [](SmScreen *s, int next) { word_wrapped(s, next, "notes", 3000); });
+    int handle = load_active("ea");
+    ASSERT_GT(handle, 0);
+    word_wrapped(screen, 1, "notes", 3000);
+    std::string text;
+    for (int i = 0; text.size() < 17000; i++)
+        text += "word" + std::to_string(i % 100) + " ";
+    text.pop_back();
+    auto whole = [](SmScreen *on) {
+        FieldRef ref;
+        SmScreen *previous = screen_set_current(on);
+        std::string out;
+        if (fref_make(&ref, "notes", 0, 0, 1, FREF_READ)) {
+            int length = fref_ww_length(&ref);
+            out.assign(static_cast<size_t>(length) + 1, '\0');
+            out.resize(static_cast<size_t>(fref_ww_read(&ref, out.data(), length + 1, 0)));
+        }
+        fref_release(&ref, 0);
+        screen_set_current(previous);
+        return out;
+    };
+    SmScreen *entry = ldb_entry_of_handle(handle);
+    {
+        SmScreen *previous = screen_set_current(entry);
+        FieldRef ref;
+        ASSERT_NE(fref_make(&ref, "notes", 0, 0, 1, FREF_WRITE), nullptr);
+        ASSERT_GT(fref_ww_put(&ref, text.c_str()), 16384);
+        fref_release(&ref, 0);
+        screen_set_current(previous);
+    }
+    ASSERT_EQ(whole(entry), text);
+    screen_set_current(screen);
+    EXPECT_EQ(sm_allget(0), 0);
+    EXPECT_EQ(whole(screen), text);
+    // A shorter text stored back leaves nothing of the longer one behind.
+    ASSERT_EQ(sm_n_clear_array("notes"), 0);
+    ASSERT_EQ(sm_n_putfield("notes", "short now"), 0);
+    EXPECT_EQ(sm_lstore(), 0);
+    EXPECT_EQ(whole(entry), "short now");
+}
+
+// A group's positions are reached through its reference: while the screen's fields bind to the
+// block (entry or exit processing), the block's group of the name is selected, tested and
+// deselected, on its own screen.
+TEST_F(Ldb, GroupPositionsReachTheBlocksGroupWhileTheScreenBinds)
+{
+    forms.add("ea", {}, 0, [](SmScreen *s, int next) { check_group(s, "pets", next, 4); });
+    load_active("ea");
+    ASSERT_NE(check_group(screen, "pets", 1, 4), nullptr);
+    screen_set_current(screen);
+    screen->flags |= SCR_IN_ENTRY_EXIT;
+    EXPECT_EQ(sm_select("pets", 3), 0);
+    EXPECT_EQ(sm_isselected("pets", 3), 1);
+    EXPECT_EQ(sm_deselect("pets", 1), 0);
+    EXPECT_EQ(sm_cur_screen, screen) << "the current screen comes back";
+    screen->flags &= ~SCR_IN_ENTRY_EXIT;
+    EXPECT_EQ(selections("pets", 4), "....") << "the screen's own group is untouched";
+    EXPECT_EQ(get("pets", 1, "ea"), "3");
 }

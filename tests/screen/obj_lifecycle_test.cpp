@@ -120,6 +120,28 @@ TEST_F(Lifecycle, CopiesArePlacedInsideTheirContainer)
     EXPECT_EQ(moved->first->row, 6);
 }
 
+// A copy takes the splitter's placement of the object with it, whatever its kind.
+TEST_F(Lifecycle, CopiesKeepTheirSplitterPlacement)
+{
+    SmWidget *field = add(screen, "placed", 2, 2);
+    SmLabel *label = label_insert(screen, 4, 2, "text", 7);
+    SmArea *box = area_insert(screen, 6, 2, 8, 20, 7);
+    for (void *object : std::initializer_list<void *>{field, label, box}) {
+        auto *place = reinterpret_cast<SplitPlacement *>(
+            ext_get_or_add(object, EXT_SPLIT_PLACE, sizeof(SplitPlacement)));
+        ASSERT_NE(place, nullptr);
+        place->words[0] = 1;
+        place->words[3] = 42;
+        int copy = sm_obj_copy_id(id(object), id(other));
+        ASSERT_GT(copy, 0);
+        auto *made = reinterpret_cast<SplitPlacement *>(
+            ext_find(obj_head(pr_id_to_obj(0, copy))->ext, EXT_SPLIT_PLACE));
+        ASSERT_NE(made, nullptr);
+        EXPECT_EQ(made->words[0], 1);
+        EXPECT_EQ(made->words[3], 42);
+    }
+}
+
 TEST_F(Lifecycle, CopiesKeepNamesOnlyWhenFreeAndGroupsByName)
 {
     SmWidget *first = add(screen, "first", 1, 1, WT_CHECK_BOX);

@@ -293,6 +293,33 @@ TEST_F(ObjectModel, RectanglesAskThePresentationForUnits)
     EXPECT_EQ(obj_rect(group, &rect), 0);
 }
 
+// Boxes overlapping a rectangle are compared in presentation units when the presentation
+// interface knows them: a box drawn smaller than its cells does not reach a rectangle its cells
+// touch.
+TEST_F(ObjectModel, AreaAtComparesInPresentationUnits)
+{
+    SmArea *area = box(2, 2, 6, 20, "frame");
+    EXPECT_EQ(screen_area_at(screen, AREA_BOX, 6, 20, 6, 20), area);
+    presentation_requests.clear();
+    PiControlHook previous = pi_set_control_hook([](int request, long, void *data) {
+        presentation_requests.push_back(request);
+        auto *rect = static_cast<ObjRect *>(data);
+        rect->pu_first_col = rect->first_col * 8;
+        rect->pu_first_row = rect->first_row * 16;
+        // The box ends a cell short of its last row and column on the display.
+        const int short_by = rect->object ? 1 : 0;
+        rect->pu_last_col = (rect->last_col - short_by) * 8 + 7;
+        rect->pu_last_row = (rect->last_row - short_by) * 16 + 15;
+        return 0;
+    });
+    SmArea *found = screen_area_at(screen, AREA_BOX, 6, 20, 6, 20);
+    SmArea *inside = screen_area_at(screen, AREA_BOX, 5, 19, 5, 19);
+    pi_set_control_hook(previous);
+    EXPECT_EQ(found, nullptr);
+    EXPECT_EQ(inside, area);
+    EXPECT_EQ(presentation_requests.front(), 5121);
+}
+
 TEST_F(ObjectModel, FindObjectSearchesKindsInOrder)
 {
     // One name on a display text, a box and a widget: the widget wins, then the box.

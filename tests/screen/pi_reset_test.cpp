@@ -61,3 +61,20 @@ TEST(PresentationReset, ClearsPositionFlagsOfEveryObjectWhenSet)
         screen_free(s);
     }
 }
+
+// Groups, table views and synchronised groups are objects of the screen too.
+TEST(PresentationReset, ReachesGroupsTableViewsAndSynchronisedGroups)
+{
+    SmScreen *s = screen_with_flags(1);
+    SmGroup *group = group_new(s, 0);
+    SmTableView *view = table_view_new(s);
+    SyncGroup *sync = sync_group_new(s);
+    ASSERT_TRUE(group && view && sync);
+    for (void *object : std::initializer_list<void *>{group, view, sync})
+        ASSERT_EQ(pi_flag_set(object, 16, 0, "3"), 0);
+    pi_flags_reset_screen(s);
+    EXPECT_EQ(pi_flag_get(group->head.ext, 16, nullptr), nullptr);
+    EXPECT_EQ(pi_flag_get(view->head.ext, 16, nullptr), nullptr);
+    EXPECT_EQ(pi_flag_get(sync->head.ext, 16, nullptr), nullptr);
+    screen_free(s);
+}

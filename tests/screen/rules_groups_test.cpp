@@ -2,6 +2,8 @@
 #include "rules_support.h"
 
 #include "vnt/sm_edit_keys.h"
+#include "screen/arrays/array_scroll.h"
+#include "screen/objects/obj_build.h"
 #include "vnt/sm_field.h"
 
 #include <limits>
@@ -41,6 +43,40 @@ TEST_F(Groups, RadioGroupsKeepOneSelection)
     EXPECT_EQ(sm_select("radio", 0), -1);
     EXPECT_EQ(sm_select("nothing", 1), -1);
     EXPECT_EQ(sm_isselected("radio", 7), -1);
+}
+
+// A scrolling member's occurrences past its elements keep their own selections: testing one
+// reads the stored occurrence, not the element on screen.
+TEST_F(Groups, OffScreenOccurrencesKeepTheirOwnSelection)
+{
+    SmWidget *list = field(1, "list", 6, 2, WT_CHECK_BOX);
+    ASSERT_EQ(sm_scroll_store_init(widget_scroll_record(list, 10)), 0);
+    group("picks", 0, {list});
+    for (int k = 1; k <= 8; k++)
+        ASSERT_EQ(sm_o_putfield(1, k, "item"), 0);
+    EXPECT_EQ(sm_select("picks", 1), 0);
+    EXPECT_EQ(selected("picks", 8), "x.......");
+    EXPECT_EQ(sm_select("picks", 7), 0);
+    EXPECT_EQ(selected("picks", 8), "x.....x.");
+    EXPECT_EQ(sm_deselect("picks", 1), 1);
+    EXPECT_EQ(selected("picks", 8), "......x.");
+}
+
+// Reading a shown occurrence's selection brings the member's cached range in line with the
+// element, which is the truth.
+TEST_F(Groups, ReadingAShownSelectionCorrectsTheCache)
+{
+    SmWidget *boxes = field(1, "boxes", 3, 3, WT_CHECK_BOX);
+    group("picks", 0, {boxes});
+    EXPECT_EQ(sm_select("picks", 1), 0);
+    EXPECT_EQ(sm_select("picks", 3), 0);
+    auto *member = widget_group_member(boxes);
+    ASSERT_NE(member, nullptr);
+    EXPECT_EQ(member->words[1], 3);
+    boxes->first[2].bits[2] &= static_cast<unsigned char>(~B2_SELECTED); // changed behind its back
+    EXPECT_EQ(field_occ_selected(3, 3), 0);
+    EXPECT_EQ(member->words[0], 1);
+    EXPECT_EQ(member->words[1], 2);
 }
 
 TEST_F(Groups, SelectionKindsOfGroupsAndLoneWidgets)

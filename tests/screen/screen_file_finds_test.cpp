@@ -88,6 +88,7 @@ TEST(ScreenFileFinds, DamagedAreRefusedAndTheRestRoundTrip)
         {"grid-columns-same-cell-row-step-0-roundtrip.bin", 0}, // a grid column stopped at row 255
         {"source-scroll-increment-0-refused.bin", 0},     // a wrapped array's page step 0 in a group
         {"grid-sync-group-renamed-each-load.bin", 0},     // a grid's group not matching the grid
+        {"grid-sync-interleaved-renumbered.bin", 0},      // grid columns moved onto rows off screen
     };
     for (const Find &find : finds) {
         SCOPED_TRACE(find.file);

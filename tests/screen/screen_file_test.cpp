@@ -14,6 +14,13 @@
 #include "screen/screenfile/screen_source.h"
 #include "vnt/sm_binfile.h"
 #include "vnt/sm_edit_keys.h"
+#include "vnt/sm_field.h"
+#include "vnt/sm_rules.h"
+#include "vnt/sm_startup.h"
+#include "vnt/sm_array.h"
+#include "vnt/pr_compat.h"
+#include "vnt/rw_hooks.h"
+#include "screen/field/field_number.h"
 #include "vnt/sm_kfile.h"
 
 #include <climits>
@@ -946,6 +953,178 @@ TEST_F(ScreenFiles, InitialDataLeavesOutNullAndEmptyOccurrences)
                             0, 12, 0, 1, 0, 4, 'N', '/', 'A', ' ', '2', 0, // amounts[4]
                             0, 10, 0, 5, 0, 1, 'N', '/', 'A', 0};     // plain: no null text
     EXPECT_EQ(body, expected);
+}
+
+// Group selections are saved for every occurrence a member holds: one bit each in a group of
+// several selections, the ordinal across them in a single-selection group. A scrolling member's
+// selections past its elements come back; a record an earlier build wrote for the elements
+// alone still reads.
+TEST_F(ScreenFiles, SelectionsOfScrollingMembersPastTheirElementsAreKept)
+{
+    screen_set_current(screen);
+    screen->default_attr = 0x0007; // as the loader makes it
+    SmWidget *checks = widget(1, 2, 10, "checks", 2, 8, WT_CHECK_BOX);
+    SmWidget *radios = widget(3, 6, 10, "radios", 2, 8, WT_RADIO_BUTTON);
+    for (SmWidget *w : {checks, radios})
+        ASSERT_EQ(sm_scroll_store_init(widget_scroll_record(w, 20)), 0);
+    SmGroup *picks = group_new(screen, 0);
+    edit_set_str(picks, 1, "picks");
+    group_add_member(picks, checks);
+    SmGroup *one = group_new(screen, GP_SINGLE_BIT);
+    edit_set_str(one, 1, "one");
+    group_add_member(one, radios);
+    for (int k = 1; k <= 10; k++)
+        ASSERT_EQ(sm_o_putfield(1, k, ("item " + std::to_string(k)).c_str()), 0);
+    for (int k = 1; k <= 5; k++)
+        ASSERT_EQ(sm_o_putfield(3, k, ("pick " + std::to_string(k)).c_str()), 0);
+    ASSERT_EQ(sm_o_bitop(1, 2, BIT_SET, SM_NBIT_SELECTED), 0);
+    ASSERT_EQ(sm_o_bitop(1, 9, BIT_SET, SM_NBIT_SELECTED), 0);
+    ASSERT_EQ(sm_o_bitop(3, 4, BIT_SET, SM_NBIT_SELECTED), 0);
+    screen_set_current(nullptr);
+    const Bytes saved = written(screen);
+    // Ten bits for the ten items (2 and 9 set), then the ordinal 4 of the single selection.
+    EXPECT_EQ(record_body(saved, SCR_REC_SELECTIONS), (Bytes{0x02, 0x01, 0, 4}));
+
+    auto selected = [](SmScreen *loaded, const char *name) {
+        auto *w = static_cast<SmWidget *>(screen_find_object(name, loaded));
+        std::vector<int> on;
+        for (int k = 1; w && k <= 20; k++)
+            if (screen_occurrence_selected(w, k))
+                on.push_back(k);
+        return on;
+    };
+    SmScreen *loaded = nullptr;
+    ASSERT_EQ(load(saved, &loaded), 0);
+    EXPECT_EQ(selected(loaded, "checks"), (std::vector<int>{2, 9}));
+    EXPECT_EQ(selected(loaded, "radios"), (std::vector<int>{4}));
+    EXPECT_EQ(written(loaded), saved);
+    screen_free(loaded);
+
+    // As an earlier build saved them: two bits for the two elements, the ordinal among them.
+    std::size_t length = 0;
+    const std::size_t at = record_at(saved, SCR_REC_SELECTIONS, &length);
+    ASSERT_NE(at, 0u);
+    Bytes old(saved.begin(), saved.begin() + static_cast<long>(at) + 6);
+    old[at + 3] = 6 + 3;
+    old.insert(old.end(), {0x02, 0, 2});
+    old.insert(old.end(), saved.begin() + static_cast<long>(at + length), saved.end());
+    ASSERT_EQ(load(old, &loaded), 0);
+    EXPECT_EQ(selected(loaded, "checks"), (std::vector<int>{2}));
+    EXPECT_EQ(selected(loaded, "radios"), (std::vector<int>{2}));
+    screen_free(loaded);
+}
+
+// Saving tells the database manager before (request 11 with 1) and after (with its first
+// answer), with the screen current; arrays are written from their first occurrence, and are
+// left scrolled back there.
+TEST_F(ScreenFiles, SavingTellsTheDatabaseManagerAndScrollsArraysBack)
+{
+    static std::vector<std::vector<long>> heard;
+    static SmScreen *expected_current;
+    static SmDbHook kept;
+    heard.clear();
+    expected_current = screen;
+    kept = sm_db_hook();
+    // A hook cannot be taken out again: once the test is done this one hands on what it gets.
+    sm_set_db_hook([](int request, long argument, void *data) {
+        if (!expected_current)
+            return kept ? kept(request, argument, data) : 0;
+        heard.push_back({request, argument, sm_cur_screen == expected_current ? 1L : 0L});
+        return request == 11 && argument == 1 ? 7 : 0;
+    });
+    screen_set_current(screen);
+    screen->default_attr = 0x0007;
+    SmWidget *rows = widget(1, 2, 10, "rows", 2, 8);
+    ASSERT_EQ(sm_scroll_store_init(widget_scroll_record(rows, 20)), 0);
+    for (int k = 1; k <= 6; k++)
+        ASSERT_EQ(sm_o_putfield(1, k, ("line " + std::to_string(k)).c_str()), 0);
+    ASSERT_EQ(sm_array_scroll(1, 4, -1), 0);
+    screen_set_current(nullptr);
+    const Bytes saved = written(screen);
+    expected_current = nullptr;
+    EXPECT_EQ(heard, (std::vector<std::vector<long>>{{11, 1, 1}, {11, 7, 1}}));
+    EXPECT_EQ(sm_cur_screen, nullptr) << "the current screen comes back";
+    EXPECT_EQ(rows->scroll->store.first_displayed, 1);
+    EXPECT_EQ(std::string(rows->first[0].data, 8), "line 1  ");
+    SmScreen *loaded = nullptr;
+    ASSERT_EQ(load(saved, &loaded), 0);
+    EXPECT_EQ(screen_occurrence_text(loaded->elements[0]->widget, 4), "line 4");
+    EXPECT_EQ(screen_occurrence_text(loaded->elements[0]->widget, 1), "line 1");
+    screen_free(loaded);
+}
+
+// Reading a screen completes what its widgets need before anything uses them: an amount format
+// gets its defaults (a stored fill byte 0 becomes a blank, so a formatted amount shows), and a
+// scale the data length its values need, which reads back as it was written.
+TEST(ScreenFileFields, ReadingCompletesAmountFormatsAndScales)
+{
+    const std::string source = screen_line(2) + field_line(1, 2, 2, 1, 0) +
+                               "  edit name \"amount\"\n  edit edit47 raw "
+                               "\"\\x00\\x00\\x00\\x00\\x00.\\x00\\x00\\x02\\x00r\\x00\\x00\\x00\\x00\\x00\\x00\"\n" +
+                               field_line(2, 4, 2, 1, WT_HORIZONTAL_SCALE) +
+                               "  edit name \"pain\"\n  edit range_low \"0\"\n  edit range_high \"100\"\n";
+    SmScreen *loaded = nullptr;
+    ASSERT_EQ(load(compiled_source(source), &loaded), 0);
+    SmWidget *amount = loaded->elements[0]->widget;
+    int length = 0;
+    const unsigned char *format = edit_find_sub(amount->head.ext, CURRED, -1, &length);
+    ASSERT_NE(format, nullptr);
+    EXPECT_EQ(format[AMT_FILL], ' ');
+    SmScreen *previous = screen_set_current(loaded);
+    EXPECT_EQ(sm_amt_format(1, "12.5"), 0);
+    char shown[16] = {};
+    sm_getfield(shown, 1);
+    EXPECT_STREQ(shown, "  12.5"); // blanks fill the field before the number
+    screen_set_current(previous);
+    SmWidget *pain = loaded->elements[1]->widget;
+    EXPECT_EQ(pain->length, 6);
+    EXPECT_EQ(widget_data_length(pain), 3) << "\"100\" is the longest value";
+    const Bytes saved = written(loaded);
+    screen_free(loaded);
+    ASSERT_EQ(load(saved, &loaded), 0) << "a scale's data shorter than its bar reads back";
+    EXPECT_EQ(written(loaded), saved);
+    screen_free(loaded);
+}
+
+// A screen read from a report file carries the report-file flag, unless the application's
+// compatibility word asks for the earlier behaviour.
+TEST(ScreenFileFields, AReportFileScreenIsMarked)
+{
+    SmScreen *screen = screen_new("report", 10, 40);
+    Bytes bytes = written(screen);
+    screen_free(screen);
+    bytes[8] = KW_KIND_REPORT;
+    RwCtrlHook kept = sm_rw_set_ctrl_hook([](int, long, void *) { return 0; });
+    for (bool earlier : {false, true}) {
+        pr_qel7_set(PR_QEL7_DISABLE_NEVER_PI, earlier ? 1 : 0);
+        SmScreen *loaded = nullptr;
+        ASSERT_EQ(load(bytes, &loaded), 0);
+        EXPECT_EQ((loaded->flags & SCR_REPORT_FILE) != 0, !earlier);
+        screen_free(loaded);
+    }
+    pr_qel7_set(PR_QEL7_DISABLE_NEVER_PI, 0);
+    sm_rw_set_ctrl_hook(kept);
+    bytes[8] = KW_KIND_SCREEN;
+    SmScreen *plain = nullptr;
+    ASSERT_EQ(load(bytes, &plain), 0);
+    EXPECT_EQ(plain->flags & SCR_REPORT_FILE, 0u);
+    screen_free(plain);
+}
+
+// A group's total counts each member at most its share of the largest total: an unlimited
+// scrolling member leaves room for the positions of the others.
+TEST(ScreenFileFields, AGroupTotalCountsEachMemberAtMostItsShare)
+{
+    const std::string source = screen_line(4) +
+                               "field 1 start_row=2 start_column=2 length=6 array_size=3 row_step=1 column_step=0 "
+                               "attrib=0x0007 field_bits=0x00000000 widget_type=7 hidden=0 max_occurrences=0 "
+                               "scroll_increment=2 scroll_flags=0x00\n" +
+                               field_line(4, 6, 2, 1, WT_CHECK_BOX) + "group 1 flags=0x00 members=1,4\n  edit name \"g\"\n";
+    SmScreen *loaded = nullptr;
+    ASSERT_EQ(load(compiled_source(source), &loaded), 0);
+    ASSERT_EQ(loaded->group_count, 2);
+    EXPECT_EQ(loaded->groups[1]->total_occurrences, INT_MAX / 2 + 1);
+    screen_free(loaded);
 }
 
 } // namespace

@@ -125,5 +125,22 @@ TEST_F(TmChangeSql, AViewWithoutInsertableColumnsInsertsNothing)
     EXPECT_TRUE(tm_dbms_log().empty()) << "nothing reaches the engine";
 }
 
+// A word-wrapped note is one value: a row above the first inserts its whole text even though the
+// text sits in the note's first line.
+TEST_F(TmChangeSql, AWrappedFieldIsInsertedWholeFromAnyRow)
+{
+    close_screens();
+    open("tmwrap");
+    start("notes");
+    ASSERT_GT(sm_n_pwrap("vnote", "seen twice"), 0) << "the note fills its first line only";
+    ASSERT_EQ(sm_i_putfield("vid", 2, "17"), 0);
+    ASSERT_EQ(sm_tm_curinfo_store(TM_TV_NAME_CREATE, "visits", 0), 0);
+    TmTableViewRec *rec = tm_find_view("visits");
+    ASSERT_EQ(rd_nonselect_info("visits", rec, nullptr), 0);
+    sm_tm_curinfo_store(TM_OCC, nullptr, 2);
+    EXPECT_EQ(run({{7, "i1"}}), "declare i1 cursor for insert into visit (vid, note) values (::v_vid, ::v_note)\n"
+                                "with cursor i1 execute using v_vid = vid[2], v_note = vnote\n");
+}
+
 } // namespace
 } // namespace tm_test

@@ -3,6 +3,8 @@
 // within a handler of another.
 #include "tests/ksl/ksl_support.h"
 #include "tests/tm/tm_support.h"
+#include "vnt/dm_dll.h"
+#include "vnt/sm_startup.h"
 #include "tm/commands/tm_commands.h"
 #include "vnt/sm_qel.h"
 
@@ -240,6 +242,24 @@ TEST_F(TmCommands, ScriptsAndControlStringsDriveCommands)
     events().clear();
     sm_ctrl_hook_run("^sm_tm_command(\"SELECT visit\")");
     EXPECT_NE(seen().find("TM_VIEW doctor"), std::string::npos) << seen();
+}
+
+// The start-up hands the transaction manager's services to the model libraries: the block they
+// were given when loaded now holds them.
+TEST_F(TmCommands, StartUpFillsTheModelLibrariesBlock)
+{
+    test_support::TempDir dir;
+    const std::string ini = dir.file("vnt.ini");
+    test_support::write_file(ini, "");
+    sm_set_ini_file_name(ini.c_str());
+    dm_load_ini_engines();
+    sm_set_ini_file_name(nullptr);
+    const DmDllWord *block = dm_dll_model_globals();
+    ASSERT_NE(block, nullptr);
+    ASSERT_EQ(dm_dbi6_init(), 0);
+    EXPECT_EQ(block[0], DM_DLL_MODEL_SIZE);
+    EXPECT_EQ(block[DM_DLLM_TM_INQUIRE], reinterpret_cast<DmDllWord>(&sm_tm_inquire));
+    EXPECT_EQ(block[DM_DLLM_FAILURE_MESSAGE], reinterpret_cast<DmDllWord>(&sm_tm_failure_message));
 }
 
 } // namespace

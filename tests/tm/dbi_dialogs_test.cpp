@@ -144,5 +144,54 @@ TEST_F(DbiDialogs, TheConnectionDialogShowsValuesButNoPasswordAndClosesTheOneCho
     EXPECT_NE(dm_is_connection("c2"), 0);
 }
 
+// An engine that cannot prompt for its connection says so, and the parameter dialog asks
+// instead: that answer is no error of the user's and is not shown.
+TEST_F(DbiDialogs, AnEngineThatCannotPromptOpensTheParameterDialogWithoutAnError)
+{
+    static const DmOptionName prompt_options[] = {{"COMPLETION_PROMPT", 0}};
+    DmEngine *rec = engine(0).record;
+    rec->model_name = "odbc";
+    rec->conn_opt_count = 1;
+    rec->conn_opt_table = prompt_options;
+    recording::Answer cannot;
+    cannot.result = DM_NATIVE_NO_SUPPORT;
+    engine(0).script(DM_REQ_CONNECT, cannot);
+    SmMsgErrorHook previous = sm_set_msg_hook(ksl_test::record_message);
+    ksl_test::shown().clear();
+    EXPECT_EQ(dm_connect_dialog("rec", "c3"), 0);
+    sm_set_msg_hook(previous);
+    EXPECT_EQ(ksl_test::joined(ksl_test::shown()).find(sm_msg_get(DM_NATIVE_NO_SUPPORT)), std::string::npos)
+        << ksl_test::joined(ksl_test::shown());
+    EXPECT_EQ(occurrences("conn_texts").substr(0, 4), "USER") << "the parameter dialog is open";
+    EXPECT_EQ(dm_is_connection("c3"), 0);
+    EXPECT_EQ(call("dm_cancel_dmconn x"), 0);
+}
+
+// An engine's own options come in the order of its index map, and name their file filters.
+TEST_F(DbiDialogs, OwnOptionsFollowTheEnginesMapAndFilters)
+{
+    static const DmOptionName own[] = {{"APP", 0}, {"HOST_NAME", 1}, {"KEY_FILE", 2}};
+    static const char *const own_filters[] = {nullptr, nullptr, "*.key"};
+    static const char *const standard_filters[DM_CONN_STD_OPTIONS] = {nullptr, ""};
+    static const int order[] = {2, -1, 0};
+    static const DmOptionFilters filters = {standard_filters, own_filters, order, 3};
+    DmEngine *rec = engine(0).record;
+    rec->conn_opt_mask = 1 << DM_CONN_OPT_DATABASE;
+    rec->conn_opt_count = 3;
+    rec->conn_opt_table = own;
+    rec->option_filters = const_cast<DmOptionFilters *>(&filters);
+    std::string names;
+    for (const std::string &n : dbi_option_names(rec))
+        names += n + " ";
+    EXPECT_EQ(names, "DATABASE KEY_FILE APP ");
+    std::string filter;
+    EXPECT_TRUE(dbi_option_filter(rec, "KEY_FILE", &filter));
+    EXPECT_EQ(filter, "*.key");
+    EXPECT_TRUE(dbi_option_filter(rec, "DATABASE", &filter));
+    EXPECT_EQ(filter, "*") << "an empty filter takes any file";
+    EXPECT_FALSE(dbi_option_filter(rec, "APP", &filter));
+    rec->option_filters = nullptr;
+}
+
 } // namespace
 } // namespace tm_test

@@ -17,6 +17,8 @@
 #include "screen/objects/obj_model.h"
 #include "vnt/sm_array.h"
 #include "vnt/sm_field.h"
+#include "vnt/sm_install.h"
+#include "vnt/sm_motion.h"
 #include "vnt/sm_rules.h"
 #include "vnt/sm_screen_event.h"
 
@@ -75,6 +77,34 @@ TEST_F(TmEndToEnd, ChangesAreSavedAndComeBack)
     EXPECT_EQ(rows(), "2 Baker|3 Clark|4 Dunn|");
 }
 
+// A hook function that takes POST_SAVE over and commits by itself: the common model never sees
+// the event.
+int committing_hook(int event)
+{
+    if (event != TM_POST_SAVE)
+        return TM_PROCEED;
+    dm_dbms("commit");
+    return TM_OK;
+}
+
+// Whoever handled POST_SAVE, the rows it saved are not written again by the next SAVE.
+TEST_F(TmEndToEnd, RowsSavedUnderAHooksPostSaveAreNotWrittenAgain)
+{
+    install({"committing_hook(i)", SM_FUNC(committing_hook), SM_LANG_C, 0, 0, 0});
+    ASSERT_EQ(tm_tag_set(tm_find_view_object("plist"), DM_HOOK_FN, "committing_hook", 0), 0);
+    ASSERT_EQ(sm_tm_command("FINISH"), 0);
+    ASSERT_EQ(sm_tm_command("START main plist"), 0);
+    ASSERT_EQ(sm_tm_command("SELECT"), 0) << log();
+    ASSERT_EQ(sm_i_doccur("num", 1, 1), 1);
+    ASSERT_EQ(sm_tm_command("SAVE"), 0) << sm_tm_pinquire(TM_MSG_TEXT) << log();
+    EXPECT_EQ(tm_find_view("plist")->deleted_count, 0);
+    EXPECT_TRUE(tm_find_view("plist")->images.empty());
+    tm_dbms_log_clear();
+    ASSERT_EQ(sm_tm_command("SAVE"), 0) << sm_tm_pinquire(TM_MSG_TEXT);
+    for (const std::string &statement : tm_dbms_log())
+        EXPECT_EQ(statement.find(" execute"), std::string::npos) << statement;
+}
+
 TEST_F(TmEndToEnd, AUsedNumberIsRefused)
 {
     ASSERT_EQ(sm_tm_command("SELECT"), 0);
@@ -89,6 +119,73 @@ TEST_F(TmEndToEnd, AUsedNumberIsRefused)
     ASSERT_EQ(sm_tm_command("FORCE_CLOSE"), 0);
     ASSERT_EQ(sm_tm_command("SELECT"), 0);
     EXPECT_EQ(rows(), "1 Adams|2 Brown|3 Clark|") << "nothing written";
+}
+
+// A family name the form refuses when the field is left ("Bad"), as a field function of the
+// application would.
+int refuse_bad_family(int field_no, const char *text, int, int)
+{
+    SmWidget *family = sm_cur_screen->elements[sm_n_fldno("family") - 1]->widget;
+    bool in_family = field_no > 0 && sm_cur_screen->elements[field_no - 1]->widget == family;
+    return in_family && std::string(text).rfind("Bad", 0) == 0 ? -2 : 0;
+}
+
+struct DefaultFieldFunction {
+    explicit DefaultFieldFunction(SmFunc f) { sm_install_one(SM_HOOK_FIELD_DEFAULT, f); }
+    ~DefaultFieldFunction() { sm_install_one(SM_HOOK_FIELD_DEFAULT, nullptr); }
+};
+
+// A save checks each row it would write as the form checks a field when it is left, and a new
+// row must have its key: a row that fails stops the save before anything is written, the cursor
+// goes to its field and every row stays for correction; corrected, the same save goes through.
+TEST_F(TmEndToEnd, ASaveWritesNothingWhileARowFailsItsChecks)
+{
+    DefaultFieldFunction installed(SM_FUNC(refuse_bad_family));
+    struct Case {
+        const char *what;
+        void (*change)();
+        const char *field; // where the cursor goes
+        int occurrence;
+        void (*correct)();
+    } cases[] = {
+        {"a changed row the field refuses",
+         [] { ASSERT_EQ(sm_i_putfield("family", 2, "Bad name"), 0); }, "family", 2,
+         [] { ASSERT_EQ(sm_i_putfield("family", 2, "Baker"), 0); }},
+        {"a new row the field refuses",
+         [] {
+             ASSERT_EQ(sm_i_putfield("num", 4, "4"), 0);
+             ASSERT_EQ(sm_i_putfield("family", 4, "Bad"), 0);
+         },
+         "family", 4, [] { ASSERT_EQ(sm_i_putfield("family", 4, "Dunn"), 0); }},
+        {"a new row without its key", // after the four rows the cases before saved
+         [] { ASSERT_EQ(sm_i_putfield("family", 5, "Nokey"), 0); }, "num", 5,
+         [] { ASSERT_EQ(sm_i_putfield("num", 5, "5"), 0); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_EQ(sm_tm_command("SELECT"), 0) << log();
+        const std::string before = rows();
+        c.change();
+        const std::string typed = rows();
+        ASSERT_EQ(sm_gofield(sm_n_fldno("family")), 0); // the cursor elsewhere
+        tm_dbms_log_clear();
+        EXPECT_NE(sm_tm_command("SAVE"), 0);
+        for (const std::string &statement : tm_dbms_log())
+            EXPECT_EQ(statement.find(" execute"), std::string::npos) << statement;
+        EXPECT_EQ(sm_tm_inquire(TM_SAVE_COUNT), 0);
+        EXPECT_EQ(rows(), typed) << "the rows stay for correction";
+        ASSERT_NE(sm_cur_screen->current_element, nullptr);
+        EXPECT_EQ(sm_cur_screen->current_element->widget, sm_cur_screen->elements[sm_n_fldno(c.field) - 1]->widget);
+        EXPECT_EQ(sm_occur_no(), c.occurrence);
+        c.correct();
+        ASSERT_EQ(sm_tm_command("SAVE"), 0) << sm_tm_pinquire(TM_MSG_TEXT) << log();
+        EXPECT_EQ(sm_tm_inquire(TM_SAVE_COUNT), 1) << log();
+        const std::string saved = rows();
+        ASSERT_EQ(sm_tm_command("CLOSE"), 0);
+        ASSERT_EQ(sm_tm_command("SELECT"), 0);
+        EXPECT_EQ(rows(), saved) << "was " << before;
+        ASSERT_EQ(sm_tm_command("CLOSE"), 0);
+    }
 }
 
 // The rows a SELECT fetched in UPDATE mode are recorded and styled as old occurrences: the key
@@ -123,6 +220,16 @@ TEST_F(TmEndToEnd, FetchedRowsCarryTheOldOccurrenceStyleAndOnlyTheChangedRowIsWr
     // Refreshed, the styles of the fetched rows come back over the mode's.
     ASSERT_EQ(sm_tm_command("REFRESH"), 0);
     EXPECT_TRUE(protected_at("num", 2));
+}
+
+// With element protection on, a fetched row's style protects the array as a whole rather than
+// each fetched occurrence: a new row's key is protected too.
+TEST_F(TmEndToEnd, ElementProtectionStylesTheWholeArray)
+{
+    EXPECT_EQ(dm_set_tm_protect_elements(1), 1);
+    ASSERT_EQ(sm_tm_command("SELECT"), 0) << log();
+    EXPECT_EQ(sm_o_bitop(sm_n_fldno("num"), 4, BIT_TST, SM_NBIT_EPROTECT), 1);
+    dm_set_tm_protect_elements(0);
 }
 
 // FETCH brings more rows of the table view's server view from its cursor: they are recorded as

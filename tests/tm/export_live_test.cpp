@@ -290,5 +290,31 @@ TEST_F(TmExportLive, TheFileFormsAnswerWhatTheyDid)
     std::filesystem::current_path(saved);
 }
 
+// A screen stream may name a transaction not there: it is started; a mode with no copy command
+// (3) ends the import with the refusal of the empty command.
+TEST_F(TmExportLive, AScreenStreamStartsWhatItNamesAndStopsAtAModeWithoutCopy)
+{
+    Buffer stream{"Z0305other\nt\nz00\n"};
+    EXPECT_NE(sm_tm_import_screen_data(&stream, Buffer::read), 0);
+    EXPECT_NE(sm_tm_find_transaction("other"), nullptr);
+}
+
+// A word-wrapped member is one text: written whole in row 1, a w line in every row after.
+TEST_F(TmExportLive, AWrappedColumnIsWrittenWholeInItsFirstRow)
+{
+    sm_tm_command("FINISH");
+    close_screens();
+    open("tmwrap");
+    ASSERT_EQ(sm_tm_command("START notes visits"), 0) << sm_tm_pinquire(TM_MSG_TEXT);
+    for (int o = 1; o <= 3; o++)
+        ASSERT_EQ(sm_i_putfield("vid", o, std::to_string(o).c_str()), 0);
+    const std::string note = "seen twice, then again after the holidays";
+    ASSERT_GT(sm_n_pwrap("vnote", note.c_str()), 0);
+    Buffer stream;
+    ASSERT_EQ(sm_tm_export_data(&stream, Buffer::write, 1), 0);
+    const std::string rows = stream.bytes.substr(stream.bytes.find("N05vnote\n") + 9);
+    EXPECT_EQ(rows, "d011\nd129" + note + "\nd012\nw\nd013\nw\nE\nt\n") << stream.bytes;
+}
+
 } // namespace
 } // namespace tm_test

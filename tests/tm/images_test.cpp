@@ -5,8 +5,12 @@
 #include "tm/commands/tm_commands.h"
 #include "tm/images/tm_images.h"
 #include "tm/lists/tm_lists.h"
+#include "screen/objects/edit_list.h"
+#include "vnt/sm_edit_keys.h"
+#include "vnt/sm_rules.h"
 #include "vnt/dm_bi.h"
 #include "vnt/sm_field.h"
+#include "vnt/sm_install.h"
 #include "vnt/sm_screen_event.h"
 
 namespace tm_test {
@@ -93,10 +97,42 @@ TEST_F(TmImages, ChangesAreComparedWithTheFirstImage)
     EXPECT_EQ(compare(4), BI_KEY_CHANGED);
     ASSERT_EQ(sm_i_putfield("num", 5, ""), 0);
     EXPECT_EQ(compare(5), BI_KEY_NULLED);
+    // A digits-only key without a digit left is wiped; with one it is another key.
+    sm_t_bitop(sm_n_fldno("num"), BIT_SET, SM_NBIT_DIGIT);
+    ASSERT_EQ(sm_i_putfield("num", 6, "--"), 0);
+    EXPECT_EQ(compare(6), BI_KEY_NULLED);
+    ASSERT_EQ(sm_i_putfield("num", 7, "7a"), 0);
+    EXPECT_EQ(compare(7), BI_KEY_CHANGED);
     // Outside the fetched rows a change is an insertion.
     rec_->ranges = {{1, 8}};
     ASSERT_EQ(sm_i_putfield("family", 9, "New"), 0);
     EXPECT_EQ(compare(9), BI_INSERTED);
+}
+
+// While the statements are only listed, a comparison answers the occurrence type it was given.
+TEST_F(TmImages, AListingAnswersTheTypeItWasGiven)
+{
+    ASSERT_EQ(sm_i_putfield("family", 2, "Smith"), 0);
+    dm_tm_set_listing_sql([](const char *, void *) { return 0; }, nullptr);
+    sm_tm_curinfo_store(TM_OCC_TYPE, nullptr, BI_INSERTED);
+    EXPECT_EQ(compare(2), BI_INSERTED);
+    EXPECT_EQ(compare(3), BI_INSERTED);
+    dm_tm_set_listing_sql(nullptr, nullptr);
+    EXPECT_EQ(compare(2), BI_UPDATED);
+}
+
+// An occurrence is empty unless a member holds a value: a field with a null text holds one when
+// not null, even a blank one; any other field when not empty.
+TEST_F(TmImages, AnOccurrenceWithANullTextFieldNotNullIsNotEmpty)
+{
+    SmTableView *view = tm_find_view_object("plist");
+    ASSERT_EQ(sm_i_putfield("num", 10, ""), 0);
+    ASSERT_EQ(sm_i_putfield("family", 10, ""), 0);
+    EXPECT_EQ(tm_bi_occ_status(view, rec_, 10) & PV_BI_EMPTY, PV_BI_EMPTY);
+    ASSERT_EQ(edit_set_str(screen_widget_of_field(sm_cur_screen, sm_n_fldno("family")), NULLFLD, "n?"), 0);
+    EXPECT_EQ(tm_bi_occ_status(view, rec_, 10) & PV_BI_EMPTY, 0) << "empty is not its null value";
+    ASSERT_EQ(sm_i_putfield("family", 10, "?"), 0);
+    EXPECT_EQ(tm_bi_occ_status(view, rec_, 10) & PV_BI_EMPTY, PV_BI_EMPTY);
 }
 
 TEST_F(TmImages, InsertionsAndDeletionsMoveImagesAndRanges)
@@ -211,6 +247,70 @@ TEST_F(TmImages, TheRecordOfAValueFollowsWhatRuns)
     EXPECT_STREQ(dm_bi_value("num", 0, -1, 2), "3");
     EXPECT_STREQ(dm_bi_value(nullptr, sm_n_fldno("num"), -1, 2), "3") << "by the field's number";
     EXPECT_STREQ(dm_bi_value("num", 0, -1, 1), "") << "kind 1 names rows, not deleted ones";
+}
+
+// What a capture reads: the value as the record's images hold it, looked up with the record
+// current and no select running, both given back after; else the field's current text.
+TEST_F(TmImages, ACaptureReadsAsTheRecordSeesIt)
+{
+    ASSERT_EQ(sm_i_putfield("family", 2, "Smith"), 0);
+    const int family = sm_n_fldno("family");
+    t_->current = nullptr;
+    tm_command_state().select_in_progress = true;
+    EXPECT_EQ(tm_bi_value_in_view(family, 2, rec_), "F2");
+    EXPECT_EQ(tm_bi_value_in_view(family, 3, rec_), "F3") << "no image: the current text";
+    EXPECT_TRUE(tm_command_state().select_in_progress);
+    EXPECT_EQ(t_->current, nullptr);
+    tm_command_state().select_in_progress = false;
+    EXPECT_STREQ(tm_bi_value_by_number(family, 2), "F2");
+    EXPECT_STREQ(tm_bi_deleted_value_by_number(family, 1), "");
+}
+
+// The hooks bring the script functions of the export and of the before-image values.
+TEST_F(TmImages, TheHooksInstallTheScriptFunctions)
+{
+    int count = -1;
+    const FuncEntry *list = sm_install(SM_LIST_PROTO, nullptr, &count);
+    ASSERT_NE(list, nullptr);
+    std::string names;
+    for (int i = 0; i < count; i++)
+        names += std::string(list[i].name) + " ";
+    for (const char *name : {"sm_tm_export_data(s,s,i)", "sm_tm_import_tv_data_fp(s)", "sm_bi_compare()",
+                             "sm_bi_getval(s)", "sm_o_get_tv_bi_data(i,i,s)", "sm_tm_set_save_backward(i)",
+                             "sm_tm_ap_exported(i)", "sm_tm_old_bi_context(i)"})
+        EXPECT_NE(names.find(std::string(name) + " "), std::string::npos) << name;
+}
+
+// On a screen of several table views: a field of none has no before-image value but an empty
+// text; while a select runs, another table view's field is read in the parent of the one
+// being selected.
+class TmImagesTree : public TmTest {};
+
+TEST_F(TmImagesTree, AFieldOutsideTheSelectedViewIsReadInItsParent)
+{
+    open("tmtree");
+    sm_i_putfield("pat_name", 1, "Adams");
+    TmTransaction *t = start("main");
+    ASSERT_NE(t, nullptr);
+    t->mode = TM_UPDATE_MODE;
+    tm_install_hooks();
+    ASSERT_EQ(sm_tm_curinfo_store(TM_TV_NAME_CREATE, "patient", 0), 0);
+    TmTableViewRec *patient = tm_find_view("patient");
+    ASSERT_EQ(sm_bi_initialize(), 0);
+    sm_tm_curinfo_store(TM_OCC, nullptr, 1);
+    sm_tm_curinfo_store(TM_OCC_COUNT, nullptr, 1);
+    ASSERT_EQ(sm_bi_copy(), 0);
+    ASSERT_EQ(sm_i_putfield("pat_name", 1, "Brown"), 0);
+    EXPECT_EQ(tm_bi_value("pat_name", 1), "Adams");
+    EXPECT_STREQ(sm_i_get_bi_data("remark", 1), "") << "no table view";
+    ASSERT_EQ(sm_tm_curinfo_store(TM_TV_NAME_CREATE, "visit", 0), 0);
+    TmTableViewRec *visit = tm_find_view("visit");
+    visit->parent = patient;
+    t->current = visit;
+    tm_command_state().select_in_progress = true;
+    EXPECT_EQ(tm_bi_value("pat_name", 1), "Adams") << "in the parent";
+    EXPECT_EQ(tm_bi_value("visit_date", 1), "") << "the view being selected";
+    tm_command_state().select_in_progress = false;
 }
 
 } // namespace

@@ -111,7 +111,10 @@ TEST_F(TmListingRun, AnOpenedScreenRunsItsTransactionOnceThenClosesWithTheApplic
     EXPECT_EQ(commands[2], "SAVE");
     EXPECT_EQ(commands[3], "FINISH");
     // The select ran through the listing; the save found nothing changed; FINISH closed the cursor.
-    EXPECT_EQ(joined(listing.statements), "declare dm_common_0 cursor for select plist.num, plist.family from patient plist\n"
+    // The select cursor is named first and given no store (this list does not continue).
+    EXPECT_EQ(joined(listing.statements), "declare cursor dm_common_0\n"
+                                          "with cursor dm_common_0 store \n"
+                                          "declare dm_common_0 cursor for select plist.num, plist.family from patient plist\n"
                                           "with cursor dm_common_0 occur 1\n"
                                           "with cursor dm_common_0 alias num, family\n"
                                           "with cursor dm_common_0 execute\n"

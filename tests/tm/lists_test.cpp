@@ -35,7 +35,7 @@ protected:
     std::string dump(const char *name) { return tm_lists_dump(tm_find_view(name)); }
 };
 
-TEST_F(TmLists, UpdatableByEitherCase)
+TEST_F(TmLists, UpdatableOnlyByUpperCaseY)
 {
     ASSERT_EQ(build("patient"), 0);
     std::string upper = dump("patient");
@@ -46,25 +46,29 @@ TEST_F(TmLists, UpdatableByEitherCase)
                      "insert name 0x09 value=pat_name widget=pat_name class=256\n"
                      "update name 0x01 value=pat_name widget=pat_name class=256\n"
                      "key id 0x01 value=pat_id widget=pat_id class=256\n");
-    // The edits of a view whose DM_UPDATABLE is "y" are saved as well: the same lists.
+    // "y" in lower case is a view only: the same lists, but nothing is saved through them.
     tm_transactions_reset();
     close_screens();
     open("tmtree");
     ASSERT_EQ(tm_tag_set(tm_find_view_object("patient"), DM_UPDATABLE, "y", 0), 0);
     start("main");
     ASSERT_EQ(build("patient"), 0);
-    EXPECT_EQ(dump("patient"), upper);
+    EXPECT_EQ(dump("patient"), "table patients updatable 0" + upper.substr(std::string("table patients updatable 1").size()));
     EXPECT_EQ(tm_find_view("patient")->bi_state, 1) << "the state is put back";
 }
 
 TEST_F(TmLists, AnUpdatableViewNeedsItsKeys)
 {
-    // "y" is updatable: a view without keys fails, a view-only one ("N") does not.
+    // "Y" is updatable: a view without keys fails; a view-only one ("N", or "y") does not.
     SmTableView *doctor = tm_find_view_object("doctor");
     ASSERT_EQ(build("doctor"), 0);
     EXPECT_EQ(tm_find_view("doctor")->updatable, 0);
     tm_transactions_reset();
     ASSERT_EQ(tm_tag_set(doctor, DM_UPDATABLE, "y", 0), 0);
+    start("main");
+    EXPECT_EQ(build("doctor"), 0) << "no key is required of a view only";
+    tm_transactions_reset();
+    ASSERT_EQ(tm_tag_set(doctor, DM_UPDATABLE, "Y", 0), 0);
     start("main");
     EXPECT_EQ(build("doctor"), DM_TM_ERR_PRIMARY_KEY);
     EXPECT_EQ(sm_tm_inquire(TM_STATUS), -1);
@@ -187,10 +191,17 @@ TEST_F(TmLists, ComputedPropertiesOfRecordsAndLinks)
     EXPECT_EQ(text, "");
     EXPECT_EQ(tm_view_computed_get(tm_find_view_object("drug"), DM_NUM_KEY_COLUMNS_CODE, 0, &text, &value), -105);
 
-    // The server view of three tables, member by member.
+    // The server view of three tables, member by member; walked forward item by item, or asked
+    // again from the start, the answers are the same.
     ASSERT_EQ(tm_view_computed_get(visit, DM_TV_CODE, 3, &text, &value), 0);
     EXPECT_EQ(value, pr_make_id(0, SM_OBJ_TABLE_VIEW, tm_find_view_object("ward")));
     EXPECT_EQ(tm_view_computed_get(visit, DM_TV_CODE, 4, &text, &value), -7);
+    const char *members[] = {"visit", "doctor", "ward"};
+    for (int round = 0; round < 2; ++round)
+        for (int item = 1; item <= 3; ++item) {
+            ASSERT_EQ(tm_view_computed_get(visit, DM_TV_CODE, item, &text, &value), 0) << item;
+            EXPECT_EQ(value, pr_make_id(0, SM_OBJ_TABLE_VIEW, tm_find_view_object(members[item - 1]))) << item;
+        }
 
     // Item counts as the property system asks them (ids 1024 + code).
     struct Case {
@@ -204,6 +215,10 @@ TEST_F(TmLists, ComputedPropertiesOfRecordsAndLinks)
         {26, SM_OBJ_TABLE_VIEW, patient, DM_FIELD_CODE, 2}, {25, SM_OBJ_TABLE_VIEW, patient, DM_TBLNAME, 1},
         {26, SM_OBJ_TABLE_VIEW, patient, DM_TBLNAME, -1},  {26, SM_OBJ_TABLE_VIEW, visit, DM_TV_CODE, 3},
         {26, SM_OBJ_WIDGET, link, DM_TV_CODE, -1},  {26, SM_OBJ_TABLE_VIEW, tm_find_view_object("drug"), DM_PKEY, 0},
+        // The tree below: server views patient, visit, drug; visit's has doctor and ward.
+        {26, SM_OBJ_TABLE_VIEW, patient, DM_SV_BELOW_CODE, 3}, {26, SM_OBJ_TABLE_VIEW, patient, DM_TV_BELOW_CODE, 5},
+        {26, SM_OBJ_TABLE_VIEW, visit, DM_SV_FIELD_CODE, 3},   {26, SM_OBJ_TABLE_VIEW, patient, DM_FIELD_BELOW_CODE, 6},
+        {25, SM_OBJ_TABLE_VIEW, patient, 99, -1}, // no property of the set
     };
     for (const Case &c : cases) {
         PropRequest request{};

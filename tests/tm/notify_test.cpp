@@ -1,7 +1,7 @@
-// The screen manager's notifications: the set-up of a screen asks before its entry processing
-// (a listing run answers non-zero and takes it over; the transaction manager's hook answers with
-// its listing callback, which is none), and entering a field makes its occurrence the table
-// view's current one.
+// The screen manager's notifications: a screen's entry asks before loading its script text (a
+// listing run answers non-zero and keeps the text out; the transaction manager's hook answers
+// with its listing callback, which is none) and announces itself, and entering a field makes
+// its occurrence the table view's current one.
 #include <algorithm>
 
 #include "tests/tm/tm_support.h"
@@ -9,6 +9,8 @@
 #include "vnt/dm_bi.h"
 #include "vnt/sm_rules.h"
 #include "vnt/sm_screen_event.h"
+#include "manager/windows/window_setup.h"
+#include "screen/objects/edit_list.h"
 
 namespace tm_test {
 namespace {
@@ -32,19 +34,28 @@ protected:
     }
 };
 
-TEST_F(TmNotifications, AScreenAsksBeforeItsEntryProcessing)
+TEST_F(TmNotifications, AScreenAsksBeforeLoadingItsScriptText)
 {
     told.clear();
     entry_answer = 0;
     sm_screen_event_hook = recording_hook;
     open("tmlist");
-    EXPECT_EQ(std::count(told.begin(), told.end(), SM_EVENT_SCREEN_ENTRY), 1);
+    EXPECT_EQ(std::count(told.begin(), told.end(), SM_EVENT_SCREEN_ENTRY), 0) << "no script text to load";
+    EXPECT_EQ(std::count(told.begin(), told.end(), SM_EVENT_WINDOW), 1) << "the entry is announced";
     EXPECT_TRUE(sm_cur_screen->flags & SCR_ENTERED);
-    close_screens();
-    entry_answer = 1;
-    open("tmlist");
-    EXPECT_FALSE(sm_cur_screen->flags & SCR_ENTERED) << "a listing run takes the screen over";
-    // The transaction manager's own answer: no listing callback, the entry goes on.
+    // With a script text the manager is asked first; a listing run's answer keeps only the text
+    // from loading, the entry goes on and is announced.
+    ASSERT_EQ(edit_set_str(sm_cur_screen, 40, "proc none\nreturn 0\n"), 0);
+    for (int answer : {0, 1}) {
+        SCOPED_TRACE(answer);
+        entry_answer = answer;
+        screen_entry_exit(K_EXIT);
+        told.clear();
+        screen_entry_exit(K_ENTRY);
+        EXPECT_EQ(told, (std::vector<int>{SM_EVENT_SCREEN_ENTRY, SM_EVENT_WINDOW}));
+        EXPECT_TRUE(sm_cur_screen->flags & SCR_ENTERED);
+    }
+    // The transaction manager's own answer: no listing callback, the text loads.
     tm_install_hooks();
     EXPECT_EQ(sm_screen_event(SM_EVENT_SCREEN_ENTRY, 0, 0, 0, nullptr), 0);
 }

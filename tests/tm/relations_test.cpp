@@ -173,6 +173,14 @@ TEST_F(TmRelations, LookupOfAValidationLink)
                             "dbms with cursor c alias drug_name\n"
                             "dbms with cursor c occur 1 max 1\n"
                             "dbms with cursor c execute using l0 = drug_name");
+    // Freed, a one-row lookup puts its cursor's OCCUR back; the count of its fetch stays.
+    connected("rec");
+    dm_stvar_ltofield(DM_SV_ROWCOUNT, 1, 1);
+    tm_dbms_log_clear();
+    EXPECT_EQ(dm_free_sql_info(13), 0);
+    ASSERT_EQ(tm_dbms_log().size(), 1u);
+    EXPECT_EQ(tm_dbms_log().back(), "with cursor c occur ");
+    EXPECT_EQ(dm_stvar_lngval(DM_SV_ROWCOUNT, 1), 1);
     // An empty parent value needed by a relative reference: no lookup at all.
     relations("drug_check", {"::drug_name[0] code join"});
     ASSERT_EQ(sm_n_putfield("drug_name", ""), 0);

@@ -189,6 +189,14 @@ TEST_F(TmSqlGen, EditorsChangeThePartsBeforeAssembly)
     EXPECT_EQ(dm_gen_change_execute_using("", "w1", "pat_id", 0, 0, 1), 0);
     EXPECT_EQ(dm_exec_sql(11, "c_p"), 0);
     EXPECT_EQ(tm_sql_statements().back(), "dbms with cursor c_p execute using w1 = pat_id");
+    // An outer-join escape given as a table is written as it stands, without an alias.
+    EXPECT_EQ(dm_gen_change_select_from("", ":{outerjoin visits v left outer join drugs d on v.k = d.k}", "x", 1), 0);
+    EXPECT_EQ(dm_exec_sql(11, "c_p"), 0);
+    EXPECT_NE(tm_sql_statements().front().find(" from ::{outerjoin visits v left outer join drugs d on v.k = d.k}"),
+              std::string::npos)
+        << tm_sql_statements().front();
+    // Without parts an adder says so.
+    EXPECT_EQ(gen_add_to_select_where(nullptr, "x", 2), DM_TM_INTERNAL);
 }
 
 // Scripts name the modes, sort kinds and occurrence kinds by their constants: each has the value

@@ -207,6 +207,9 @@ TEST_F(Styles, LoadingFindsTheFileOnThePathAndTurnsStylesOn)
 } // namespace
 
 #include "tests/tm/tm_support.h"
+#include "property/core/pr_shared.h"
+#include "screen/objects/obj_ids.h"
+#include "vnt/sm_prop.h"
 #include "vnt/sm_rules.h"
 
 namespace {
@@ -282,6 +285,46 @@ TEST_F(StylesOnScreen, AStyleGivesBackWhatItDoesNotSet)
     ASSERT_EQ(tm_tag_set(screen_widget_of_field(sm_cur_screen, remark), DM_MODALITY, "notes", 0), 0);
     EXPECT_EQ(tm_apply_mode_screen(TM_VIEW_MODE), 0);
     EXPECT_EQ(protection("remark"), "et") << "entry from the style, tab protection saved at START";
+}
+
+// The styles take a table view's DM_UPDATABLE "y" in either case: its columns are updatable.
+TEST_F(StylesOnScreen, AViewUpdatableInLowerCaseIsStyledAsUpdatable)
+{
+    open("tmtree");
+    dm_enable_styles();
+    ASSERT_EQ(tm_tag_set(tm_find_view_object("visit"), DM_UPDATABLE, "y", 0), 0);
+    ASSERT_EQ(tm_save_field_attrs(), 0);
+    EXPECT_EQ(tm_apply_mode_screen(TM_NEW_MODE), 0);
+    EXPECT_EQ(protection("visit_date"), "-");
+    ASSERT_EQ(tm_tag_set(tm_find_view_object("visit"), DM_UPDATABLE, "N", 0), 0);
+    EXPECT_EQ(tm_apply_mode_screen(TM_NEW_MODE), 0);
+    EXPECT_EQ(protection("visit_date"), "etc");
+}
+
+// A style that sets the foreground colour takes the field's own named colour away; a style that
+// does not gives it back.
+TEST_F(StylesOnScreen, AStyledColourReplacesTheFieldsOwnColourEdit)
+{
+    open("tmtree");
+    dm_enable_styles();
+    int remark = tm_field_number("remark");
+    ASSERT_EQ(pr_builtin_install(), 0);
+    int id = pr_make_id(0, SM_OBJ_WIDGET, screen_widget_of_field(sm_cur_screen, remark));
+    ASSERT_EQ(sm_prop_set_int(id, PR_FG_COLOR_TYPE, 1), 0);
+    ASSERT_EQ(sm_prop_set_str(id, PR_FG_COLOR_NAME, "red"), 0);
+    ASSERT_EQ(tm_save_field_attrs(), 0);
+    StylesWriter w("KWMD");
+    w.style("blue", 1, 1).style("plain", 0, 0).end();
+    w.modality("notes", {"blue", "plain", "blue", "plain", "blue", "plain"}).end();
+    tm_style_set() = parse(w.bytes());
+    ASSERT_EQ(tm_tag_set(screen_widget_of_field(sm_cur_screen, remark), DM_MODALITY, "notes", 0), 0);
+    EXPECT_EQ(tm_apply_mode_screen(TM_INITIAL_MODE), 0);
+    EXPECT_EQ(sm_prop_get_int(id, PR_FG_COLOR_TYPE), 0);
+    EXPECT_EQ(tm_apply_mode_screen(TM_NEW_MODE), 0);
+    EXPECT_EQ(sm_prop_get_int(id, PR_FG_COLOR_TYPE), 1);
+    char *name = sm_prop_get_str(id, PR_FG_COLOR_NAME);
+    EXPECT_STREQ(name ? name : "", "red");
+
 }
 
 // Menu items follow the mode through their MNI_TM_CLASS: a bar with a submenu, built-in classes

@@ -219,14 +219,15 @@ int tm_command_body(TmCommandLine &c, int *finish_status, int *finish_msg, std::
     }
     case TM_VAL_LINK: {
         s.select_in_progress = true;
-        tm_view_bi_state(-1);
+        // The looked-up row lands in every member of the server view: none takes it for a change.
+        tm_sv_walk(-1);
         int result = sm_tm_trans_model(TM_PRE_VAL_LINK);
         if (result == 0) {
             result = sm_tm_trans_model(TM_VAL_LINK);
             if (result == 0)
                 s.row_count = tm_item(TM_OCC_COUNT);
         }
-        tm_view_bi_state(-2);
+        tm_sv_walk(-2);
         sm_tm_trans_model(TM_POST_VAL_LINK);
         return result ? result : status();
     }

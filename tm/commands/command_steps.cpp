@@ -12,6 +12,7 @@
 #include "vnt/sm_calc.h"
 #include "vnt/sm_field.h"
 #include "vnt/sm_prop.h"
+#include "vnt/sm_tm_styles.h"
 #include "vnt/sm_prop_id.h"
 
 namespace {
@@ -288,6 +289,9 @@ int do_save()
     sm_tm_curinfo_store(TM_SAVE_COUNT, nullptr, 0);
     do_request(TM_SAVE, TM_WALK_SERVER_VIEWS_AND_MEMBERS);
     int result = tm_item(TM_STATUS);
+    // Nothing is written while a row to write fails the checks its fields make when left.
+    if (result == 0)
+        result = do_general(TM_SAVE, TM_WALK_SERVER_VIEWS_AND_MEMBERS, do_row_checks);
     const struct {
         int event, kind;
         TmStep step;
@@ -351,6 +355,9 @@ int do_close(int command)
     sm_tm_curinfo_store(TM_VALUE, nullptr, -1);
     do_request(TM_POST_CLOSE, TM_WALK_SERVER_VIEWS_AND_MEMBERS);
     state.save_in_progress = false;
+    // The rows that stay on the screen look fetched again.
+    if (!state.close_stopped && tm_item(TM_STATUS) == 0 && state.tv_name.empty() && mode == TM_UPDATE_MODE)
+        sm_tm_modalities_check(tm_restyle_all());
     if (result)
         sm_tm_command_errset("tm: do_close", result);
     int status = tm_item(TM_STATUS);

@@ -64,7 +64,8 @@ extern "C" int sm_fkeyval(int field, int, int occurrence, int flags)
 {
     TmTransaction *t = tm_current_transaction();
     int mode = tm_current_mode();
-    if (!t || mode == TM_INITIAL_MODE || mode == TM_VIEW_MODE || (flags & kValidated) || !sm_cur_screen)
+    if (!t || mode == TM_INITIAL_MODE || mode == TM_VIEW_MODE || (flags & kValidated) || !sm_cur_screen ||
+        tm_command_state().checking_rows)
         return 0;
     SmWidget *widget = field > 0 ? screen_widget_of_field(sm_cur_screen, field) : nullptr;
     const char *link_name = widget ? tm_widget_tag(widget, DM_VALIDATIONLINK, 0) : nullptr;

@@ -7,6 +7,7 @@
 #include "tm/props/tm_props.h"
 #include "tm/walks/tm_walks.h"
 #include "vnt/dm.h"
+#include "vnt/dm_dll.h"
 #include "vnt/sm_install.h"
 #include "vnt/sm_tm_dbi.h"
 #include "vnt/sm_tm_export.h"
@@ -76,15 +77,7 @@ void install_functions()
         {"sm_bi_initialize()", SM_FUNC(sm_bi_initialize), SM_LANG_C, kEval, 0, 0},
         {"sm_bi_reinitialize()", SM_FUNC(sm_bi_reinitialize), SM_LANG_C, kEval, 0, 0},
         {"sm_bi_copy()", SM_FUNC(sm_bi_copy), SM_LANG_C, kEval, 0, 0},
-        {"sm_bi_compare()", SM_FUNC(sm_bi_compare), SM_LANG_C, kEval, 0, 0},
-        {"sm_tm_set_save_backward(i)", SM_FUNC(sm_tm_set_save_backward), SM_LANG_C, kEval, 0, 0},
         {"dm_set_tm_protect_elements(i)", SM_FUNC(dm_set_tm_protect_elements), SM_LANG_C, kEval, 0, 0},
-        {"sm_tm_old_bi_context(i)", SM_FUNC(sm_tm_old_bi_context), SM_LANG_C, kEval, 0, 0},
-        {"sm_bi_getval(s)", SM_FUNC(sm_bi_getval), SM_LANG_C, kText, 0, 0},
-        {"sm_i_get_bi_data(s,i)", SM_FUNC(sm_i_get_bi_data), SM_LANG_C, kText, 0, 0},
-        {"sm_o_get_bi_data(i,i)", SM_FUNC(sm_o_get_bi_data), SM_LANG_C, kText, 0, 0},
-        {"sm_i_get_tv_bi_data(s,i,s)", SM_FUNC(sm_i_get_tv_bi_data), SM_LANG_C, kText, 0, 0},
-        {"sm_o_get_tv_bi_data(i,i,s)", SM_FUNC(sm_o_get_tv_bi_data), SM_LANG_C, kText, 0, 0},
         {"dm_gen_set_select_suffix(s)", SM_FUNC(dm_gen_set_select_suffix), SM_LANG_C, kEval, 0, 0},
         {"dm_gen_change_select_list(s,s,s,i)", SM_FUNC(dm_gen_change_select_list), SM_LANG_C, kEval, 0, 0},
         {"dm_gen_change_execute_using(s,s,s,i,i,i)", SM_FUNC(dm_gen_change_execute_using), SM_LANG_C, kEval, 0, 0},
@@ -108,6 +101,8 @@ void install_functions()
         {"dm_cursor_consistent(s)", SM_FUNC(dm_cursor_consistent), SM_LANG_C, kEval, 0, 0},
         {"dm_cursor_connection(s)", SM_FUNC(dm_cursor_connection), SM_LANG_C, kText, 0, 0},
         {"dm_cursor_engine(s)", SM_FUNC(dm_cursor_engine), SM_LANG_C, kText, 0, 0},
+        {"dm_disable_styles()", SM_FUNC(dm_disable_styles), SM_LANG_C, kEval, 0, 0},
+        {"dm_enable_styles()", SM_FUNC(dm_enable_styles), SM_LANG_C, kEval, 0, 0},
     };
     int count = static_cast<int>(sizeof functions / sizeof functions[0]);
     sm_install(SM_LIST_PROTO, functions, &count);
@@ -121,16 +116,47 @@ void install_functions()
 
 } // namespace
 
+// The transaction manager's services as a model library finds them in the block it was handed
+// when loaded: the block is copied over the one the libraries hold.
+static const DmDllWord *tm_model_globals()
+{
+    static DmDllWord block[DM_DLL_MODEL_WORDS];
+    auto word = [](auto function) { return reinterpret_cast<DmDllWord>(function); };
+    block[0] = DM_DLL_MODEL_SIZE;
+    block[1] = DM_DLL_KIND;
+    block[2] = DM_DLL_VERSION;
+    block[DM_DLLM_TM_INQUIRE] = word(&sm_tm_inquire);
+    block[DM_DLLM_TM_ISET] = word(&sm_tm_iset);
+    block[DM_DLLM_TM_PINQUIRE] = word(&sm_tm_pinquire);
+    block[DM_DLLM_TM_PSET] = word(&sm_tm_pset);
+    block[DM_DLLM_PUSH_MODEL_EVENT] = word(&sm_tm_push_model_event);
+    block[DM_DLLM_POP_MODEL_EVENT] = word(&sm_tm_pop_model_event);
+    block[DM_DLLM_GEN_SQL_INFO] = word(&dm_gen_sql_info);
+    block[DM_DLLM_EXEC_SQL] = word(&dm_exec_sql);
+    block[DM_DLLM_FREE_SQL_INFO] = word(&dm_free_sql_info);
+    block[DM_DLLM_BI_COMPARE] = word(&sm_bi_compare);
+    block[DM_DLLM_MSG_ERROR] = word(&sm_tm_msg_error);
+    block[DM_DLLM_MSG_EMSG] = word(&sm_tm_msg_emsg);
+    block[DM_DLLM_MSG_COUNT_ERROR] = word(&sm_tm_msg_count_error);
+    block[DM_DLLM_COMMAND_ERRSET] = word(&sm_tm_command_errset);
+    block[DM_DLLM_TM_DBMS] = word(&sm_tm_dbms);
+    block[DM_DLLM_UPDATE_PKEY] = word(&sm_tm_update_pkey);
+    block[DM_DLLM_DBI_CHECKER] = word(&sm_tm_dbi_checker);
+    block[DM_DLLM_FAILURE_MESSAGE] = word(&sm_tm_failure_message);
+    return block;
+}
+
 extern "C" int dm_dbi6_init(void)
 {
     tm_commands_reset();
+    dm_dll_globals_copy(tm_model_globals());
     install_functions();
     dm_set_column_prop_reader(tm_field_prop_text);
-    tm_export_install();
-    tm_register_props();
-    tm_install_hooks();
-    tm_load_styles();
+    // Their results are not looked at: each reports its own failures.
     dm_dbi_init_screens();
+    tm_load_styles();
+    tm_install_hooks();
+    tm_register_props();
     sm_n_mnitem_change_i_app("smsysmen", "sm_main_menu", "sm_database", MNI_ACTIVE, 1);
     sm_n_mnitem_change_i_app("smsysmen", "sm_main_menu", "sm_transaction", MNI_ACTIVE, 1);
     return 0;

@@ -24,6 +24,7 @@ struct TmCommandState {
     int no_rows_event = 0;
     bool close_stopped = false;
     bool save_in_progress = false;
+    bool checking_rows = false;   // the save's checks validate fields (row_checks.cpp)
     int clear_no_select = 1;
     int clear_fast = 9999;
 };
@@ -35,6 +36,9 @@ int tm_item(int item);
 // Steps of the command bodies for one table view (TmStep).
 int do_images(int event, int kind, int depth);
 int do_continue(int event, int kind, int depth);
+// The rows a save would write, validated before anything is written (row_checks.cpp): 0, or -1
+// with the cursor on the field in error and its message shown.
+int do_row_checks(int event, int kind, int depth);
 // Steps over the whole transaction from the current table view.
 int do_close(int command);
 int do_save();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "dbms/engine/dm_engine_internal.h"
+#include "dbms/status/dm_status.h"
 #include "manager/control/qel_mode.h"
 #include "manager/display/sm_display.h"
 #include "manager/windows/window_open.h"
@@ -123,9 +124,20 @@ int dbi_connect_remembered()
         status = connect_file_database();
     } else if (model && sm_nistrcmp(model, "odb", 3) == 0) {
         // The engine's completion prompt, asked for through its own option: an engine that
-        // cannot prompt answers DM_NATIVE_NO_SUPPORT and the parameter dialog asks instead.
+        // cannot prompt answers DM_NATIVE_NO_SUPPORT and the parameter dialog asks instead, so
+        // that answer (and a prompt given up) is not shown as an error meanwhile.
         sm_flush();
-        status = declare({{"COMPLETION_PROMPT", "YES"}});
+        const std::string &engine = dbi_state().engine, &connection = dbi_state().connection;
+        if (!dbi_one_word(engine) || !dbi_one_word(connection)) {
+            status = DM_BAD_ARGS;
+        } else {
+            dm_set_engine_prompting(true);
+            dm_dbms_noexp(("with engine " + engine).c_str());
+            dm_dbms_noexp(("with engine " + engine + " declare " + connection +
+                           " connection for COMPLETION_PROMPT YES").c_str());
+            dm_set_engine_prompting(false);
+            status = static_cast<int>(dm_stvar_lngval(DM_SV_RETCODE, 1));
+        }
     }
     if (status == DM_NATIVE_NO_SUPPORT)
         return open_dialog("dmconn");

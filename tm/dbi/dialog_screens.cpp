@@ -86,8 +86,14 @@ void propose_name(const char *engine, const char *field)
 
 // Writes an engine's option names from occurrence 1 of names_field and readies the value rows:
 // the rows in use open, the others protected, the password row blank.
+// The password row of "dmconn" is the one named exactly "PASSWORD"; "dmconold" takes the name
+// in any case.
 void fill_options(DmEngine *e, const char *names_field, const char *values_field, bool values_open)
 {
+    bool exact = std::strcmp(values_field, "conn_values") == 0;
+    auto blank_row = [exact](const std::string &name) {
+        return exact ? name == kPassword : same_text(name, kPassword);
+    };
     std::vector<std::string> options = dbi_option_names(e);
     sm_n_clear_array(names_field);
     sm_n_clear_array(values_field);
@@ -102,7 +108,7 @@ void fill_options(DmEngine *e, const char *names_field, const char *values_field
         if (!values_open)
             sm_i_bitop(values_field, o, BIT_SET, SM_NBIT_TPROTECT);
         int attribute = sm_n_finquire(values_field, FD_ATTR);
-        attribute = same_text(options[i], kPassword) ? attribute | kBlankAttribute : attribute & ~kBlankAttribute;
+        attribute = blank_row(options[i]) ? attribute | kBlankAttribute : attribute & ~kBlankAttribute;
         sm_i_fset(values_field, o, FD_SCATTR, attribute);
     }
 }
@@ -355,6 +361,15 @@ std::vector<std::string> dbi_option_names(DmEngine *e)
     for (int n : kStandardOrder)
         if (e->conn_opt_mask & (1 << n))
             names.push_back(kStandardNames[n]);
+    const auto *filters = static_cast<const DmOptionFilters *>(e->option_filters);
+    if (filters && filters->own_order) {
+        for (int k = 0; k < filters->own_order_count; k++) {
+            int i = filters->own_order[k];
+            if (i >= 0 && i < e->conn_opt_count && e->conn_opt_table && e->conn_opt_table[i].name)
+                names.push_back(e->conn_opt_table[i].name);
+        }
+        return names;
+    }
     for (int i = 0; i < e->conn_opt_count && e->conn_opt_table; i++)
         if (e->conn_opt_table[i].name)
             names.push_back(e->conn_opt_table[i].name);
@@ -363,17 +378,25 @@ std::vector<std::string> dbi_option_names(DmEngine *e)
 
 bool dbi_option_filter(DmEngine *e, const std::string &option, std::string *filter)
 {
-    if (!e || !e->option_filters)
+    const auto *filters = e ? static_cast<const DmOptionFilters *>(e->option_filters) : nullptr;
+    if (!filters)
         return false;
-    const auto *filters = static_cast<const char *const *>(e->option_filters);
-    for (int n = 0; n < DM_CONN_STD_OPTIONS; n++)
+    const char *found = nullptr;
+    bool known = false;
+    for (int n = 0; n < DM_CONN_STD_OPTIONS && !known; n++)
         if (same_text(option, kStandardNames[n])) {
-            if (!filters[n])
-                return false;
-            *filter = *filters[n] ? filters[n] : "*";
-            return true;
+            known = true;
+            found = filters->standard ? filters->standard[n] : nullptr;
         }
-    return false;  // the engines' own options name no files
+    for (int i = 0; !known && i < e->conn_opt_count && e->conn_opt_table; i++)
+        if (e->conn_opt_table[i].name && same_text(option, e->conn_opt_table[i].name)) {
+            known = true;
+            found = filters->own ? filters->own[i] : nullptr;
+        }
+    if (!found)
+        return false;
+    *filter = *found ? found : "*";
+    return true;
 }
 
 void dbi_dmcheng_opened()

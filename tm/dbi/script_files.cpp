@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "foundation/os/os_host.h"
 #include "vnt/sm_filebox.h"
 #include "vnt/sm_fio.h"
 #include "vnt/sm_messages.h"
@@ -55,7 +56,7 @@ extern "C" int dm_ksl_fopen(const char *name, const char *mode)
     if (!name || !*name || !valid_mode(mode))
         return -1;
     const char *path = sm_path_expand(name);
-    std::FILE *file = std::fopen(path ? path : name, mode);
+    std::FILE *file = std::fopen(os_host_path(path ? path : name).c_str(), mode);
     if (!file)
         return -1;
     slots[free_slot] = file;

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "tm/trans/tm_trans.h"
 #include "vnt/sm_calc.h"
@@ -90,7 +91,15 @@ int sm_tm_msg_count_error(const char *caller, int message, int number)
 {
     if (message == 0 || message == DM_TM_ALREADY)
         return 0;
-    return sm_tm_error(caller, with_number(tm_msg_text(message), number).c_str(), nullptr, TM_ERROR);
+    std::string text;
+    try {
+        text = with_number(tm_msg_text(message), number);
+    } catch (const std::bad_alloc &) {
+        // Without memory for the text, at least its reporter's name is seen.
+        sm_qui_msg("sm_tm_msg_count_error");
+        return 0;
+    }
+    return sm_tm_error(caller, text.c_str(), nullptr, TM_ERROR);
 }
 
 const char *tm_error_text(int code)
@@ -106,10 +115,15 @@ int sm_tm_command_msgset(const char *caller, int code, int severity, const char 
     if (!text)
         text = tm_error_text(code);
     if (!text || (severity != TM_ERROR && severity != TM_EMSG)) {
-        std::string who = caller ? caller : "";
-        if (who.size() > 254)
-            who.resize(254);
-        std::string report = tm_msg_text(DM_BAD_ARGS) + " " + std::to_string(code) + " " + who;
+        std::string report;
+        try {
+            std::string who = caller ? caller : "";
+            if (who.size() > 254)
+                who.resize(254);
+            report = tm_msg_text(DM_BAD_ARGS) + " " + std::to_string(code) + " " + who;
+        } catch (const std::bad_alloc &) {
+            report = tm_msg_text(SM_MALLOC);
+        }
         sm_tm_error("tmsubs: sm_tm_command_msgset", report.c_str(), nullptr, TM_EMSG);
     } else if (tm_current_transaction()) {
         if (severity == TM_EMSG)
@@ -155,9 +169,8 @@ int sm_tm_sqlgen_check(int number)
     case -23: case -11: case -9: case -8: case -6: case -5: case -4: return number;
     case -1: return -2;
     default:
-        sm_tm_error("tmsubs: sm_tm_sqlgen_check", with_number(tm_msg_text(DM_BAD_ARGS), number).c_str(),
-                    nullptr, TM_ERROR);
-        sm_tm_command_errset("tmsubs: sm_tm_sqlgen_check", DM_TM_ERR_ARGS);
+        sm_tm_command_msgset("tmsubs: sm_tm_sqlgen_check", DM_TM_ERR_ARGS, TM_ERROR,
+                             with_number(tm_msg_text(DM_BAD_ARGS), number).c_str());
         return -1;
     }
 }

@@ -292,6 +292,7 @@ int sm_tm_import_tv_data_fp(const char *name)
 void tm_export_install(void)
 {
     constexpr unsigned char kEval = SM_FN_EVAL_ARGS;
+    constexpr unsigned char kText = SM_FN_EVAL_ARGS | SM_FN_STRING;
     const FuncEntry functions[] = {
         {"sm_tm_export_data(s,s,i)", SM_FUNC(script_export), SM_LANG_C, kEval, 0, 0},
         {"sm_tm_import_data(s,s,i)", SM_FUNC(script_import), SM_LANG_C, kEval, 0, 0},
@@ -305,7 +306,15 @@ void tm_export_install(void)
         {"sm_tm_import_sv_data_fp(s)", SM_FUNC(sm_tm_import_sv_data_fp), SM_LANG_C, kEval, 0, 0},
         {"sm_tm_export_tv_data_fp(s)", SM_FUNC(sm_tm_export_tv_data_fp), SM_LANG_C, kEval, 0, 0},
         {"sm_tm_import_tv_data_fp(s)", SM_FUNC(sm_tm_import_tv_data_fp), SM_LANG_C, kEval, 0, 0},
+        {"sm_bi_compare()", SM_FUNC(sm_bi_compare), SM_LANG_C, kEval, 0, 0},
+        {"sm_bi_getval(s)", SM_FUNC(sm_bi_getval), SM_LANG_C, kText, 0, 0},
+        {"sm_i_get_bi_data(s,i)", SM_FUNC(sm_i_get_bi_data), SM_LANG_C, kText, 0, 0},
+        {"sm_o_get_bi_data(i,i)", SM_FUNC(sm_o_get_bi_data), SM_LANG_C, kText, 0, 0},
+        {"sm_i_get_tv_bi_data(s,i,s)", SM_FUNC(sm_i_get_tv_bi_data), SM_LANG_C, kText, 0, 0},
+        {"sm_o_get_tv_bi_data(i,i,s)", SM_FUNC(sm_o_get_tv_bi_data), SM_LANG_C, kText, 0, 0},
+        {"sm_tm_set_save_backward(i)", SM_FUNC(sm_tm_set_save_backward), SM_LANG_C, kEval, 0, 0},
         {"sm_tm_ap_exported(i)", SM_FUNC(sm_tm_ap_exported), SM_LANG_C, kEval, 0, 0},
+        {"sm_tm_old_bi_context(i)", SM_FUNC(sm_tm_old_bi_context), SM_LANG_C, kEval, 0, 0},
     };
     int count = static_cast<int>(sizeof functions / sizeof functions[0]);
     sm_install(SM_LIST_PROTO, functions, &count);

@@ -16,6 +16,7 @@
 #include "vnt/sm_field.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_screen_event.h"
+#include "vnt/sm_tm_export.h"
 
 namespace {
 
@@ -182,22 +183,48 @@ const char *hand_out(std::string value)
     return hook_value.c_str();
 }
 const char *by_name(const char *field, int occurrence) { return hand_out(tm_bi_value(field ? field : "", occurrence)); }
-const char *by_number(int field, int occurrence) { return hand_out(tm_bi_value(field_name(field), occurrence)); }
 const char *deleted_by_name(const char *field, int occurrence)
 {
     return hand_out(tm_bi_deleted_value(field ? field : "", occurrence));
 }
-const char *deleted_by_number(int field, int occurrence)
+
+} // namespace
+
+const char *tm_bi_value_by_number(int field, int occurrence)
+{
+    return hand_out(tm_bi_value(field_name(field), occurrence));
+}
+
+const char *tm_bi_deleted_value_by_number(int field, int occurrence)
 {
     return hand_out(tm_bi_deleted_value(field_name(field), occurrence));
 }
 
-} // namespace
+std::string tm_bi_value_in_view(int field, int occurrence, TmTableViewRec *rec)
+{
+    TmTransaction *t = tm_current_transaction();
+    TmTableViewRec *previous = t ? t->current : nullptr;
+    TmCommandState &command = tm_command_state();
+    bool selecting = command.select_in_progress;
+    if (t && rec)
+        t->current = rec;
+    command.select_in_progress = false;
+    std::optional<std::string> value = tm_bi_lookup(field_name(field), occurrence, "");
+    command.select_in_progress = selecting;
+    if (t)
+        t->current = previous;
+    if (value)
+        return *value;
+    const char *text = sm_o_fptr(field, occurrence > 0 ? occurrence : 1);
+    return text ? text : "";
+}
 
 void tm_install_hooks()
 {
+    // The script functions of the export and the before-image values: one table of 21.
+    tm_export_install();
     tm_install_notify_hooks();
-    const DmBiValueHooks hooks = {by_name, by_number, deleted_by_name, deleted_by_number};
+    const DmBiValueHooks hooks = {by_name, tm_bi_value_by_number, deleted_by_name, tm_bi_deleted_value_by_number};
     dm_set_bi_value_hooks(&hooks);
 }
 

@@ -6,6 +6,8 @@
 #include <new>
 
 #include "manager/windows/window_stack.h"
+#include "screen/field/field_ref.h"
+#include "screen/field/field_text.h"
 #include "screen/objects/obj_model.h"
 #include "tm/commands/tm_commands.h"
 #include "tm/lists/tm_lists.h"
@@ -308,11 +310,15 @@ int tm_bi_occ_status(SmTableView *view, TmTableViewRec *rec, int o)
     bool holds = false;
     for (SmWidget *w = tm_first_member(view); w && !holds; w = tm_next_member(w)) {
         std::string name = tm_widget_name(w);
-        int null = sm_i_null(name.c_str(), o);
-        int length = sm_i_dlength(name.c_str(), o);
-        if (null < 0 && length < 0)
+        // A field with a null text holds a value unless it is null; any other when not empty.
+        FieldRef ref;
+        fref_init(&ref);
+        bool null_text = fref_make(&ref, name.c_str(), 0, 0, o > 0 ? o : 1, 0) && fref_null_text(&ref);
+        fref_release(&ref, 0);
+        int answer = null_text ? sm_i_null(name.c_str(), o) : sm_i_dlength(name.c_str(), o);
+        if (answer < 0)
             return -3;
-        holds = null == 0 && length > 0;
+        holds = null_text ? answer == 0 : answer > 0;
     }
     if (!holds)
         bits |= PV_BI_EMPTY;

@@ -18,6 +18,7 @@
 #include "tm/walks/tm_walks.h"
 #include "vnt/sm_field.h"
 #include "vnt/sm_memory.h"
+#include "vnt/sm_rules.h"
 #include "vnt/sm_screen_event.h"
 
 namespace {
@@ -35,8 +36,9 @@ SmWidget *widget_of(const std::string &name)
 
 bool wrapped(SmWidget *w) { return w && w->first && attrs_wrapped(w->first->bits); }
 
-// A field's text at an occurrence; a word-wrap array's whole text.
-bool field_value(const std::string &name, int occurrence, std::string *out)
+// A field's text at an occurrence; a word-wrap array's whole text. A capture for a record
+// reads the occurrence as the record's before images see it.
+bool field_value(const std::string &name, int occurrence, std::string *out, TmTableViewRec *capturing = nullptr)
 {
     SmWidget *w = widget_of(name);
     if (wrapped(w)) {
@@ -51,7 +53,8 @@ bool field_value(const std::string &name, int occurrence, std::string *out)
     int most = sm_n_max_occur(name.c_str());
     if (occurrence < 1 || (most > 0 && occurrence > most))
         return false;
-    *out = tm_field_text(name, occurrence);
+    *out = capturing ? tm_bi_value_in_view(tm_field_number(name.c_str()), occurrence, capturing)
+                     : tm_field_text(name, occurrence);
     return true;
 }
 
@@ -73,7 +76,7 @@ int save_bi(TmColumn *list, int occurrence, TmTableViewRec *rec, bool empty, std
                 out->push_back(c->captured);
             } else {
                 std::string text;
-                if (!field_value(c->value, occurrence, &text)) {
+                if (!field_value(c->value, occurrence, &text, rec)) {
                     std::string message = "Cannot reference occurrence " + std::to_string(occurrence) + " of field " +
                                           c->value + " in updatable tableview " + rec->name + ", which has only " +
                                           std::to_string(sm_n_max_occur(c->value.c_str())) + " occurrence(s).";
@@ -99,6 +102,9 @@ bool key_null(const std::string &name, int occurrence, const std::string &text)
 {
     if (text.empty() || sm_i_null(name.c_str(), occurrence) == 1)
         return true;
+    // A digits-only key without a digit left has been wiped, not given a new value.
+    if (sm_i_bitop(name.c_str(), occurrence, BIT_TST, SM_NBIT_DIGIT) == 1)
+        return std::none_of(text.begin(), text.end(), [](char ch) { return ch >= '0' && ch <= '9'; });
     return false;
 }
 
@@ -505,6 +511,11 @@ extern "C" int sm_bi_compare(void)
     if (!rec)
         return BI_UNCHANGED;
     int occurrence = 0;
+    // A listing of the statements runs without changes of its own: it answers what it was told.
+    if (dm_tm_listing_sql()) {
+        sm_tm_curinfo_get(TM_OCC_TYPE, nullptr, &occurrence);
+        return occurrence;
+    }
     sm_tm_curinfo_get(TM_OCC, nullptr, &occurrence);
     TmBeforeImage *image = occurrence < 0 ? tm_dead_image(rec, -occurrence) : tm_live_image(rec, occurrence);
     return tm_bi_status(rec, image, occurrence);

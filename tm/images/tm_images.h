@@ -72,6 +72,13 @@ std::optional<std::string> tm_bi_lookup(const std::string &field, int occurrence
 // (nothing for an occurrence below 1); and for @bi(field)[-n] the value of deleted row n.
 std::string tm_bi_value(const std::string &field, int occurrence);
 std::string tm_bi_deleted_value(const std::string &field, int occurrence);
+// The same by field number (the field's name, or "#n"), as the database manager's slots take
+// them: a text valid until the next call.
+const char *tm_bi_value_by_number(int field, int occurrence);
+const char *tm_bi_deleted_value_by_number(int field, int occurrence);
+// A field's value at an occurrence as the before images of a record see it (the record current
+// and no select in progress for the lookup), else its current text: what a capture takes.
+std::string tm_bi_value_in_view(int field, int occurrence, TmTableViewRec *rec);
 // The screen manager's notifications (the screen-event slot).
 int tm_notify_hook(int code, int a2, int a3, int a4, void *a5);
 // Fills the screen-event slot and the database manager's before-image slot.

@@ -92,7 +92,12 @@ int version_value(char **text, const char *widget_name, bool incremental)
 
 } // namespace
 
-bool tm_view_updatable(SmTableView *view) { return tm_yes(tm_view_tag(view, DM_UPDATABLE, 0)); }
+// Only an upper-case "Y" makes a table view updatable; "y" leaves it view only.
+bool tm_view_updatable(SmTableView *view)
+{
+    const char *text = tm_view_tag(view, DM_UPDATABLE, 0);
+    return text && text[0] == 'Y';
+}
 
 int tm_type_class(SmWidget *widget)
 {

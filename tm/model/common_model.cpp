@@ -181,10 +181,6 @@ int select_build_perform()
     if (sel_cursor.empty())
         return 0;
     int result = dm_exec_sql(11, sel_cursor.c_str());
-    // Where continuation is allowed the cursor keeps its rows in a store file, so CONTINUE can
-    // go back as well as on; the store is set after the cursor is declared and before it runs.
-    if (result == 0 && !item(TM_SV_SEL_COUNT) && sm_tm_continuation_validity(0) == 0)
-        tm_sql_statement_insert(1, "dbms with cursor " + sel_cursor + " store file");
     // A cursor kept for continuation keeps the OCCUR its last FETCH gave it (the occurrence it
     // fetched into): a select delivers from the first occurrence again.
     if (result == 0)
@@ -195,6 +191,26 @@ int select_build_perform()
     if (result != 0) {
         sm_tm_msg_count_error("tmcommon: select_build_perform", DM_TM_CANNOT_EXEC_SQL, result);
         return TM_FAILURE;
+    }
+    return TM_CHECK;
+}
+
+// Where continuation is allowed the select cursor keeps its rows in a store file, so CONTINUE
+// can go back as well as on; otherwise a store it had is closed.
+int prepare_continue()
+{
+    if (sel_cursor.empty())
+        return 0;
+    int result = 0;
+    if (!dm_is_cursor(sel_cursor.c_str()))
+        result = sm_tm_dbms(("declare cursor " + sel_cursor).c_str());
+    if (result == 0) {
+        std::string store = sm_tm_continuation_validity(0) == 0 ? "file" : "";
+        result = sm_tm_dbms(("with cursor " + sel_cursor + " store " + store).c_str());
+    }
+    if (result != 0) {
+        sm_tm_iset(TM_PROPOSE_STATUS, result);
+        run({TM_GIVE_UP_SEL_CURSOR});
     }
     return TM_CHECK;
 }
@@ -477,7 +493,7 @@ int handle(int event)
         }
         return TM_CHECK_ONE_ROW;
     }
-    case TM_PREPARE_CONTINUE: return 0; // the store is set up with the select (select_build_perform)
+    case TM_PREPARE_CONTINUE: return prepare_continue();
     case TM_SAVE_COMMIT: return commit();
     case TM_SAVE_ROLLBACK: return rollback();
     case TM_SET_SEL_COUNT_FLAG: sm_tm_curinfo_store(TM_SV_SEL_COUNT, nullptr, 1); return 0;

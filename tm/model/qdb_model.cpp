@@ -1,21 +1,19 @@
 // The built-in engine's transaction model: the engine keeps no unique keys, so after each
 // insert (and each update that changes the key) a generated SELECT counts the rows of every key
-// value and a key found twice stops the save: the message names the row and the key in the
-// words of the person at the screen, and the cursor goes to the row's key.
+// value and a key found twice stops the save with a message that names the table view and the
+// occurrence. An application that wants other words adds them from its table view's hook
+// (event 9903 follows the check, with TM_EMSG_USED set when a key was found twice).
 #include "tm/model/tm_model.h"
 
+#include <cstdio>
 #include <string>
 
 #include "tm/commands/tm_commands.h"
 #include "tm/images/tm_images.h"
-#include "tm/lists/tm_lists.h"
-#include "tm/props/tm_props.h"
 #include "tm/sqlgen/tm_sqlgen.h"
 #include "dbms/engine/dm_engine_internal.h"
-#include "screen/objects/obj_model.h"
 #include "vnt/dm.h"
 #include "vnt/sm_messages.h"
-#include "vnt/sm_motion.h"
 
 namespace {
 
@@ -32,27 +30,6 @@ int close_cursor()
         answer = TM_CHECK;
     }
     return answer;
-}
-
-// The current table view's key at an occurrence, as its fields show it ("1001", or "1001, 7"
-// for a key of two columns), and the field of its first column.
-std::string key_text(int occurrence, SmWidget **first)
-{
-    *first = nullptr;
-    SmTableView *view = tm_current_view_object();
-    std::string text;
-    for (int n = 0; const char *column = view ? tm_view_tag(view, DM_PKEY, n) : nullptr; ++n) {
-        SmWidget *widget = gen_widget_of_column(view, column);
-        if (!widget)
-            continue;
-        if (!*first)
-            *first = widget;
-        std::string value = tm_field_text(tm_widget_name(widget), occurrence);
-        while (!value.empty() && value.back() == ' ')
-            value.pop_back();
-        text += (text.empty() ? "" : ", ") + value;
-    }
-    return text;
 }
 
 void push_check()
@@ -98,20 +75,16 @@ int check()
     }
     const char *rows = dm_stvar_fptr(DM_SV_ROWCOUNT, 1);
     if (!rows) {
-        sm_tm_msg_emsg("tmqdb1: dup_build_perform", DM_TM_MODEL_INTERNAL);
+        sm_tm_msg_error("tmqdb1: dup_build_perform", DM_TM_MODEL_INTERNAL);
         return TM_FAILURE;
     }
     if (std::string(rows) == "0")
         return TM_CHECK;
-    int occurrence = sm_tm_inquire(TM_OCC);
-    SmWidget *key_widget = nullptr;
-    std::string key = key_text(occurrence, &key_widget);
-    // The table view's and occurrence's own names would mean nothing to the person saving.
-    std::string message = "Row " + std::to_string(occurrence) + ": " +
-                          (key.empty() ? std::string("its key") : "the key " + key) + " is already used. Nothing was saved.";
-    if (key_widget && occurrence > 0)
-        sm_o_gofield(widget_first_field(key_widget), occurrence);
-    sm_fquiet_err(0, message.c_str());
+    const char *view = sm_tm_pinquire(TM_TV_NAME);
+    char message[256];
+    std::snprintf(message, sizeof message, "%s %s %s %d", "Duplicate Key Found in Table View", view ? view : "",
+                  "When Inserting or Updating Occurrence", sm_tm_inquire(TM_OCC));
+    sm_fquiet_err(0, message);
     sm_tm_iset(TM_EMSG_USED, 1);
     return TM_FAILURE;
 }

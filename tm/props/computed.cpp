@@ -101,29 +101,43 @@ int tm_view_computed_get(SmTableView *view, int code, int item, std::string *tex
         return single(item) ? answer(count) : TM_PR_E_PROP_ITEM;
     }
     case DM_CHTABLE: {
-        if (item < 1)
-            return TM_PR_E_PROP_ITEM;
-        TmTableViewRec *child = child_of(rec, item, nullptr);
-        return child ? answer(view_id(child->view)) : TM_PR_E_PROP_ITEM;
+        int found = 0;
+        int result = tm_prop_cached_item(view, code, item, [&]() {
+            std::vector<int> ids;
+            for (TmTableViewRec *r = rec->transaction ? rec->transaction->views : nullptr; r; r = r->next)
+                if (r->parent == rec)
+                    ids.push_back(view_id(r->view));
+            return ids;
+        }, &found);
+        return result ? result : answer(found);
     }
-    case DM_TV_CODE:
-    case DM_NUM_TVS_CODE: {
-        std::vector<TmWalkEntry> members = server_members(view);
-        if (code == DM_NUM_TVS_CODE)
-            return single(item) ? answer(static_cast<int>(members.size())) : TM_PR_E_PROP_ITEM;
-        if (item < 1 || item > static_cast<int>(members.size()))
-            return TM_PR_E_PROP_ITEM;
-        return answer(view_id(tm_find_view_object(members[item - 1].name.c_str(), view->head.owner)));
+    case DM_NUM_TVS_CODE:
+        return single(item) ? answer(static_cast<int>(server_members(view).size())) : TM_PR_E_PROP_ITEM;
+    case DM_TV_CODE: {
+        int found = 0;
+        int result = tm_prop_cached_item(view, code, item, [&]() {
+            std::vector<int> ids;
+            for (const TmWalkEntry &e : server_members(view))
+                ids.push_back(view_id(tm_find_view_object(e.name.c_str(), view->head.owner)));
+            return ids;
+        }, &found);
+        return result ? result : answer(found);
     }
-    case DM_NUM_FIELDS_CODE:
-    case DM_FIELD_CODE: {
+    case DM_NUM_FIELDS_CODE: {
         int n = 0;
         for (SmWidget *w = tm_first_member(view); w; w = tm_next_member(w))
-            if (++n == item && code == DM_FIELD_CODE)
-                return answer(widget_id(w));
-        if (code == DM_FIELD_CODE)
-            return TM_PR_E_PROP_ITEM;
+            n++;
         return single(item) ? answer(n) : TM_PR_E_PROP_ITEM;
+    }
+    case DM_FIELD_CODE: {
+        int found = 0;
+        int result = tm_prop_cached_item(view, code, item, [&]() {
+            std::vector<int> ids;
+            for (SmWidget *w = tm_first_member(view); w; w = tm_next_member(w))
+                ids.push_back(widget_id(w));
+            return ids;
+        }, &found);
+        return result ? result : answer(found);
     }
     case DM_NUM_KEY_COLUMNS_CODE:
     case DM_KEY_FIELD_CODE:

@@ -77,12 +77,9 @@ int tm_view_tree_get(SmTableView *view, TmTableViewRec *rec, int code, int item,
             return TM_PR_E_PROP_ITEM;
         return answer(static_cast<int>(listed(view, code).size()));
     case DM_SV_BELOW_CODE: case DM_TV_BELOW_CODE: case DM_SV_FIELD_CODE: case DM_FIELD_BELOW_CODE: {
-        if (item < 1)
-            return TM_PR_E_PROP_ITEM;
-        std::vector<int> ids = listed(view, code);
-        if (item > static_cast<int>(ids.size()))
-            return TM_PR_E_PROP_ITEM;
-        return answer(ids[static_cast<std::size_t>(item - 1)]);
+        int found = 0;
+        int result = tm_prop_cached_item(view, code, item, [&]() { return listed(view, code); }, &found);
+        return result ? result : answer(found);
     }
     default: return TM_PR_E_PROP;
     }

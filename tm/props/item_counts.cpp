@@ -41,6 +41,10 @@ int count_code(int code)
     case DM_RELATIONS: case DM_REL_PARENT: case DM_REL_OP: case DM_REL_CHILD: return DM_NUM_RELATIONS;
     case DM_SORT: return DM_NUM_SORTS_CODE;
     case DM_FIELD_CODE: return DM_NUM_FIELDS_CODE;
+    case CODE_SV_BELOW: return DM_NUM_SVS_BELOW_CODE;
+    case CODE_TV_BELOW: return DM_NUM_TVS_BELOW_CODE;
+    case CODE_SV_FIELD: return DM_NUM_SV_FIELDS_CODE;
+    case CODE_FIELD_BELOW: return DM_NUM_FIELDS_BELOW_CODE;
     default: return -1;
     }
 }
@@ -65,6 +69,8 @@ int tm_prop_item_count(int request, PropRequest *data)
     if (!data || data->prop < kIdBase || data->prop > kIdBase + 275)
         return -1;
     int code = data->prop - kIdBase;
+    if (!tm_prop_named(data->prop))
+        return -1;
     bool on_widget = data->kind == SM_OBJ_WIDGET;
     if (request == PR_HOOK_MAX_ITEMS) {
         if (many(code))

@@ -143,6 +143,3 @@ int sm_n_tm_prop_set_m(const char *name, int code, int item, const char *text)
 }
 
 } // extern "C"
-
-// The walk data kept per table view come with the walks; nothing is kept before them.
-void tm_prop_cache_forget(SmTableView *) {}

@@ -418,6 +418,14 @@ std::string tm_screen_tran_name(SmScreen *screen)
     return name;
 }
 
+bool tm_prop_named(int id)
+{
+    for (const PropName *n = kNames; n->name; ++n)
+        if (n->id == id)
+            return true;
+    return false;
+}
+
 int tm_register_props()
 {
     pr_set_dbi_hook(tm_prop_item_count);

@@ -7,6 +7,9 @@
 // (item_counts.cpp), and the set as the property system sees it (prop_set.cpp).
 #pragma once
 
+#include <functional>
+#include <vector>
+
 #include <string>
 
 #include "screen/objects/sm_screen.h"
@@ -86,6 +89,11 @@ int tm_link_relation_get(SmWidget *link, int code, int item, std::string *text, 
 // A table view's computed properties that its record answers (object answers are ids): 0 or a
 // request answer (-1 without a record, -105 for keys of a view without lists or view only).
 int tm_view_computed_get(SmTableView *view, int code, int item, std::string *text, int *value);
+// Item n (from 1) of an item-walking computed property from the item-walk cache
+// (item_cache.cpp): the list build makes is kept for the table view, so that item n + 1
+// resumes it; 0 with *value, or -7 for an item outside the list.
+int tm_prop_cached_item(SmTableView *view, int code, int item, const std::function<std::vector<int>()> &build,
+                        int *value);
 // The ones that walk the server views below a table view (computed_tree.cpp).
 struct TmTableViewRec;
 int tm_view_tree_get(SmTableView *view, TmTableViewRec *rec, int code, int item, std::string *text, int *value);
@@ -100,6 +108,8 @@ int tm_register_props();
 // most 31 characters, white space made "_".
 std::string tm_screen_tran_name(SmScreen *screen);
 
+// Whether an id is one of the set's 94 properties.
+bool tm_prop_named(int id);
 // Item counts of a property id 1024 + code (requests 25 and 26 of the property system's
 // database-interface hook); -1 for properties that are not the transaction manager's.
 struct PropRequest;

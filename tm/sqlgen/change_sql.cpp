@@ -5,6 +5,8 @@
 #include "tm/sqlgen/tm_sqlgen.h"
 
 #include <cctype>
+#include <new>
+#include <optional>
 
 #include "manager/windows/window_stack.h"
 #include "screen/field/field_inquire.h"
@@ -14,7 +16,9 @@
 #include "tm/images/tm_images.h"
 #include "tm/lists/tm_lists.h"
 #include "tm/props/tm_props.h"
+#include "vnt/sm_calc.h"
 #include "vnt/sm_field.h"
+#include "vnt/sm_options.h"
 
 namespace {
 
@@ -32,7 +36,9 @@ int executing_occ = 0;
 
 enum Statement { ST_DELETE = 2, ST_INSERT = 3, ST_UPDATE = 4 };
 
-std::string bind_name(const std::string &column)
+} // namespace
+
+std::string gen_bind_name(const std::string &column)
 {
     std::string name = column.substr(0, 31);
     for (char &c : name)
@@ -48,14 +54,17 @@ std::string bind_name(const std::string &column)
     return name;
 }
 
-int regenerate_mode(const TmTableViewRec *rec, int statement)
+int gen_regenerate_mode(const TmTableViewRec *rec, int kind)
 {
+    int statement = kind == 3 || kind == 7 ? ST_INSERT : kind == 4 || kind == 8 ? ST_UPDATE : ST_DELETE;
     int code = statement == ST_INSERT ? DM_REGENERATE_INS_SQL : statement == ST_UPDATE ? DM_REGENERATE_UPD_SQL : 0;
     const char *text = code && rec->view ? tm_view_tag(rec->view, code, 0) : nullptr;
     if (text && std::string(text) != "-default-")
         return text[0] == 'Y' ? 1 : 0;
     return switches.regenerate ? 2 : 0;
 }
+
+namespace {
 
 // Whether a value text names a field of the screen ("#n" by number).
 bool names_field(const std::string &value) { return !value.empty() && tm_field_number(value.c_str()) > 0; }
@@ -77,19 +86,46 @@ bool null_by_text(const std::string &name, int occurrence, const std::string &te
     return null;
 }
 
+// Whether a field's element is word-wrapped (its array is one value).
+bool field_wrapped(int field)
+{
+    SmWidget *w = field > 0 && sm_cur_screen ? screen_widget_of_field(sm_cur_screen, field) : nullptr;
+    return w && w->first && attrs_wrapped(w->first->bits);
+}
+
+// The text an INSERT takes from a field at an occurrence: a word-wrapped field's whole text,
+// wherever its lines stand.
+std::string insert_text(const std::string &name, int occurrence)
+{
+    int field = tm_field_number(name.c_str());
+    if (!field_wrapped(field))
+        return tm_field_text(name, occurrence);
+    const char *field_name = sm_name(field);
+    int length = field_name ? sm_n_ww_length(field_name) : -1;
+    if (length <= 0)
+        return "";
+    std::string whole(static_cast<std::size_t>(length) + 1, '\0');
+    int got = sm_n_gwrap(whole.data(), field_name, length + 1);
+    whole.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    return whole;
+}
+
 // An INSERT leaves out a field equal to its null text, or empty when it has none.
 bool field_null(const std::string &name, int occurrence)
 {
-    std::string text = tm_field_text(name, occurrence);
+    std::string text = insert_text(name, occurrence);
     bool has_null_text = false;
     bool null = null_by_text(name, occurrence, text, &has_null_text);
     return has_null_text ? null : text.empty();
 }
 
-// The before-image text of a field at an occurrence (the image's value, else its text).
-std::string bi_text(const std::string &name, int occurrence)
+// The before-image text of a field at an occurrence (the image's value, else its text); none
+// without a current transaction or for an occurrence below 1.
+std::optional<std::string> bi_text(const std::string &name, int occurrence)
 {
-    return occurrence < 1 ? std::string() : tm_bi_value(name, occurrence);
+    if (occurrence < 1 || !tm_current_transaction())
+        return std::nullopt;
+    return tm_bi_value(name, occurrence);
 }
 
 bool skipped(const TmColumn *c, int statement, int mode)
@@ -106,7 +142,8 @@ bool skipped(const TmColumn *c, int statement, int mode)
             return false;
         if ((c->flags & TM_COL_RELATION) || !names_field(c->value))
             return true;
-        return tm_field_text(c->value, executing_occ) == bi_text(c->value, executing_occ);
+        std::optional<std::string> before = bi_text(c->value, executing_occ);
+        return before && tm_field_text(c->value, executing_occ) == *before;
     }
     return false;
 }
@@ -116,10 +153,11 @@ bool where_null(const std::string &widget, int mode)
 {
     if (mode == 0 || !names_field(widget))
         return false;
-    if (executing_occ < 1)
+    std::optional<std::string> before = bi_text(widget, executing_occ);
+    if (!before)
         return false;
     bool has_null_text = false;
-    return null_by_text(widget, executing_occ, bi_text(widget, executing_occ), &has_null_text);
+    return null_by_text(widget, executing_occ, *before, &has_null_text);
 }
 
 void where_entry(std::string *text, bool *first, const TmColumn *c, const std::string &widget, int mode)
@@ -128,75 +166,20 @@ void where_entry(std::string *text, bool *first, const TmColumn *c, const std::s
     *first = false;
     *text += c->column;
     if (c->flags & TM_COL_EXPRESSION && &widget == &c->value)
-        *text += " = " + c->value;
+        *text += " = " + tm_double_colons(c->value);
     else if (where_null(widget, mode))
         *text += " is NULL";
     else
-        *text += " = ::w_" + bind_name(c->column);
+        *text += " = ::w_" + gen_bind_name(c->column);
 }
 
-std::string declaration(const TmTableViewRec *rec, int statement, const std::string &cursor, int mode)
+// The key entries of a where clause, each as "c = ::w_c", "c is NULL" or "c = expression".
+std::string key_conditions(const TmTableViewRec *rec, bool *first, int mode)
 {
-    long_names.clear();
-    std::string text = "declare " + cursor + " cursor for ";
-    if (statement == ST_INSERT) {
-        text += "insert into " + rec->table;
-        const TmColumn *first = nullptr;
-        std::string columns, values;
-        for (const TmColumn *c = rec->insert_list; c; c = c->next) {
-            if (c->flags & TM_COL_EXCLUDED)
-                continue;
-            if (!first)
-                first = c;
-            if (skipped(c, statement, mode))
-                continue;
-            columns += (columns.empty() ? " (" : ", ") + c->column;
-            values += (values.empty() ? "" : ", ") +
-                      ((c->flags & TM_COL_FIELD) ? "::v_" + bind_name(c->column) : tm_double_colons(c->value));
-        }
-        if (!columns.empty())
-            text += columns + ") values (" + values + ")";
-        else if (mode != 0 && first)
-            text += " (" + first->column + ") values (NULL)";
-        return text;
-    }
-    bool first = true;
     std::string where;
     for (const TmColumn *c = rec->key_list; c; c = c->next)
-        where_entry(&where, &first, c, c->value, mode);
-    if (statement == ST_UPDATE) {
-        text += "update " + rec->table + " set ";
-        const TmColumn *first_set = nullptr;
-        std::string sets;
-        for (const TmColumn *c = rec->update_list; c; c = c->next) {
-            if (c->flags & TM_COL_EXCLUDED)
-                continue;
-            if (!first_set)
-                first_set = c;
-            if (skipped(c, statement, mode))
-                continue;
-            sets += (sets.empty() ? "" : ", ") + c->column + " = " +
-                    ((c->flags & TM_COL_FIELD) ? "::s_" + bind_name(c->column) : tm_double_colons(c->value));
-        }
-        if (sets.empty() && mode != 0 && first_set)
-            sets = first_set->column + " = " + first_set->column;
-        text += sets;
-        if (rec->column_flags & 2)
-            for (const TmColumn *c = rec->update_list; c; c = c->next)
-                if (c->flags & (TM_COL_VERSION | TM_COL_UPD_WHERE))
-                    where_entry(&where, &first, c, c->widget, mode);
-        if (rec->key_list || (rec->column_flags & 2))
-            text += " where " + where;
-        return text;
-    }
-    text += "delete from " + rec->table;
-    if (rec->column_flags & 4)
-        for (const TmColumn *c = rec->delete_list; c; c = c->next)
-            if (c->flags & (TM_COL_VERSION | TM_COL_DEL_WHERE))
-                where_entry(&where, &first, c, c->widget, mode);
-    if (rec->key_list || (rec->column_flags & 4))
-        text += " where " + where;
-    return text;
+        where_entry(&where, first, c, c->value, mode);
+    return where;
 }
 
 int statement_of(int kind)
@@ -208,26 +191,101 @@ int statement_of(int kind)
     }
 }
 
-int declare(const TmTableViewRec *rec, int kind, const std::string &cursor)
+} // namespace
+
+int gen_insert_cursor(const TmTableViewRec *rec, const std::string &cursor)
 {
-    int statement = statement_of(kind);
-    int mode = regenerate_mode(rec, statement);
+    int mode = gen_regenerate_mode(rec, 3);
+    long_names.clear();
+    std::string text = "declare " + cursor + " cursor for insert into " + rec->table;
+    const TmColumn *first = nullptr;
+    std::string columns, values;
+    for (const TmColumn *c = rec->insert_list; c; c = c->next) {
+        if (c->flags & TM_COL_EXCLUDED)
+            continue;
+        if (!first)
+            first = c;
+        if (skipped(c, ST_INSERT, mode))
+            continue;
+        columns += (columns.empty() ? " (" : ", ") + c->column;
+        values += (values.empty() ? "" : ", ") +
+                  ((c->flags & TM_COL_FIELD) ? "::v_" + gen_bind_name(c->column) : tm_double_colons(c->value));
+    }
+    if (!columns.empty()) {
+        text += columns + ") values (" + values + ")";
+    } else if (mode != 0 && first) {
+        text += " (" + first->column + ") values (NULL)";
+    } else if (!first) {
+        // "insert into T)" would reach the engine: a table view without an insertable column
+        // cannot insert.
+        std::string why = "No insertable column in tableview " + rec->name;
+        sm_tm_command_msgset("gensql: gen_insert_cursor", DM_TM_INTERNAL, TM_EMSG, why.c_str());
+        return DM_TM_INTERNAL;
+    }
+    return sm_tm_dbms(text.c_str());
+}
+
+int gen_update_cursor(const TmTableViewRec *rec, const std::string &cursor)
+{
+    int mode = gen_regenerate_mode(rec, 4);
+    long_names.clear();
+    std::string text = "declare " + cursor + " cursor for update " + rec->table + " set ";
+    const TmColumn *first_set = nullptr;
+    std::string sets;
+    for (const TmColumn *c = rec->update_list; c; c = c->next) {
+        if (c->flags & TM_COL_EXCLUDED)
+            continue;
+        if (!first_set)
+            first_set = c;
+        if (skipped(c, ST_UPDATE, mode))
+            continue;
+        sets += (sets.empty() ? "" : ", ") + c->column + " = " +
+                ((c->flags & TM_COL_FIELD) ? "::s_" + gen_bind_name(c->column) : tm_double_colons(c->value));
+    }
+    if (sets.empty() && mode != 0 && first_set)
+        sets = first_set->column + " = " + first_set->column;
+    text += sets;
+    bool first = true;
+    std::string where = key_conditions(rec, &first, mode);
+    if (rec->column_flags & 2)
+        for (const TmColumn *c = rec->update_list; c; c = c->next)
+            if (c->flags & (TM_COL_VERSION | TM_COL_UPD_WHERE))
+                where_entry(&where, &first, c, c->widget, mode);
+    if (rec->key_list || (rec->column_flags & 2))
+        text += " where " + where;
+    return sm_tm_dbms(text.c_str());
+}
+
+int gen_delete_cursor(const TmTableViewRec *rec, const std::string &cursor)
+{
+    int mode = gen_regenerate_mode(rec, 9);
+    long_names.clear();
+    std::string text = "declare " + cursor + " cursor for delete from " + rec->table;
+    bool first = true;
+    std::string where = key_conditions(rec, &first, mode);
+    if (rec->column_flags & 4)
+        for (const TmColumn *c = rec->delete_list; c; c = c->next)
+            if (c->flags & (TM_COL_VERSION | TM_COL_DEL_WHERE))
+                where_entry(&where, &first, c, c->widget, mode);
+    if (rec->key_list || (rec->column_flags & 4))
+        text += " where " + where;
+    return sm_tm_dbms(text.c_str());
+}
+
+int gen_declare_change_cursor(const TmTableViewRec *rec, int statement, const std::string &cursor)
+{
+    int mode = gen_regenerate_mode(rec, statement == ST_INSERT ? 3 : statement == ST_UPDATE ? 4 : 9);
+    // Under regeneration the cursor waits without statement until each row declares its own.
     if (mode != 0 && !executing)
         return sm_tm_dbms(("declare " + cursor + " cursor ").c_str());
-    if (statement == ST_INSERT && mode == 0) {
-        bool any = false;
-        for (const TmColumn *c = rec->insert_list; c; c = c->next)
-            any = any || !(c->flags & TM_COL_EXCLUDED);
-        if (!any) {
-            // "insert into T)" would reach the engine: a table view without an insertable column
-            // cannot insert.
-            std::string text = "No insertable column in tableview " + rec->name;
-            sm_tm_command_msgset("gensql: gen_insert_cursor", DM_TM_INTERNAL, TM_EMSG, text.c_str());
-            return DM_TM_INTERNAL;
-        }
+    switch (statement) {
+    case ST_INSERT: return gen_insert_cursor(rec, cursor);
+    case ST_UPDATE: return gen_update_cursor(rec, cursor);
+    default: return gen_delete_cursor(rec, cursor);
     }
-    return sm_tm_dbms(declaration(rec, statement, cursor, mode).c_str());
 }
+
+namespace {
 
 void where_value(std::string *values, const TmColumn *c, const std::string &widget, int mode,
                  const std::string &subscript)
@@ -236,7 +294,7 @@ void where_value(std::string *values, const TmColumn *c, const std::string &widg
         return;
     if (where_null(widget, mode))
         return;
-    *values += (values->empty() ? "" : ", ") + std::string("w_") + bind_name(c->column) + " = @bi(" + widget + ")" +
+    *values += (values->empty() ? "" : ", ") + std::string("w_") + gen_bind_name(c->column) + " = @bi(" + widget + ")" +
                subscript;
 }
 
@@ -249,11 +307,11 @@ int dm_gen_execute(TmTableViewRec *rec, int occurrence, int kind, const std::str
         return -1;
     }
     int statement = statement_of(kind);
-    int mode = regenerate_mode(rec, statement);
+    int mode = gen_regenerate_mode(rec, kind);
     executing_occ = occurrence;
     if (mode != 0) {
         executing = true;
-        int declared = declare(rec, kind, cursor);
+        int declared = gen_declare_change_cursor(rec, statement, cursor);
         executing = false;
         if (declared)
             return declared;
@@ -282,7 +340,7 @@ int dm_gen_execute(TmTableViewRec *rec, int occurrence, int kind, const std::str
             } else {
                 value = "@bi(" + c->value + ")" + subscript;
             }
-            values += (values.empty() ? "" : ", ") + std::string(kind == 7 ? "v_" : "s_") + bind_name(c->column) +
+            values += (values.empty() ? "" : ", ") + std::string(kind == 7 ? "v_" : "s_") + gen_bind_name(c->column) +
                       " = " + value;
         }
         if (mode != 0 && counted == 0)
@@ -309,11 +367,17 @@ int dm_gen_execute(TmTableViewRec *rec, int occurrence, int kind, const std::str
 
 int tm_exec_change_sql(TmTableViewRec *rec, int kind, const std::string &cursor)
 {
-    if (kind == 3 || kind == 4 || kind == 9 || kind == 10)
-        return declare(rec, kind, cursor);
-    int occurrence = 0;
-    sm_tm_curinfo_get(TM_OCC, nullptr, &occurrence);
-    return dm_gen_execute(rec, occurrence, kind, cursor);
+    try {
+        if (kind == 3 || kind == 4 || kind == 9 || kind == 10)
+            return gen_declare_change_cursor(rec, statement_of(kind), cursor);
+        int occurrence = 0;
+        sm_tm_curinfo_get(TM_OCC, nullptr, &occurrence);
+        return dm_gen_execute(rec, occurrence, kind, cursor);
+    } catch (const std::bad_alloc &) {
+        // A statement cut short by want of memory is not run.
+        executing = false;
+        return SM_MALLOC;
+    }
 }
 
 bool tm_empty_is_null() { return switches.empty_is_null != 0; }

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cctype>
 
+#include "dbms/engine/dm_engine_internal.h"
+#include "tm/commands/tm_commands.h"
 #include "tm/props/tm_props.h"
 #include "vnt/dm.h"
 #include "vnt/sm_calc.h"
@@ -15,6 +17,7 @@ namespace {
 
 std::vector<std::string> statements; // the statement list of the process
 TmSqlInfo *lookup_info = nullptr;     // the parts of the last validation lookup
+std::string occur_cursor;             // the cursor the last OCCUR statement was written for
 
 int state_item(int item)
 {
@@ -133,11 +136,11 @@ int generate_key_check()
         return sm_tm_sqlgen_check(DM_TM_ERR_TBLNAME);
     }
     auto *parts = new TmSqlInfo;
-    parts->select.push_back({"count(*)", "@dmtmp"});
-    parts->from.push_back({tm_double_colons(table), tm_view_alias(view).substr(0, 64), "", false});
-    parts->having.push_back("count(*) > 1");
+    gen_add_to_select_list(parts, "count(*)", "@dmtmp", 2);
+    gen_add_to_select_from(parts, tm_double_colons(table), tm_view_alias(view), 2);
+    gen_add_to_having(parts, "count(*) > 1", 2);
     for (int n = 0; const char *key = tm_view_tag(object, DM_PKEY, n); ++n)
-        parts->group_by.push_back(tm_double_colons(key));
+        gen_add_to_group_by_list(parts, tm_double_colons(key), 2);
     rec->sql_info = parts;
     return 0;
 }
@@ -198,8 +201,10 @@ int dm_gen_build_select(const TmSqlInfo *s, std::vector<std::string> *out, int p
     out->push_back(select);
     out->push_back("dbms with cursor " + k + " alias " +
                    joined(s->select, ", ", [](const TmSqlItem &i) { return i.target; }));
-    if (s->single_row)
+    if (s->single_row) {
         out->push_back("dbms with cursor " + k + " occur " + std::to_string(p) + " max 1");
+        occur_cursor = k.substr(0, 32);
+    }
     std::string execute = "dbms with cursor " + k + " execute";
     std::string using_list;
     for (int pass = 0; pass < 2; ++pass)
@@ -249,6 +254,7 @@ int dm_exec_sql(int kind, const char *cursor)
         sm_tm_msg_emsg("gensql: dm_exec_sql", DM_BAD_ARGS);
         return DM_TM_ERR_ARGS;
     }
+    dm_clear_handler_result();
     int result = 0;
     if (kind <= 10) {
         result = tm_exec_change_sql(rec, kind, cursor ? cursor : "");
@@ -264,16 +270,29 @@ int dm_exec_sql(int kind, const char *cursor)
                 break;
         statements.clear();
     }
+    // A DBMS handler that ran and answered decides the outcome.
+    int handled = 0;
+    if (dm_get_handler_result(&handled) >= 0 && handled != 0)
+        return handled;
     return sm_tm_sqlgen_check(result);
 }
 
 int dm_free_sql_info(int kind)
 {
     TmTransaction *t = tm_current_transaction();
-    if (kind == 1 && t && t->current)
-        tm_sql_info_free(t->current->sql_info);
-    if (kind == 13)
-        tm_sql_info_free(lookup_info);
+    TmSqlInfo *&parts = kind == 13 ? lookup_info : t && t->current ? t->current->sql_info : lookup_info;
+    if (kind != 1 && kind != 13)
+        return 0;
+    if (kind == 1 && !(t && t->current))
+        return 0;
+    // A single-row fetch placed its row at the parent occurrence: the cursor's OCCUR goes back
+    // to its default, and @dmrowcount keeps the count of that fetch.
+    if (parts && parts->single_row && (kind == 13 || tm_key_validation())) {
+        long rows = sm_n_lngval("@dmrowcount");
+        sm_tm_dbms(("with cursor " + occur_cursor + " occur ").c_str());
+        dm_stvar_ltofield(DM_SV_ROWCOUNT, 1, rows);
+    }
+    tm_sql_info_free(parts);
     return 0;
 }
 

@@ -13,30 +13,8 @@ TmSqlInfo *current_parts()
 
 bool good_mode(int mode) { return mode >= 1 && mode <= 3; }
 
-template <typename T> void add(std::vector<T> &list, const T &item, int mode)
-{
-    if (mode == 1)
-        list.clear();
-    if (mode == 3)
-        list.insert(list.begin(), item);
-    else
-        list.push_back(item);
-}
-
-// The where, group-by and having lists: an empty text adds nothing (mode 1 still empties).
-int add_text(std::vector<std::string> TmSqlInfo::*list, const char *text, int mode)
-{
-    TmSqlInfo *s = current_parts();
-    if (!good_mode(mode))
-        return -2;
-    if (!s)
-        return -1;
-    if (mode == 1)
-        (s->*list).clear();
-    if (text && *text)
-        add(s->*list, tm_double_colons(text), mode);
-    return 0;
-}
+// An adder's answer as the editors give it: 0, -2 for a bad mode, -1 for any other failure.
+int edited(int answer) { return answer == 0 || answer == -2 ? answer : -1; }
 
 } // namespace
 
@@ -49,8 +27,7 @@ int dm_gen_change_select_list(const char *, const char *expression, const char *
         return -2;
     if (!s || !expression)
         return -1;
-    add(s->select, TmSqlItem{tm_double_colons(expression), std::string(target ? target : "").substr(0, 62)}, mode);
-    return 0;
+    return edited(gen_add_to_select_list(s, tm_double_colons(expression), target ? target : "", mode));
 }
 
 int dm_gen_change_select_from(const char *, const char *table, const char *alias, int mode)
@@ -62,24 +39,31 @@ int dm_gen_change_select_from(const char *, const char *table, const char *alias
         return -1;
     if (!table)
         return 0;
-    TmSqlFrom entry{tm_double_colons(table), std::string(alias ? alias : "").substr(0, 64), "", false};
-    add(s->from, entry, mode);
-    return 0;
+    return edited(gen_add_to_select_from(s, tm_double_colons(table), alias ? alias : "", mode));
 }
 
 int dm_gen_change_select_where(const char *, const char *text, int mode)
 {
-    return add_text(&TmSqlInfo::where, text, mode);
+    TmSqlInfo *s = current_parts();
+    if (!good_mode(mode))
+        return -2;
+    return s ? edited(gen_add_to_select_where(s, text ? tm_double_colons(text) : "", mode)) : -1;
 }
 
 int dm_gen_change_select_group_by(const char *, const char *text, int mode)
 {
-    return add_text(&TmSqlInfo::group_by, text, mode);
+    TmSqlInfo *s = current_parts();
+    if (!good_mode(mode))
+        return -2;
+    return s ? edited(gen_add_to_group_by_list(s, text ? tm_double_colons(text) : "", mode)) : -1;
 }
 
 int dm_gen_change_select_having(const char *, const char *text, int mode)
 {
-    return add_text(&TmSqlInfo::having, text, mode);
+    TmSqlInfo *s = current_parts();
+    if (!good_mode(mode))
+        return -2;
+    return s ? edited(gen_add_to_having(s, text ? tm_double_colons(text) : "", mode)) : -1;
 }
 
 int dm_gen_change_select_order_by(const char *, const char *target, int kind, int mode)
@@ -87,20 +71,7 @@ int dm_gen_change_select_order_by(const char *, const char *target, int kind, in
     TmSqlInfo *s = current_parts();
     if (!good_mode(mode))
         return -2;
-    if (!s)
-        return -1;
-    std::string name = target ? std::string(target).substr(0, 62) : "";
-    for (auto it = s->order.begin(); it != s->order.end(); ++it)
-        if (!name.empty() && it->target == name) {
-            s->order.erase(it);
-            break;
-        }
-    if (mode == 1)
-        s->order.clear();
-    if (name.empty() || (kind != 1 && kind != 2))
-        return 0;
-    add(s->order, TmSqlOrder{kind, name}, mode == 1 ? 2 : mode);
-    return 0;
+    return s ? edited(gen_add_to_order_list(s, target ? target : "", kind, mode)) : -1;
 }
 
 int dm_gen_change_execute_using(const char *, const char *name, const char *value, int occurrence, int relative,
@@ -111,15 +82,11 @@ int dm_gen_change_execute_using(const char *, const char *name, const char *valu
         return -2;
     if (!s)
         return -1;
-    if (mode == 1) {
-        s->parent_params.clear();
-        s->child_params.clear();
-    }
-    if (!name || !*name || !value)
-        return 0;
-    TmSqlParam p{std::string(name).substr(0, 64), value, occurrence, relative};
-    add(relative == 1 ? s->parent_params : s->child_params, p, mode == 1 ? 2 : mode);
-    return 0;
+    std::string text = value ? value : "";
+    const std::string *given = value ? &text : nullptr;
+    int answer = relative == 1 ? gen_add_to_select_pbind(s, name ? name : "", given, occurrence, relative, mode)
+                               : gen_add_to_select_cbind(s, name ? name : "", given, occurrence, relative, mode);
+    return edited(answer);
 }
 
 int dm_gen_change_select_suffix(const char *, const char *text)

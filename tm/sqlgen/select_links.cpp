@@ -238,7 +238,7 @@ int tm_relation_contributions(TmSqlInfo *parts, const std::string &view, const s
             return code;
         std::string op = operator_word(p);
         if (lookup && op == "lookup") {
-            parts->select.push_back({right.text, left.value.substr(0, 62)});
+            gen_add_to_select_list(parts, right.text, left.value, 2);
             continue;
         }
         if (op != "join")
@@ -246,10 +246,13 @@ int tm_relation_contributions(TmSqlInfo *parts, const std::string &view, const s
         if (!outer) {
             bool swap = left.has_value && !right.has_value;
             std::string condition = swap ? right.text + " = " + left.text : left.text + " = " + right.text;
-            (joined ? parts->srv_join : parts->seq_join).push_back(condition);
+            if (joined)
+                gen_add_to_select_srv_join(parts, condition);
+            else
+                gen_add_to_select_seq_join(parts, condition);
         }
         if (left.has_value)
-            parts->parent_params.push_back({left.text.substr(2), left.value, left.occurrence, left.relative});
+            gen_add_to_select_pbind(parts, left.text.substr(2), &left.value, left.occurrence, left.relative, 2);
     }
     return 0;
 }
@@ -298,18 +301,18 @@ int gen_add_to_select_from_outer_join(TmSqlInfo *parts, const std::string &table
         sm_tm_msg_emsg(caller, DM_TM_OJ_ILLEGAL);
         return DM_TM_OJ_ILLEGAL;
     }
-    TmSqlFrom entry;
-    entry.table = tm_double_colons(table);
-    entry.alias = alias.substr(0, 64);
-    entry.join = "::{outerjoin " + tm_double_colons(parent_table) + " " + parent_alias + word + " outer join " +
-                 tm_double_colons(table) + " " + alias + " on " + conditions + "}";
-    entry.has_join = true;
-    entry.inner = inner_side ? 1 : 0;
+    std::string join = "::{outerjoin " + tm_double_colons(parent_table) + " " + parent_alias + word + " outer join " +
+                       tm_double_colons(table) + " " + alias + " on " + conditions + "}";
     if (parent_entry) {
         // The parent is written inside the join text only.
         parent_entry->join.clear();
         parent_entry->has_join = true;
     }
-    parts->from.push_back(entry);
+    if (int failed = gen_add_to_select_from(parts, tm_double_colons(table), alias, 2))
+        return failed;
+    TmSqlFrom &entry = parts->from.back();
+    entry.join = join;
+    entry.has_join = true;
+    entry.inner = inner_side ? 1 : 0;
     return 0;
 }

@@ -64,17 +64,6 @@ int sort_kind(const std::string &text, const std::string &view)
 // The columns of a table view's members, their where conditions and its sort requests.
 int columns_and_sorts(SmTableView *object, const std::string &view, const std::string &alias, TmSqlInfo *parts);
 
-void add_order(TmSqlInfo *parts, const std::string &target, int kind)
-{
-    for (auto it = parts->order.begin(); it != parts->order.end(); ++it)
-        if (it->target == target) {
-            parts->order.erase(it);
-            break;
-        }
-    if (kind == 1 || kind == 2)
-        parts->order.push_back({kind, target.substr(0, 62)});
-}
-
 } // namespace
 
 bool tm_calls_aggregate(const std::string &e)
@@ -148,11 +137,11 @@ int tm_where_condition(TmSqlInfo *parts, const std::string &alias, const std::st
             if (sm_o_null(field, j) || sm_o_dlength(field, j) <= 0)
                 continue;
             std::string name = next_name();
-            parts->child_params.push_back({name, widget, j, 0});
+            gen_add_to_select_cbind(parts, name, &widget, j, 0, 2);
             refs += (refs.empty() ? "::" : ", ::") + name;
         }
         if (!refs.empty())
-            parts->where.push_back(target + " " + l + " (" + refs + ")");
+            gen_add_to_select_where(parts, target + " " + l + " (" + refs + ")", 2);
         return 0;
     }
     int occurrence = parts->child_occ > 0 ? parts->child_occ : 1;
@@ -160,7 +149,7 @@ int tm_where_condition(TmSqlInfo *parts, const std::string &alias, const std::st
     bool missing = sm_o_null(field, occurrence) || (tm_empty_is_null() && sm_o_dlength(field, occurrence) <= 0);
     if (missing) {
         if (tm_yes(tm_widget_tag(w, DM_INCLIFNULL, 0)))
-            parts->where.push_back(target + " is " + (negated || l.rfind("<>", 0) == 0 ? "not " : "") + "null");
+            gen_add_to_select_where(parts, target + " is " + (negated || l.rfind("<>", 0) == 0 ? "not " : "") + "null", 2);
         return 0;
     }
     std::string name = next_name();
@@ -172,8 +161,8 @@ int tm_where_condition(TmSqlInfo *parts, const std::string &alias, const std::st
         oper = negated ? "not like" : "like";
         value = "'%' ## " + widget + " ## '%'";
     }
-    parts->where.push_back(target + " " + oper + " ::" + name);
-    parts->child_params.push_back({name, value, 0, 1});
+    gen_add_to_select_where(parts, target + " " + oper + " ::" + name, 2);
+    gen_add_to_select_cbind(parts, name, &value, 0, 1, 2);
     return 0;
 }
 
@@ -214,7 +203,7 @@ int dm_gen_d_select(const std::string &view, SmWidget *link, TmSqlInfo *parts, i
         return DM_TM_ERR_NO_PARENT;
     };
     if (!outer) {
-        parts->from.push_back({tm_double_colons(table), alias.substr(0, 64), "", false});
+        gen_add_to_select_from(parts, tm_double_colons(table), alias, 2);
     } else {
         if (!parent_object)
             return no_parent();
@@ -237,7 +226,7 @@ int dm_gen_d_select(const std::string &view, SmWidget *link, TmSqlInfo *parts, i
         if ((result = tm_relation_contributions(parts, view, parent, link, joined, outer, lookup)) != 0)
             return result;
         if (lookup && parts->select.empty()) {
-            parts->select.push_back({"1", "@dmtmp"});
+            gen_add_to_select_list(parts, "1", "@dmtmp", 2);
             parts->single_row = 0;
         }
     }
@@ -261,16 +250,16 @@ int columns_and_sorts(SmTableView *object, const std::string &view, const std::s
             } else if (column) {
                 expression = tm_double_colons(alias + "." + column);
                 parts->plain_column = 1;
-                parts->group_by.push_back(expression);
+                gen_add_to_group_by_list(parts, expression, 2);
             }
             if (!expression.empty())
-                parts->select.push_back({expression, name.substr(0, 62)});
+                gen_add_to_select_list(parts, expression, name, 2);
         }
         for (int n = 0; const char *g = tm_widget_tag(w, DM_GROUP_BY, n); ++n)
             if (*g)
-                parts->group_by.push_back(tm_double_colons(g));
+                gen_add_to_group_by_list(parts, tm_double_colons(g), 2);
         if (const char *h = tm_widget_tag(w, DM_HAVING, 0); h && *h)
-            parts->having.push_back(tm_double_colons(h));
+            gen_add_to_having(parts, tm_double_colons(h), 2);
         if (tm_yes(tm_widget_tag(w, DM_INWHERE, 0)) && column) {
             const char *op = tm_widget_tag(w, DM_WHERE, 0);
             if (int result = tm_where_condition(parts, alias, column, w, op ? op : "="))
@@ -283,7 +272,7 @@ int columns_and_sorts(SmTableView *object, const std::string &view, const std::s
         int kind = sort_kind(pkey_sort, view);
         for (int n = 0; const char *key = tm_view_tag(object, DM_PKEY, n); ++n)
             if (SmWidget *w = gen_widget_of_column(object, key))
-                add_order(parts, tm_widget_name(w).substr(0, 62), kind);
+                gen_add_to_order_list(parts, tm_widget_name(w), kind, 2);
     }
     for (int n = 0; const char *sort = tm_view_tag(object, DM_SORT, n); ++n) {
         std::string text = sort, word, order;
@@ -305,7 +294,7 @@ int columns_and_sorts(SmTableView *object, const std::string &view, const std::s
                                        "' specified in the Sort Widgets property of tableview '" + view + "'");
             continue;
         }
-        add_order(parts, word, sort_kind(order, view));
+        gen_add_to_order_list(parts, word, sort_kind(order, view), 2);
     }
     return 0;
 }

@@ -42,6 +42,24 @@ struct TmSqlInfo {
     std::string suffix;
 };
 
+// The list adders (select_adders.cpp): mode 1 replaces all, 2 appends, 3 prepends (-2 for
+// another); the join adders append. 0, or DM_TM_INTERNAL (reported) without parts. The
+// condition, group-by and having adders take no empty text; a parameter needs a name and a value
+// (mode 1 empties both parameter lists); an order entry of the same target goes first, and a
+// kind other than 1 and 2 or an empty target adds nothing.
+int gen_add_to_select_list(TmSqlInfo *parts, const std::string &expression, const std::string &target, int mode);
+int gen_add_to_select_from(TmSqlInfo *parts, const std::string &table, const std::string &alias, int mode);
+int gen_add_to_select_seq_join(TmSqlInfo *parts, const std::string &text);
+int gen_add_to_select_srv_join(TmSqlInfo *parts, const std::string &text);
+int gen_add_to_select_where(TmSqlInfo *parts, const std::string &text, int mode);
+int gen_add_to_group_by_list(TmSqlInfo *parts, const std::string &text, int mode);
+int gen_add_to_having(TmSqlInfo *parts, const std::string &text, int mode);
+int gen_add_to_order_list(TmSqlInfo *parts, const std::string &target, int kind, int mode);
+int gen_add_to_select_pbind(TmSqlInfo *parts, const std::string &name, const std::string *value, int occurrence,
+                            int relative, int mode);
+int gen_add_to_select_cbind(TmSqlInfo *parts, const std::string &name, const std::string *value, int occurrence,
+                            int relative, int mode);
+
 // Whether an expression calls avg, count, max, min or sum at its own level.
 bool tm_calls_aggregate(const std::string &expression);
 // A property's text made safe for a statement that is colon-expanded.
@@ -92,6 +110,18 @@ void tm_sql_info_free(TmSqlInfo *&parts);
 // execute it for the row at TM_OCC; the code of the statement run.
 int tm_exec_change_sql(TmTableViewRec *rec, int kind, const std::string &cursor);
 int dm_gen_execute(TmTableViewRec *rec, int occurrence, int kind, const std::string &cursor);
+// The declaration of statement 2 (delete), 3 (insert) or 4 (update): in full, or without
+// statement when the rows regenerate it; the code of the statement run.
+int gen_declare_change_cursor(const TmTableViewRec *rec, int statement, const std::string &cursor);
+int gen_insert_cursor(const TmTableViewRec *rec, const std::string &cursor);
+int gen_update_cursor(const TmTableViewRec *rec, const std::string &cursor);
+int gen_delete_cursor(const TmTableViewRec *rec, const std::string &cursor);
+// 0 one declaration for all rows, 1 each row its own (the view asks), 2 each row its own (the
+// switch asks) for a statement kind of dm_exec_sql.
+int gen_regenerate_mode(const TmTableViewRec *rec, int kind);
+// A column's parameter name without its prefix: letters, digits and "_", or its number in the
+// list of long names.
+std::string gen_bind_name(const std::string &column);
 // Puts a statement into the list the last assembly made, before the one at the position.
 void tm_sql_statement_insert(std::size_t at, const std::string &statement);
 // The statement list the last assembly made.

@@ -7,7 +7,9 @@
 
 #include "ksl/calls/ksl_call.h"
 #include "ksl/calls/ksl_engine.h"
+#include "manager/display/sm_display_colours.h"
 #include "manager/windows/sm_object_state.h"
+#include "screen/objects/obj_ids.h"
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/obj_model.h"
 #include "tm/images/tm_images.h"
@@ -35,9 +37,40 @@ struct SavedAttrs {
     int char_class;  // the class bit set, -1 none
     int required;
     int selected;
+    // The field's colour edits: their kind (0 none, 1 a colour name, 2 the class default, 3 one
+    // that does not resolve) and, for a name, the name.
+    int fg_type, bg_type;
+    char fg_name[32], bg_name[32];
 };
 
-const SavedAttrs kNoSavedAttrs{{}, 0, 0, 0, -1, 0, 0};
+const SavedAttrs kNoSavedAttrs{{}, 0, 0, 0, -1, 0, 0, 0, 0, {}, {}};
+
+constexpr int kForegroundEdit = 83, kBackgroundEdit = 84;
+
+// A colour edit's kind and name for the saved record.
+int colour_kind(SmWidget *widget, int edit, char name[32])
+{
+    const char *found = nullptr;
+    int value = sm_field_color_source(widget, edit, &found);
+    int kind = value < 0 ? 0 : value & 3;
+    std::snprintf(name, 32, "%s", kind == 1 && found ? found : "");
+    return kind;
+}
+
+// A style that sets a colour part takes the field's own colour edit away (it would paint over
+// the style's colour); otherwise the field keeps, or gets back, the colour edit it had at START.
+void apply_colour_kind(SmWidget *widget, int type_prop, int name_prop, bool styled, int saved_type,
+                       const char *saved_name)
+{
+    int id = pr_make_id(0, SM_OBJ_WIDGET, widget);
+    int wanted = styled ? 0 : saved_type;
+    if (wanted == 3)
+        return;  // an edit that did not resolve is left as it is
+    if (sm_prop_get_int(id, type_prop) != wanted)
+        sm_prop_set_int(id, type_prop, wanted);
+    if (wanted == 1 && saved_name[0])
+        sm_prop_set_str(id, name_prop, saved_name);
+}
 
 const SavedAttrs &saved_of(SmWidget *widget)
 {
@@ -70,8 +103,14 @@ int occurrences_of(int field)
     return count > maximum ? count : maximum;
 }
 
-void apply_attributes(const TmStyle &style, const SavedAttrs &saved, int field, int occurrence)
+void apply_attributes(const TmStyle &style, const SavedAttrs &saved, SmWidget *widget, int field, int occurrence)
 {
+    if (saved.saved) {
+        apply_colour_kind(widget, PR_FG_COLOR_TYPE, PR_FG_COLOR_NAME, (style.attribute_mask & kStyleForeground) != 0,
+                          saved.fg_type, saved.fg_name);
+        apply_colour_kind(widget, PR_BG_COLOR_TYPE, PR_BG_COLOR_NAME, (style.attribute_mask & kStyleBackAtt) != 0,
+                          saved.bg_type, saved.bg_name);
+    }
     int attribute = static_cast<int>((static_cast<unsigned>(saved.attribute) & ~style.attribute_mask) |
                                      (style.attribute_value & style.attribute_mask));
     if (occurrence == 0) {
@@ -87,7 +126,7 @@ void apply_protection(const TmStyle &style, const SavedAttrs &saved, int field, 
 {
     unsigned protect = (static_cast<unsigned>(saved.protect) & ~style.protect_mask) |
                        (style.protect_value & style.protect_mask);
-    if (occurrence > 0 && !wrap) {
+    if (occurrence > 0 && !wrap && dm_set_tm_protect_elements(-1) == 0) {
         sm_o_bitop(field, occurrence, BIT_CLR, SM_NBIT_ALLPROTECT);
         for (int i = 0; i < 4; i++)
             if (protect & (1u << i))
@@ -133,7 +172,7 @@ int apply_style(const TmStyle &style, SmWidget *widget, int mode, int field, int
     if (wrap)
         occurrence = 0;  // a word-wrap array is always handled whole
     if (aspects & kAttributes)
-        apply_attributes(style, saved, field, occurrence);
+        apply_attributes(style, saved, widget, field, occurrence);
     if (aspects & kProtection)
         apply_protection(style, saved, field, occurrence, wrap);
     if (aspects & kCharClass) {
@@ -254,6 +293,8 @@ extern "C" int tm_save_field_attrs(void)
                 saved->char_class = b;
         saved->required = bit(field, SM_NBIT_REQD);
         saved->selected = bit(field, SM_NBIT_SELECTED);
+        saved->fg_type = colour_kind(widget, kForegroundEdit, saved->fg_name);
+        saved->bg_type = colour_kind(widget, kBackgroundEdit, saved->bg_name);
         return 0;
     });
 }

@@ -61,7 +61,9 @@ TmFieldPlace tm_widget_place(SmWidget *widget)
     SmTableView *view = tm_member_view(widget);
     place.in_view = view != nullptr;
     if (view) {
-        place.view_updatable = tm_view_updatable(view);
+        // The styles take "y" in either case as updatable (unlike the lists a save is made from).
+        const char *updatable = tm_view_tag(view, DM_UPDATABLE, 0);
+        place.view_updatable = updatable && (updatable[0] == 'y' || updatable[0] == 'Y');
         if (const char *column = tm_widget_tag(widget, DM_COLUMN, 0))
             for (int n = 0; const char *key = tm_view_tag(view, DM_PKEY, n); n++)
                 place.key_column = place.key_column || std::string(column) == key;

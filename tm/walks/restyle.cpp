@@ -19,9 +19,9 @@ int current_item(int item)
     return value;
 }
 
-// The UPDATE style for a table view's fields, then UPDATE_OLD_OCC for each fetched range; the
-// first failure of the ranges is the result (the fields' own is not looked at).
-int restyle_view(TmTableViewRec *rec)
+} // namespace
+
+int tm_restyle_view(TmTableViewRec *rec)
 {
     if (!rec)
         return 0;
@@ -35,8 +35,6 @@ int restyle_view(TmTableViewRec *rec)
     }
     return result;
 }
-
-} // namespace
 
 int tm_copy_images(int first, int count)
 {
@@ -75,13 +73,13 @@ int tm_restyle_walk(int kind)
         if (scope == TM_SCOPE_BELOW_TV && first)
             continue;
         TmTableViewRec *rec = tm_current_transaction()->current;
-        result = restyle_view(rec);
+        result = tm_restyle_view(rec);
         if (result == 0 && kind == TM_WALK_SERVER_VIEWS_AND_MEMBERS && rec) {
             // The members of the server view, the server view itself not again.
             std::vector<TmWalkEntry> members;
             result = tm_build_walk(TM_WALK_MEMBERS, rec->name, rec->link, &members);
             for (std::size_t i = 1; result == 0 && i < members.size(); i++)
-                result = restyle_view(tm_find_view(members[i].name.c_str()));
+                result = tm_restyle_view(tm_find_view(members[i].name.c_str()));
         }
         if (first && scope == TM_SCOPE_TV_ONLY)
             break;
@@ -132,7 +130,7 @@ int tm_restyle_all()
     if (t->mode != TM_UPDATE_MODE)
         return result;
     for (TmTableViewRec *rec = t->views; rec; rec = rec->next) {
-        int styled = restyle_view(rec);
+        int styled = tm_restyle_view(rec);
         if (styled && !result)
             result = styled;
     }

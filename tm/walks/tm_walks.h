@@ -78,6 +78,9 @@ extern "C" int sm_tm_synchronization(int on);
 // the current mode's styles, and in UPDATE mode those of every record's fetched ranges. Each
 // answers 0 or the first failure.
 int tm_copy_images(int first, int count);
+// The UPDATE style for a table view's fields, then UPDATE_OLD_OCC for each fetched range: the
+// first failure of the ranges (the fields' own is not looked at).
+int tm_restyle_view(TmTableViewRec *rec);
 int tm_restyle_walk(int kind);
 int tm_sv_walk(int what);
 int tm_restyle_all();

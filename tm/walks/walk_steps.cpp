@@ -5,7 +5,10 @@
 #include "tm/walks/tm_walks.h"
 
 #include "screen/arrays/array_scroll.h"
+#include "tm/commands/tm_commands.h"
+#include "tm/images/tm_images.h"
 #include "vnt/sm_calc.h"
+#include "vnt/sm_tm_styles.h"
 
 namespace {
 
@@ -46,6 +49,26 @@ void restore_position(const Position &p)
 // members adds to it.
 int sync_count = 0;
 bool sync_refused = false;
+
+// What a saved or closed table view keeps no more: its before images and deleted rows, written
+// or discarded now, whoever handled the event (so a later save does not write them again); a
+// named table view closed in UPDATE mode gets its update styles again. 0, or the failure
+// (reported).
+int after_save(int event)
+{
+    if (tm_bi_forget() != 0) {
+        sm_tm_command_errset("tm: do_request", DM_TM_ERR_GENERAL);
+        return -1;
+    }
+    TmTransaction *t = tm_current_transaction();
+    if (event == TM_POST_CLOSE && !tm_command_state().tv_name.empty() && t && t->mode == TM_UPDATE_MODE) {
+        if (int failed = sm_tm_modalities_check(tm_restyle_view(t->current))) {
+            sm_tm_command_errset("tm: do_request", failed);
+            return failed;
+        }
+    }
+    return 0;
+}
 
 // sv_depth: for a walk of members, the depth of the server view being expanded.
 int walk(int event, int kind, TmStep step, bool general, const char *caller, int sv_depth)
@@ -96,11 +119,14 @@ int walk(int event, int kind, TmStep step, bool general, const char *caller, int
                 sm_tm_command_errset(caller, DM_TM_ERR_GENERAL);
                 break;
             }
-            sm_tm_trans_model(event);
+            int answer = sm_tm_trans_model(event);
             if (post && tm_view_bi_state(-2) != 0) {
                 sm_tm_command_errset(caller, DM_TM_ERR_GENERAL);
                 break;
             }
+            if (answer == 0 && (event == TM_POST_SAVE || event == TM_POST_CLOSE) &&
+                !tm_command_state().close_stopped && after_save(event) != 0)
+                break;
         }
         if (result == 0 && kind == TM_WALK_SERVER_VIEWS_AND_MEMBERS && scope != TM_SCOPE_TV_ONLY) {
             t->at_or_below = TM_SCOPE_BELOW_TV;

@@ -319,6 +319,7 @@ void TreeCtrl::on_draw(HDC dc, const RECT &bounds, bool window)
 
 void TreeCtrl::on_window_destroyed()
 {
+    data_.OnWindowDestroyed();
     services_.sink.hwnd = nullptr;
     edit_ = nullptr;
     button_ = nullptr;
@@ -374,6 +375,9 @@ bool TreeCtrl::on_pre_translate(const MSG &msg)
 bool TreeCtrl::on_message(UINT message, WPARAM wparam, LPARAM lparam, LRESULT *result)
 {
     switch (message) {
+    case WM_DESTROY: // also when the host's window goes without deactivating the control
+        data_.OnWindowDestroyed();
+        return false;
     case WM_SETFOCUS:
         hand_over_.on_control_focus(edit_ != nullptr);
         return true;

@@ -190,7 +190,7 @@ void Win32TreeView::set_focus()
     SetFocus(hwnd_);
 }
 
-int Win32TreeView::icon_index(int kind, const std::string &file)
+int Win32TreeView::tree_icon_index(int kind, const std::string &file)
 {
     if (file.empty() || !images_)
         return default_picture(kind);

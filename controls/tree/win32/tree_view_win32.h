@@ -53,7 +53,7 @@ public:
     TreeItem first_visible() const override;
     void set_first_visible(TreeItem item) override;
     void set_focus() override;
-    int icon_index(int kind, const std::string &file) override;
+    int tree_icon_index(int kind, const std::string &file) override;
 
     // Called before an item that is not expanded expands (the tree's expanding notice), for an
     // expansion asked in code; the window's handler of the notice calls it for the user's

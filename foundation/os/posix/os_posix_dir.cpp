@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "foundation/os/os_charset.h"
 #include "foundation/os/os_host.h"
 #include "foundation/os/os_path.h"
 #include "vnt/sm_memory.h"
@@ -46,7 +47,7 @@ char *sm_dir_next(SmDirList *listing)
         if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0)
             continue;
         sm_ffree(listing->name);
-        listing->name = sm_strdup(entry->d_name);
+        listing->name = sm_strdup(os_text_from_system(entry->d_name).c_str());
         if (!listing->name) {
             sm_fqui_msg(SM_MALLOC, nullptr);
             return nullptr;

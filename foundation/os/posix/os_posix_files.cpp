@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "foundation/os/os_charset.h"
 #include "foundation/os/os_host.h"
 #include "foundation/os/os_large_files.h"
 #include "vnt/sm_memory.h"
@@ -19,7 +20,8 @@
 
 std::string os_host_path(const char *path)
 {
-    std::string host(path ? path : "");
+    // The host's names are in the locale's character set, the runtime's in Windows-1252.
+    std::string host = os_text_to_system(path);
     for (char &c : host)
         if (c == '\\')
             c = '/';
@@ -169,7 +171,7 @@ int sm_fd_chsize(FILE *stream, long length)
 char *sm_getcwd_dup(void)
 {
     char *block = static_cast<char *>(sm_fmalloc(257));
-    if (block && !getcwd(block, 257)) {
+    if (block && !sm_getcwd(block, 257)) {
         sm_ffree(block);
         return nullptr;
     }
@@ -180,7 +182,16 @@ char *sm_getcwd(char *buffer, int size)
 {
     if (!buffer || size <= 0)
         return nullptr;
-    return getcwd(buffer, static_cast<size_t>(size));
+    char host[4096];
+    if (!getcwd(host, sizeof host))
+        return nullptr;
+    const std::string name = os_text_from_system(host);
+    if (name.size() >= static_cast<size_t>(size)) {
+        errno = ERANGE;
+        return nullptr;
+    }
+    std::memcpy(buffer, name.c_str(), name.size() + 1);
+    return buffer;
 }
 
 int sm_sopen(const char *path)

@@ -13,6 +13,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "foundation/os/os_charset.h"
 #include "foundation/os/os_host.h"
 #include "vnt/sm_os.h"
 
@@ -29,9 +30,13 @@ int os_spawn(const std::vector<std::string> &arguments, bool wait)
         errno = EINVAL;
         return -1;
     }
-    std::vector<char *> argv;
+    // The program reads its arguments in the locale's character set.
+    std::vector<std::string> host;
     for (const std::string &argument : arguments)
-        argv.push_back(const_cast<char *>(argument.c_str()));
+        host.push_back(os_text_to_system(argument.c_str()));
+    std::vector<char *> argv;
+    for (std::string &argument : host)
+        argv.push_back(argument.data());
     argv.push_back(nullptr);
     pid_t pid;
     int rc = posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ);

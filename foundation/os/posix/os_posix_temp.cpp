@@ -7,6 +7,8 @@
 
 #include <unistd.h>
 
+#include "foundation/os/os_charset.h"
+#include "foundation/os/os_host.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_os.h"
 
@@ -27,7 +29,7 @@ std::string temp_directory()
         }
     }
     for (const char *name : {"TMP", "TMPDIR"}) {
-        const char *value = std::getenv(name);
+        const char *value = os_getenv(name);
         if (value && *value)
             return value;
     }
@@ -42,11 +44,12 @@ std::string make_temp(const char *suffix)
         directory += '/';
     std::string pattern = directory + "VtlXXXXXX" + (suffix ? suffix : "");
     int suffix_length = suffix ? static_cast<int>(std::strlen(suffix)) : 0;
-    int fd = mkstemps(pattern.data(), suffix_length);
+    std::string host = os_host_path(pattern.c_str());
+    int fd = mkstemps(host.data(), suffix_length);
     if (fd < 0)
         return "";
     close(fd);
-    return pattern;
+    return os_text_from_system(host.c_str());
 }
 
 } // namespace
@@ -80,7 +83,7 @@ extern "C" int sm_putenv_copy(const char *text)
 {
     if (!text || !*text)
         return -1;
-    char *copy = sm_strdup(text);
+    char *copy = sm_strdup(os_text_to_system(text).c_str());
     if (!copy)
         return -1;
     // putenv keeps the copy as part of the environment; it is freed only when refused.

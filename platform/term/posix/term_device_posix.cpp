@@ -6,6 +6,10 @@
 // (which then die of their signal as before, so the parent sees how the program ended) and
 // SIGTSTP (which stops the program for real and takes the terminal again on SIGCONT).
 //
+// The interrupt key (Ctrl-C) ends the program by its signal, unless the key file names it: it is
+// then read as any other key while the device runs (the runtime's key files make it CLAPP, so
+// that the application closes as its Exit does and may ask first). Ctrl-\ keeps its signal.
+//
 // The suspend key (Ctrl-Z) is read as a key while the device runs, not left to the terminal:
 // the terminal would stop every process of the job at once, and a parent such as make then
 // stops before this program has handed the terminal back; the shell takes the terminal, the
@@ -32,6 +36,7 @@
 
 #include "foundation/os/os_host.h"
 #include "platform/term/term_output.h"
+#include "manager/term/keysets.h"
 #include "manager/display/sm_display.h"
 #include "foundation/hooks/pi_hooks.h"
 #include "vnt/sm_keys.h"
@@ -56,6 +61,9 @@ volatile sig_atomic_t continued = 0;
 volatile sig_atomic_t mouse_on = 0;   // mouse reports are switched on
 // The terminal's own suspend character (Ctrl-Z as a rule), read as a key while raw: see above.
 cc_t suspend_character = _POSIX_VDISABLE;
+// The terminal's interrupt character (Ctrl-C as a rule), and whether it is read as a key now.
+cc_t interrupt_character = _POSIX_VDISABLE;
+bool interrupt_is_key = false;
 constexpr char kMouseOn[] = "\x1b[?1002h\x1b[?1006h";
 // The cursor shape last sent and the bytes that undo it, copied here for the signal handlers
 // (set outside them, read inside; a length of 0 while a copy is being changed).
@@ -287,6 +295,36 @@ bool locale_is_utf8()
     return false;
 }
 
+// Whether a key set of the key file translates the character by itself.
+bool key_file_names(cc_t character)
+{
+    if (character == _POSIX_VDISABLE)
+        return false;
+    for (KeySet *set = sm_keyset_first(); set; set = set->next) {
+        if (!(set->flags & KEYSET_ACTIVE))
+            continue;
+        for (int i = 0; i < set->count; i++) {
+            const KeyTranslation &t = set->entries[i];
+            if (static_cast<unsigned char>(t.sequence[0]) == character && t.sequence[1] == '\0')
+                return true;
+        }
+    }
+    return false;
+}
+
+// The interrupt character follows the key file, which may be read after the device started.
+void sync_interrupt_key()
+{
+    if (!raw_on)
+        return;
+    bool is_key = key_file_names(interrupt_character);
+    if (is_key == interrupt_is_key)
+        return;
+    raw_settings.c_cc[VINTR] = is_key ? _POSIX_VDISABLE : interrupt_character;
+    if (tcsetattr(kInput, TCSADRAIN, &raw_settings) == 0)
+        interrupt_is_key = is_key;
+}
+
 int start_device()
 {
     install_handlers();
@@ -300,8 +338,8 @@ int start_device()
     raw_settings = saved_settings;
     raw_settings.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR |
                                                     IGNCR | ICRNL | IXON);
-    // ISIG stays: Ctrl-C and Ctrl-\ keep their signals, and the handlers restore; Ctrl-Z is
-    // read as a key (see the top of the file).
+    // ISIG stays: Ctrl-\ keeps its signal (and Ctrl-C, unless the key file names it), and the
+    // handlers restore; Ctrl-Z is read as a key (see the top of the file).
     raw_settings.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | IEXTEN);
     raw_settings.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
     raw_settings.c_cflag |= CS8;
@@ -309,6 +347,10 @@ int start_device()
     raw_settings.c_cc[VTIME] = 0;
     suspend_character = saved_settings.c_cc[VSUSP];
     raw_settings.c_cc[VSUSP] = _POSIX_VDISABLE;
+    interrupt_character = saved_settings.c_cc[VINTR];
+    interrupt_is_key = key_file_names(interrupt_character);
+    if (interrupt_is_key)
+        raw_settings.c_cc[VINTR] = _POSIX_VDISABLE;
     raw_on = 1; // before the change, so that a signal in between restores
     if (tcsetattr(kInput, TCSADRAIN, &raw_settings) != 0) {
         raw_on = 0;
@@ -368,6 +410,7 @@ bool fill_buffer()
 int read_key(long argument)
 {
     bool blocking = argument == -1;
+    sync_interrupt_key();
     for (;;) {
         if (int key = device_key())
             return key;

@@ -1,6 +1,6 @@
 // The sample's patients list (F7) and find window (F2) in a terminal (tmux, 80x24), over a clinic
 // with more patients than a list holds at once (250, made by qdbload from a text the test writes;
-// the list's arrays hold 100): the list counts them all and reaches every one by PgDn and Ctrl-End,
+// the list's arrays hold 100 at first): the list counts them all and reaches every one by PgDn and Ctrl-End,
 // a row reached past the first hundred changes and saves, and the find window lists and counts
 // every match. At the list's ends (the sample's own clinic of 30): Down stays on the last patient
 // and Up on the first, Tab and Shift-Tab go from row to row and round from the last patient to
@@ -81,10 +81,42 @@ TEST_F(ClinicTmux, ThePatientsListReachesAndCountsEveryPatientOfALargeClinic)
         {{"F10"}, 2, "Saved: 1 row(s) written."},
         {{"Escape"}, 4, "Name:       Smith"},
         {{"F7"}, 2, "Patients: 250. F10 saves the changes."},
-        // Ctrl-End goes to the last row the list holds, which fetches the next hundred.
-        {{"C-End", "C-End", "C-End"}, 16, "1250    Lastname"},
+        // Ctrl-End goes to the last patient, however many the list holds.
+        {{"C-End"}, 16, "1250    Lastname"},
         {{"Escape"}, 4, "Name:       Smith"},
     });
+    close_sample(status);
+}
+
+// Past the rows it holds the list behaves as within them: PgDn moves a whole page across each
+// hundred (it moved 4 rows at 89 while the next hundred came), Ctrl-End goes to the last patient
+// at once (it went a hundred further each time), and Ctrl-O opens a row wherever the cursor is (it
+// did nothing while the list held as many rows as it could).
+TEST_F(ClinicTmux, ALargeClinicPagesEvenlyReachesItsLastPatientAndTakesNewRows)
+{
+    make_clinic(250);
+    if (HasFatalFailure())
+        return;
+    const std::string status = dir.file("status");
+    open_sample(status);
+    if (HasFatalFailure())
+        return;
+    play({
+        {{"F7"}, 2, "Patients: 250. F10 saves the changes."},
+        {{"C-o"}, 6, "1001    Family001"},
+    });
+    EXPECT_TRUE(wait_for_line(5, std::string(78, ' '))) << pane();
+    EXPECT_TRUE(wait_for_cursor("2,5")) << cursor();
+    play({
+        {{"Escape"}, 4, "Name:       Smith"}, // an empty row is no change
+        {{"F7"}, 5, "1001    Family001"},
+        {std::vector<std::string>(8, "PageDown"), 5, "1097    Family097"},
+        {{"PageDown"}, 5, "1109    Family109"},
+        {{"C-End"}, 16, "1250    Family250"},
+        {{"C-o"}, 16, std::string(78, ' ')},
+    });
+    EXPECT_EQ(pane().find("No row can be added"), std::string::npos) << pane();
+    play({{{"Escape"}, 4, "Name:       Smith"}});
     close_sample(status);
 }
 

@@ -13,8 +13,8 @@ namespace {
 
 // The application's form: F9 runs the slow report in the viewer and writes what the run
 // answered and how many rows the function was asked for into "outcome.txt". Its script module
-// is the report's row function too: forty-eight rows, and on row 23 it writes "waiting.txt" and
-// waits for the file "go" or a key.
+// is the report's row function too: forty-eight rows, and on row 25 (in the middle of page 3) it
+// writes "waiting.txt" and waits for the file "go" or a key.
 const char kForm[] = R"src(screen height=10 width=60 numflds=0 attrib=0x0007 border_attrib=0x0007 border=1 border_style=1 dialog=0 resizeable=1 title_bar=1 ldb=0 ldb_read_only=0 pi_reset=0
   edit title "Slow"
   edit ksl_text "global made = 0"
@@ -23,7 +23,7 @@ const char kForm[] = R"src(screen height=10 width=60 numflds=0 attrib=0x0007 bor
   edit ksl_text "made = made + 1"
   edit ksl_text "if made > 48"
   edit ksl_text "  return 3"
-  edit ksl_text "if made == 23"
+  edit ksl_text "if made == 25"
   edit ksl_text "{"
   edit ksl_text "  h = sm_fio_open(\"waiting.txt\", \"w\")"
   edit ksl_text "  call sm_fio_puts(\"waiting\", h)"
@@ -131,7 +131,7 @@ TEST_F(ReportTmux, ALiveRunShowsRunningUntilItEndsAndClosingTheViewerStopsIt)
         bool close;          // Esc while the run waits, instead of letting it go
         const char *outcome; // what the script wrote after the run
     } cases[] = {
-        {"closed mid-run", true, "Run ended: 0, rows made: 23\n"},
+        {"closed mid-run", true, "Run ended: 0, rows made: 25\n"},
         // The next run is whole: 48 rows and the call that said no more.
         {"run to its end", false, "Run ended: 0, rows made: 49\n"},
     };

@@ -6,6 +6,7 @@
 #include "sample_tmux.h"
 #include "support/golden.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <regex>
@@ -44,6 +45,30 @@ protected:
     }
 };
 
+// The phone field: entered by Tab or Shift-Tab it shows its number selected and a number typed
+// replaces it; End and Backspace take one digit at a time, the last one first; a number typed
+// after Ctrl-X has said the field must be filled replaces what was there.
+TEST_F(SampleTmux, APhoneNumberTypedIntoThePhoneFieldIsThatNumber)
+{
+    const std::string status = dir.file("status");
+    start(status, "80", "24");
+    ASSERT_TRUE(wait_for("Name:       Smith")) << pane();
+    play({
+        {{"Tab", "Tab", "Tab", "Tab", "-l", "0631415926"}, 8, "Phone:  (063) 141-5926"},
+        {{"BTab", "-l", "5551234567"}, 8, "Phone:  (555) 123-4567"},
+        {{"BTab", "End", "BSpace"}, 8, "Phone:  (555) 123-456 "},
+        {{"BSpace", "BSpace", "BSpace"}, 8, "Phone:  (555) 123-    "},
+    });
+    send({"BSpace", "BSpace", "BSpace", "BSpace", "BSpace", "BSpace"});
+    play({
+        {{}, 8, "Phone:  (   )    -    "},
+        {{"-l", "123", "C-x"}, 23, "The field must be filled."},
+        {{"-l", "0631415926"}, 8, "Phone:  (063) 141-5926"},
+    });
+    EXPECT_EQ(pane().find("left out"), std::string::npos) << pane();
+    ASSERT_TRUE(leave(status)) << pane();
+}
+
 TEST_F(SampleTmux, ThePatientFormKeepsWhatWasTypedAcrossTheNotesForm)
 {
     const std::string status = dir.file("status");
@@ -64,6 +89,129 @@ TEST_F(SampleTmux, ThePatientFormKeepsWhatWasTypedAcrossTheNotesForm)
     EXPECT_TRUE(wait_for_line(10, "Born:       1961-04-23    Weight: 80  kg    Height: 180 cm")) << pane();
     EXPECT_TRUE(wait_for_line(12, "( ) female  (x) male")) << pane();
     EXPECT_TRUE(wait_for_line(14, "[X] insured                     BMI:    24.7")) << pane();
+    end_with_esc(status);
+}
+
+// Every way out of the sample asks, as Esc does, once something was typed on the patient form:
+// Options, Exit and the window menu's Close (they ended it at once), Ctrl-C (the terminal's
+// interrupt ended it), also from the notes form, the find window and the patients list. No keeps
+// everything; Yes ends the sample.
+TEST_F(SampleTmux, EveryWayOutAsksWhenThePatientRecordWasTyped)
+{
+    const std::string status = dir.file("status");
+    start_with_clinic(status);
+    if (HasFatalFailure())
+        return;
+    play({{{"C-k", "-l", "Jones"}, 4, "Name:       Jones"}});
+    const struct {
+        const char *what;
+        std::vector<std::string> keys;
+        std::string shown; // after No
+        std::vector<std::string> back;
+    } ways[] = {
+        {"Options, Exit", {"C-n", "Right", "-l", "x"}, "Form: vnmain", {}},
+        {"the window menu's Close", {"C-n", "-l", "C"}, "Form: vnmain", {}},
+        {"Ctrl-C", {"C-c"}, "Form: vnmain", {}},
+        {"Ctrl-C on the notes form", {"F3", "C-c"}, "Form: vnnotes", {"Escape"}},
+        {"Ctrl-C in the find window", {"F2", "C-c"}, "Form: vnmain", {}},
+        {"Ctrl-C on the patients list", {"F7", "C-c"}, "Patients: 30.", {"Escape"}},
+    };
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.what);
+        play({
+            {way.keys, -1, "End the sample? The patient record typed"},
+            {{"n"}, -1, way.shown},
+        });
+        EXPECT_EQ(pane().find("End the sample?"), std::string::npos) << pane();
+        EXPECT_FALSE(std::filesystem::exists(status)) << "the sample ended";
+        play({{way.back, 4, "Name:       Jones"}});
+    }
+    play({{{"C-c"}, -1, "End the sample?"}});
+    keys({"y"});
+    ASSERT_TRUE(wait_for_file(status)) << pane();
+    EXPECT_EQ(test_support::read_file(status), "0\n");
+}
+
+// The report viewer follows the terminal when it is resized: from 100x30 to 80x24 the window is
+// laid out to the smaller display as when it was opened there (it kept its size, clipped, with
+// the marks ^ v < > of a larger window on its border that Ctrl-L did not clear), and back.
+TEST_F(SampleTmux, TheReportViewerFitsTheTerminalWhenItIsResized)
+{
+    ASSERT_EQ(test_support::run_program(kSampleBuild + "/tools/qdbload",
+                                        {dir.path(), "vnclinic", std::string(VNT_SOURCE_DIR) + "/data/sample/vnclinic.sql"},
+                                        {}, dir.file("qdbload.out"), dir.file("qdbload.err")),
+              0);
+    const std::string status = dir.file("status");
+    start(status, "100", "30", "vnmain", "QDBDIR=" + dir.path() + "/");
+    ASSERT_TRUE(wait_for("Name:       Smith")) << pane();
+    play({
+        {{"F7"}, 2, "Patients: 30. F10 saves the changes."},
+        {{"F9"}, 29, "Page 1 of 2"},
+    });
+    std::string frame;
+    for (int i = 0; i < 84; i++)
+        frame += "\xe2\x94\x80";
+    EXPECT_TRUE(wait_for_line(28, "\xe2\x94\x94" + frame + "\xe2\x94\x80\xe2\x94\x98")) << pane();
+    std::string bottom = "\xe2\x94\x94";
+    for (int i = 0; i < 78; i++)
+        bottom += "\xe2\x94\x80";
+    bottom += "\xe2\x94\x98";
+    ASSERT_EQ(run({"resize-window", "-t", "app", "-x", "80", "-y", "24"}), 0);
+    EXPECT_TRUE(wait_for_line(22, bottom)) << pane();
+    EXPECT_TRUE(wait_for_line(2, "Page 1   \xe2\x94\x82")) << pane(); // not "^" on the border
+    EXPECT_TRUE(wait_for_line(23, "Page 1 of 2")) << pane();
+    ASSERT_EQ(run({"resize-window", "-t", "app", "-x", "100", "-y", "30"}), 0);
+    EXPECT_TRUE(wait_for_line(28, "\xe2\x94\x94" + frame + "\xe2\x94\x80\xe2\x94\x98")) << pane();
+    play({
+        {{"Escape"}, 2, "Patients: 30."},
+        {{"Escape"}, 4, "Name:       Smith"},
+    });
+    end_with_esc(status);
+}
+
+// The Documents form in a terminal: Tab goes from the document field to Letter and Edit picture
+// and round, never into the controls that show nothing here (it stopped on both, the word
+// processor's at row 9, column 50), and each button says on the message line that it needs
+// Windows (Edit picture seemed to do nothing).
+TEST_F(SampleTmux, TheDocumentsFormTabsOverWhatATerminalCannotShowAndSaysWhatNeedsWindows)
+{
+    const std::string status = dir.file("status");
+    start(status, "80", "24");
+    ASSERT_TRUE(wait_for("Name:       Smith")) << pane();
+    play({{{"F5"}, -1, "The document tree shows on Windows only."}});
+    for (const char *at : {"14,4", "50,6", "62,6", "14,4"}) {
+        EXPECT_TRUE(wait_for_cursor(at)) << at << " " << cursor();
+        keys({"Tab"});
+    }
+    EXPECT_TRUE(wait_for_cursor("50,6")) << cursor();
+    play({
+        {{"Tab", "Enter"}, 23, "Edit picture needs Windows"},
+        {{"BTab", "Enter"}, 23, "Letter needs Windows"},
+        {{"Escape"}, 4, "Name:       Smith"},
+    });
+    end_with_esc(status);
+}
+
+// The billing total follows the fees however the notes form is left or cleared: a fee typed and
+// the form left at once with Esc (the total was worked out only when the fee was left), and the
+// form cleared with Ctrl-U (the fees went, the total stayed).
+TEST_F(SampleTmux, TheBillingTotalFollowsTheFeesHoweverTheFormIsLeftOrCleared)
+{
+    const std::string status = dir.file("status");
+    start(status, "80", "24");
+    ASSERT_TRUE(wait_for("Name:       Smith")) << pane();
+    play({
+        {{"F3"}, 2, "Form: vnnotes"},
+        {{"C-PageDown"}, 15, "Total:       45.00"},
+        {{"-l", "99"}, 12, "Visit fee:   99"},
+        {{"Escape"}, 4, "Name:       Smith"},
+        {{"F3"}, 2, "Form: vnnotes"},
+        {{"C-PageDown"}, 15, "Total:       99.00"},
+        {{"C-u", "y"}, 12, "Visit fee:" + std::string(19, ' ') + "\xe2\x94\x8c"},
+        {{}, 15, "Total:" + std::string(23, ' ') + "\xe2\x94\x82"},
+        {{"-l", "12", "Tab"}, 15, "Total:       12.00"},
+        {{"Escape"}, 4, "Name:       Smith"},
+    });
     end_with_esc(status);
 }
 
@@ -252,15 +400,16 @@ TEST_F(SampleTmux, CtrlUAsksAndTheWorkedOutFieldsFollowTheClearedOnes)
 }
 
 // A character a field refuses is told on the message line (the sample's own setup asks for it),
-// without a box, and the keys typed after it still type.
-TEST_F(SampleTmux, ARefusedCharacterIsToldAndTheKeysAfterItStillType)
+// without a box, and the next key typed takes it away and types.
+TEST_F(SampleTmux, ARefusedCharacterIsToldAndTheNextKeyStillTypes)
 {
     const std::string status = dir.file("status");
     start(status, "80", "24");
     ASSERT_TRUE(wait_for("Name:       Smith")) << pane();
     play({
         {{"Tab", "Tab", "Tab", "Tab"}, 23, "Phone number"},
-        {{"-l", "abc555123"}, 8, "Phone:  (555) 123-"},
+        {{"-l", "a"}, 23, "ERROR: Only digits may be typed here."},
+        {{"-l", "555123"}, 8, "Phone:  (555) 123-"},
         {{"-l", "x"}, 23, "ERROR: Only digits may be typed here."},
         {{"-l", "4"}, 8, "Phone:  (555) 123-4"},
     });
@@ -268,11 +417,12 @@ TEST_F(SampleTmux, ARefusedCharacterIsToldAndTheKeysAfterItStillType)
     play({
         {{"-l", "567"}, 23, "Date of birth"},
         {{"F3"}, 2, "Patient:"},
-        // An amount: the second point is refused, the 2 after it typed (the minus sign sent as
-        // its byte).
+        // An amount: the second point is refused, the 2 typed next goes in (the minus sign sent
+        // as its byte).
         {{"C-PgDn", "Tab"}, 23, "The fees of the tests"},
         {{"-H", "2d"}, 13, "Tests:       -"},
-        {{"-l", "1.5.2"}, 13, "Tests:       -1.52"},
+        {{"-l", "1.5."}, 23, "ERROR: That character may not be typed at this position."},
+        {{"-l", "2"}, 13, "Tests:       -1.52"},
         {{"Home", "C-k", "Escape"}, 4, "Name:"},
     });
     end_with_esc(status);
@@ -471,9 +621,10 @@ TEST_F(SampleTmux, TypingOverAPatientsListRowReplacesIt)
     end_with_esc(status);
 }
 
-// A number already used, typed into a new row of the patients list, is refused at F10 in words a
-// receptionist reads (the row and the number), with the cursor on that row's number; nothing is
-// saved and no row is lost from the screen: corrected, the rows save.
+// A number already used, typed into a new row of the patients list, is refused at F10: after the
+// runtime's message the sample says it in words a receptionist reads (the row and the number),
+// with the cursor on that row's number; nothing is saved and no row is lost from the screen:
+// corrected, the rows save.
 TEST_F(SampleTmux, ADuplicateNumberIsShownOnItsRowAndTheRowsStay)
 {
     ASSERT_EQ(test_support::run_program(kSampleBuild + "/tools/qdbload",
@@ -488,7 +639,9 @@ TEST_F(SampleTmux, ADuplicateNumberIsShownOnItsRowAndTheRowsStay)
         {{"C-o", "-l", "1001", "Tab", "-l", "Dup"}, 5, "1001    Dup"},
         // A row changed besides: it must not be lost when the save is refused.
         {{"Down", "Tab", "-l", "Anne"}, 6, "1001    Adams                 Anne"},
-        {{"F10"}, -1, "Row 1: the key 1001 is already used. Nothing was saved."},
+        // The runtime's own words first, then the sample's, with the cursor on the number.
+        {{"F10"}, -1, "Duplicate Key Found in Table View plist When Inserting or Updating"},
+        {{"Enter"}, -1, "Row 1: the key 1001 is already used. Nothing was saved."},
         {{"Home"}, 23, "The patient's number, digits only, unique"}, // the next key does its work
     });
     EXPECT_TRUE(wait_for_cursor("2,5")) << cursor();
@@ -503,6 +656,43 @@ TEST_F(SampleTmux, ADuplicateNumberIsShownOnItsRowAndTheRowsStay)
     EXPECT_TRUE(wait_for_line(5, "1001    Adams                 Anne")) << pane();
     keys({"Escape"});
     ASSERT_TRUE(wait_for_line(4, "Name:       Smith")) << pane();
+    end_with_esc(status);
+}
+
+// A row the form refused is not saved by F10 however the cursor left it (Down leaves a field
+// without checking it): the save checks every row it would write, says what is wrong, puts the
+// cursor on it and writes nothing; nor is a new row without its number saved (it was saved as
+// patient 0). Corrected, the rows save.
+TEST_F(SampleTmux, TheSaveOfThePatientsListChecksEveryRowItWrites)
+{
+    const std::string status = dir.file("status");
+    start_with_clinic(status);
+    if (HasFatalFailure())
+        return;
+    play({
+        {{"F7"}, 2, "Patients: 30. F10 saves the changes."},
+        {{"C-o", "-l", "1031", "Tab", "-l", "Test", "Tab", "-l", "Future", "Tab", "-l", "2030-01-01", "Tab"}, 23,
+         "The date of birth is after today."},
+        {{"Down"}, 23, "The date of birth, year-month-day"},
+        {{"F10"}, 23, "The date of birth is after today."},
+        {{"Home"}, 2, "Nothing was saved: row 1 needs correcting."}, // the next key does its work
+    });
+    EXPECT_TRUE(wait_for_cursor("48,5")) << cursor() << pane();
+    play({
+        {{"C-k", "-l", "1930-01-01", "F10"}, 2, "Saved: 1 row(s) written."},
+        {{"Escape"}, 4, "Name:       Smith"},
+        {{"F7"}, 2, "Patients: 31. F10 saves the changes."},
+        // A new row with no number.
+        {{"C-o", "Tab", "Tab", "Tab", "-l", "1950-01-01", "F10"}, 23, "Row 1: a new row needs its key. Nothing was saved."},
+        {{"Home"}, 2, "Nothing was saved: row 1 needs correcting."},
+    });
+    EXPECT_TRUE(wait_for_cursor("2,5")) << cursor() << pane();
+    play({
+        {{"-l", "1032", "F10"}, 2, "Saved: 1 row(s) written."},
+        {{"Escape"}, 4, "Name:       Smith"},
+        {{"F7"}, 2, "Patients: 32. F10 saves the changes."},
+        {{"Escape"}, 4, "Name:       Smith"},
+    });
     end_with_esc(status);
 }
 
@@ -982,6 +1172,60 @@ TEST_F(SampleTmux, ThePatientsListReportOpensInTheViewer)
     end_with_esc(status);
 }
 
+// One report, one page: the browser's print to a file and the viewer's print to a file lay the
+// patients report on the page set-up's page (Letter, the Generic Printer's inch at the bottom)
+// and give the same file, the page the viewer shows; Page setup shows those settings. F9 (no page
+// set-up: the text printer's own 8 x 10 inch page) keeps 60-line pages.
+TEST_F(SampleTmux, EveryPrintOfTheViewerLaysTheReportOnThePageItsSetUpShows)
+{
+    const std::string status = dir.file("status");
+    ASSERT_EQ(test_support::run_program(kSampleBuild + "/tools/qdbload",
+                                        {dir.path(), "vnclinic", std::string(VNT_SOURCE_DIR) + "/data/sample/vnclinic.sql"},
+                                        {}, dir.file("qdbload.out"), dir.file("qdbload.err")),
+              0)
+        << test_support::read_file(dir.file("qdbload.err"));
+    start(status, "80", "24", "vnmain", "cd '" + dir.path() + "' && QDBDIR=" + dir.path() + "/");
+    ASSERT_TRUE(wait_for("Name:       Smith")) << pane();
+    const std::vector<std::string> report_menu = {"C-n", "Right", "Right", "Right", "Right", "Right"};
+    std::vector<std::string> run_a_report = report_menu;
+    run_a_report.insert(run_a_report.end(), {"Down", "Enter"});
+    play({
+        {run_a_report, -1, "Report file:"},
+        {{"-l", "vnpatlist", "Tab", "Tab", "Tab", "Tab", "Tab", "Tab", "Right", "Right", "Space"}, -1, "(x) Print to file"},
+        {{"F10"}, -1, "F10 writes the file"},
+        {{"-l", "browser.txt", "F10"}, -1, "Name:       Smith"},
+        {{}, 23, "Printed to browser.txt"},
+    });
+    ASSERT_TRUE(wait_for_file(dir.file("browser.txt"))) << pane();
+    std::vector<std::string> patients = report_menu;
+    patients.push_back("Enter");
+    // File, Page setup: the sixth item of the viewer's File menu.
+    const std::vector<std::string> page_setup = {"C-n", "Right", "Down", "Down", "Down", "Down", "Down", "Enter"};
+    play({
+        {patients, -1, "1001  Adams"},
+        {page_setup, -1, "Paper:       Letter"},
+        {{}, -1, "Left margin: 0 in        Right margin:  0 in"},
+        {{}, -1, "Top margin:  0 in        Bottom margin: 1 in"},
+        {{"Escape"}, -1, "1001  Adams"},
+        {{"F2"}, -1, "Printer: Generic Printer"},
+        {{"Tab", "Tab", "Tab", "Tab", "Space"}, -1, "[X] Print to file"},
+        {{"F10"}, -1, "F10 writes the file"},
+        {{"-l", "viewer.txt", "F10"}, 23, "Printed to viewer.txt"},
+        {{"Escape"}, -1, "Name:       Smith"},
+        {{"F9"}, 23, "patients.txt and patients.html"},
+    });
+    const std::string browser = test_support::read_file(dir.file("browser.txt"));
+    EXPECT_EQ(test_support::read_file(dir.file("viewer.txt")), browser);
+    auto page_length = [](const std::string &text) {
+        const std::size_t feed = text.find('\f');
+        return feed == std::string::npos ? -1L : static_cast<long>(std::count(text.begin(), text.begin() + static_cast<long>(feed), '\n'));
+    };
+    EXPECT_EQ(page_length(browser), 66) << browser;
+    EXPECT_EQ(browser.rfind("Patients of the clinic", 0), 0u) << "no top margin, no indent";
+    EXPECT_EQ(page_length(test_support::read_file(dir.file("patients.txt"))), 60);
+    end_with_esc(status);
+}
+
 // A printer other than the Generic Printer prints PostScript: the name typed in the printer
 // set-up takes the place of the one it shows, and a print to a file then writes a document that
 // ghostscript reads (when it is installed) with the report's rows in it.
@@ -1103,7 +1347,8 @@ TEST_F(SampleTmux, TheKeyAfterAFieldsMessageDoesItsOwnWork)
 // and the page field stay in view while the page moves under them; a new view starts at the top
 // of page 1; a page reached by a page key or by scrolling past the bottom shows from its top,
 // past the top of a page the page before from its bottom, and at the top of page 1 the page
-// stays; the page field shows the page and goes to a page typed over it.
+// stays; the page field shows the page and goes to a page typed over it. The page is the Generic
+// Printer's, with no top margin: its title is the first line under the key line.
 TEST_F(SampleTmux, TheViewerShowsEachPageFromItsTopUnderItsKeyLine)
 {
     const std::string status = dir.file("status");
@@ -1113,15 +1358,15 @@ TEST_F(SampleTmux, TheViewerShowsEachPageFromItsTopUnderItsKeyLine)
     play({
         {report_menu, 23, "Page 1 of 2"},
         {{}, 2, key_line + "1"},
-        {{}, 4, "Patients of the clinic"},
-        {{"F9"}, 5, "1007  Fischer"},
+        {{}, 3, "Patients of the clinic"},
+        {{"F9"}, 4, "1007  Fischer"},
         {{}, 2, key_line + "1"},
         {{"Escape"}, -1, "Name:       Smith"},
         {report_menu, 23, "Page 1 of 2"},
-        {{}, 4, "Patients of the clinic"},
+        {{}, 3, "Patients of the clinic"},
         {{}, 2, key_line + "1"},
-        {{"F9"}, 5, "1007  Fischer"},
-        {{"F9"}, 5, "1013  Lewis"},
+        {{"F9"}, 4, "1007  Fischer"},
+        {{"F9"}, 4, "1013  Lewis"},
     });
     // Down the page to its bottom, then on: page 2 from its top.
     for (int presses = 0; presses < 5 && line(23).find("Page 2 of 2") == std::string::npos; presses++) {
@@ -1130,17 +1375,18 @@ TEST_F(SampleTmux, TheViewerShowsEachPageFromItsTopUnderItsKeyLine)
     }
     play({
         {{}, 23, "Page 2 of 2"},
-        {{}, 4, "Patients of the clinic                Date:"},
+        {{}, 3, "Patients of the clinic                Date:"},
         {{}, 2, key_line + "2"},
-        // Up past its top: page 1 from its bottom; F7 its top, and up from there it stays.
+        // Up past its top: page 1 from its bottom; F7 its top, and up from there round to its
+        // bottom.
         {{"F10"}, 23, "Page 1 of 2"},
         {{}, -1, "1019  Roberts"},
-        {{"F7"}, 4, "Patients of the clinic"},
-        {{"F10"}, 4, "Patients of the clinic"},
+        {{"F7"}, 3, "Patients of the clinic"},
+        {{"F10"}, -1, "1019  Roberts"},
         {{}, 23, "Page 1 of 2"},
         // The last page reached by its key shows from its top, whatever was shown before.
         {{"F9", "F8"}, 23, "Page 2 of 2"},
-        {{}, 4, "Patients of the clinic"},
+        {{}, 3, "Patients of the clinic"},
         {{}, 2, key_line + "2"},
         // F8 on the last page and F7 on the first leave the page field showing the page.
         {{"F8"}, 23, "Page 2 of 2"},
@@ -1149,7 +1395,7 @@ TEST_F(SampleTmux, TheViewerShowsEachPageFromItsTopUnderItsKeyLine)
         {{"-l", "1", "Enter"}, 23, "Page 1 of 2"},
         {{}, 2, key_line + "1"},
         {{"F7"}, 23, "Page 1 of 2"},
-        {{"F9"}, 5, "1007  Fischer"},
+        {{"F9"}, 4, "1007  Fischer"},
         {{}, 2, key_line + "1"},
         {{"Escape"}, -1, "Name:       Smith"},
     });
@@ -1207,6 +1453,8 @@ TEST_F(SampleTmux, TheBornFieldRefusesLettersAndJavaSaysItsBridgeIsNotRunning)
     EXPECT_TRUE(wait_for_line(10, "Born:       1961-04-23")) << pane();
     play({
         {{"F6"}, -1, "Java is not running: no greeting."},
+        // The name field's hint promises no greeting either.
+        {{}, 23, "A name (Java is not running: no greeting)"},
         {{"Tab", "Enter"}, 23, "The Java bridge is not running"},
     });
     EXPECT_EQ(pane().find("out of range"), std::string::npos) << pane();

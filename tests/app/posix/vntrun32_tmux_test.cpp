@@ -237,8 +237,11 @@ TEST_F(Vntrun32Tmux, GoToFormTakesOnlyTheWaysToOpenAScreen)
         {{"Enter"}, -1, "Go to form"},
         {{"vnnotes"}, -1, "Screen:  vnnotes"},
         {{"Tab", "x"}, 23, "Only digits may be typed here."},
-        {{"Space", "9"}, 23, "Value out of range."},
-        {{"Space", "DC", "1"}, -1, "Open as: 1"},
+        {{"9"}, 23, "Value out of range."},
+        // The blank takes the message away and is refused in turn; keys typed while a message
+        // comes up are dropped, so the next ones wait for it.
+        {{"Space"}, 23, "Only digits may be typed here."},
+        {{"DC", "1"}, -1, "Open as: 1"},
         {{"C-x"}, -1, "Form: vnnotes"},
         {{"Escape"}, -1, "Form: vnmain"},
     };

@@ -76,7 +76,7 @@ protected:
     static bool running()
     {
         JNIEnv *held = nullptr;
-        return java_bridge_hook(SM_JNI_ENVIRONMENT, &held, nullptr, nullptr, 0) == 0 && held;
+        return java_hook(SM_JNI_ENVIRONMENT, &held, nullptr, nullptr, 0) == 0 && held;
     }
 
     JNIEnv *env = nullptr;
@@ -200,7 +200,7 @@ TEST_F(JavaBridge, JoinsTheProgramsMachineAndLeavesItRunning)
     ASSERT_EQ(java_test::start_bridge(), 0);
     EXPECT_TRUE(slot_filled());
     JNIEnv *held = nullptr;
-    ASSERT_EQ(java_bridge_hook(SM_JNI_ENVIRONMENT, &held, nullptr, nullptr, 0), 0);
+    ASSERT_EQ(java_hook(SM_JNI_ENVIRONMENT, &held, nullptr, nullptr, 0), 0);
     EXPECT_EQ(held, env) << "the runtime thread's own environment";
     JavaVM *vms[2];
     jsize count = 0;
@@ -233,11 +233,11 @@ TEST_F(JavaBridge, EveryOperationAnswersMinusOneWhileNotRunning)
     char *text = nullptr;
     SmJavaEvent event{};
     for (int op = 0; op <= 21; op++)
-        EXPECT_EQ(java_bridge_hook(op, &event, nullptr, nullptr, 0), -1) << op;
-    EXPECT_EQ(java_bridge_hook(SM_JNI_ENVIRONMENT, &held, nullptr, nullptr, 0), -1);
-    EXPECT_EQ(java_bridge_hook(SM_JNI_STRING_TO_TEXT, &text, env, nullptr, 0), -1);
-    EXPECT_EQ(java_bridge_hook(SM_JNI_RELOAD, nullptr, nullptr, nullptr, 0), -1);
-    EXPECT_EQ(java_bridge_hook(SM_JNI_REGISTER, nullptr, const_cast<char *>("com.vantorell.jni.Field"), nullptr, 1), -1);
+        EXPECT_EQ(java_hook(op, &event, nullptr, nullptr, 0), -1) << op;
+    EXPECT_EQ(java_hook(SM_JNI_ENVIRONMENT, &held, nullptr, nullptr, 0), -1);
+    EXPECT_EQ(java_hook(SM_JNI_STRING_TO_TEXT, &text, env, nullptr, 0), -1);
+    EXPECT_EQ(java_hook(SM_JNI_RELOAD, nullptr, nullptr, nullptr, 0), -1);
+    EXPECT_EQ(java_hook(SM_JNI_REGISTER, nullptr, const_cast<char *>("com.vantorell.jni.Field"), nullptr, 1), -1);
     EXPECT_EQ(held, nullptr);
     EXPECT_EQ(text, nullptr);
 }
@@ -246,19 +246,19 @@ TEST_F(JavaBridge, RegisteringAMissingClassAndReloadingTheLoader)
 {
     ASSERT_EQ(java_test::start_bridge(), 0);
     SmJniNative none[] = {{const_cast<char *>("x"), const_cast<char *>("()V"), nullptr}};
-    EXPECT_EQ(java_bridge_hook(SM_JNI_REGISTER, nullptr, const_cast<char *>("com.vantorell.jni.NoSuch"), none, 1), -1);
+    EXPECT_EQ(java_hook(SM_JNI_REGISTER, nullptr, const_cast<char *>("com.vantorell.jni.NoSuch"), none, 1), -1);
     EXPECT_EQ(shown_text(), "The Java class com.vantorell.jni.NoSuch was not found.");
     ksl_test::shown().clear();
     // The loader is there: reloading keeps it.
     JavaLoaderRecord *loader = java_state().system_loader;
     ASSERT_NE(loader, nullptr);
-    EXPECT_EQ(java_bridge_hook(SM_JNI_RELOAD, nullptr, nullptr, nullptr, 0), 0);
+    EXPECT_EQ(java_hook(SM_JNI_RELOAD, nullptr, nullptr, nullptr, 0), 0);
     EXPECT_EQ(java_state().system_loader, loader);
     // Dropped, it is made again with the factory.
-    EXPECT_EQ(java_bridge_hook(SM_JNI_DROP_LOADER, nullptr, nullptr, nullptr, 0), 0);
+    EXPECT_EQ(java_hook(SM_JNI_DROP_LOADER, nullptr, nullptr, nullptr, 0), 0);
     EXPECT_EQ(java_state().system_loader, nullptr);
     EXPECT_EQ(java_state().factory, nullptr);
-    EXPECT_EQ(java_bridge_hook(SM_JNI_RELOAD, nullptr, nullptr, nullptr, 0), 0);
+    EXPECT_EQ(java_hook(SM_JNI_RELOAD, nullptr, nullptr, nullptr, 0), 0);
     EXPECT_NE(java_state().system_loader, nullptr);
     EXPECT_NE(java_state().factory, nullptr);
     EXPECT_EQ(shown_text(), "");
@@ -507,6 +507,8 @@ protected:
     jclass probe = nullptr;
 };
 
+// A widget without a tag, and a plain data field (type 0) with one, are left to the runtime; a
+// single-line text with a tag has its Text handler.
 TEST_F(JavaHandlers, AWidgetWithoutTagIsLeftToTheRuntime)
 {
     SmJavaEvent event{nullptr, element(1), 1, 0, 0};
@@ -514,9 +516,14 @@ TEST_F(JavaHandlers, AWidgetWithoutTagIsLeftToTheRuntime)
     EXPECT_EQ(sm_java_event(SM_JAVA_EV_FIELD_ENTRY, &event), 0);
     EXPECT_EQ(take(), "");
     tag("drug");
+    ASSERT_EQ(element(1)->widget->type, WT_FIELD);
+    EXPECT_EQ(sm_java_event(SM_JAVA_EV_FIELD_ENTRY, &event), 0);
+    EXPECT_EQ(take(), "") << "no handler for a plain field";
+    element(1)->widget->type = WT_SINGLE_LINE_TEXT;
     EXPECT_EQ(sm_java_event(SM_JAVA_EV_FIELD_ENTRY, &event), 5) << "the handler's answer";
     EXPECT_EQ(take(), "textEntry " + std::to_string(id_of("drug")) + " 1");
     EXPECT_EQ(shown_text(), "");
+    element(1)->widget->type = WT_FIELD;
 }
 
 TEST_F(JavaHandlers, TabCardEventsUseTheCardPrefixes)
@@ -552,27 +559,27 @@ TEST_F(JavaHandlers, ServiceCallsReachTheScreensHandler)
     EXPECT_EQ(take(), "screenEntry " + std::to_string(screen_id));
     KslValue text{};
     text.type = 8;
-    EXPECT_EQ(java_bridge_hook(SM_JNI_SERVICE_CALL, sm_cur_screen, const_cast<char *>("greeting"), &text, 0), 0)
+    EXPECT_EQ(java_hook(SM_JNI_SERVICE_CALL, sm_cur_screen, const_cast<char *>("greeting"), &text, 0), 0)
         << "no monitor or event hook";
     SmMiddlewareHook previous = sm_set_middleware_hook([](int, int, void *) { return 0; });
-    EXPECT_EQ(java_bridge_hook(SM_JNI_SERVICE_CALL, sm_cur_screen, const_cast<char *>("greeting"), &text, 0), 1);
+    EXPECT_EQ(java_hook(SM_JNI_SERVICE_CALL, sm_cur_screen, const_cast<char *>("greeting"), &text, 0), 1);
     ASSERT_NE(text.data.text, nullptr);
     EXPECT_EQ(std::string(text.data.text), "caf\xe9 " + std::to_string(screen_id));
     EXPECT_EQ(text.capacity, static_cast<int>(std::strlen(text.data.text)) + 1);
     sm_ffree(text.data.text);
     KslValue number{};
     number.type = 16;
-    EXPECT_EQ(java_bridge_hook(SM_JNI_SERVICE_CALL, sm_cur_screen, const_cast<char *>("answer"), &number, 0), 1);
+    EXPECT_EQ(java_hook(SM_JNI_SERVICE_CALL, sm_cur_screen, const_cast<char *>("answer"), &number, 0), 1);
     EXPECT_EQ(number.data.integer, 42);
     // An object answer becomes a Java object of the object interface.
     KslValue object{};
     object.type = 128;
-    EXPECT_EQ(java_bridge_hook(SM_JNI_SERVICE_CALL, sm_cur_screen, const_cast<char *>("made"), &object, 0), 1);
+    EXPECT_EQ(java_hook(SM_JNI_SERVICE_CALL, sm_cur_screen, const_cast<char *>("made"), &object, 0), 1);
     ASSERT_GT(object.data.integer, 0);
     EXPECT_STREQ(sm_java_call(("(" + std::to_string(object.data.integer) + ", \"toString\")").c_str()),
                  "made by the handler");
     EXPECT_EQ(sm_obj_delete_id(object.data.integer), 0);
-    EXPECT_EQ(java_bridge_hook(SM_JNI_SERVICE_CALL, sm_cur_screen, const_cast<char *>("nosuch"), &number, 0), 0);
+    EXPECT_EQ(java_hook(SM_JNI_SERVICE_CALL, sm_cur_screen, const_cast<char *>("nosuch"), &number, 0), 0);
     sm_set_middleware_hook(previous);
     EXPECT_EQ(shown_text(), "");
 }
@@ -581,9 +588,11 @@ TEST_F(JavaHandlers, ServiceCallsReachTheScreensHandler)
 TEST_F(JavaHandlers, AThrowingHandlerIsDescribedOnce)
 {
     tag("drug");
+    element(1)->widget->type = WT_SINGLE_LINE_TEXT;
     sm_i_putfield("drug", 1, "boom");
     SmJavaEvent event{nullptr, element(1), 1, 0, 0};
     sm_java_event(SM_JAVA_EV_FIELD_VALIDATE, &event);
+    element(1)->widget->type = WT_FIELD;
     ASSERT_EQ(ksl_test::shown().size(), 1u) << shown_text();
     EXPECT_NE(shown_text().find("java.lang.IllegalStateException: refused boom"), std::string::npos) << shown_text();
     EXPECT_FALSE(env->ExceptionCheck());

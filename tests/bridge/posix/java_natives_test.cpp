@@ -30,7 +30,7 @@ std::atomic<int> texts_made{0};
 std::atomic<int> texts_released{0};
 int counting_hook(int operation, void *a, void *b, void *c, long count)
 {
-    int result = java_bridge_hook(operation, a, b, c, count);
+    int result = java_hook(operation, a, b, c, count);
     if (operation == SM_JNI_STRING_TO_TEXT && result == 0)
         ++texts_made;
     if (operation == SM_JNI_RELEASE_TEXT)
@@ -197,18 +197,18 @@ TEST_F(JavaNatives, TextsConvertBetweenWindows1252AndJava)
     };
     for (const Case &c : cases) {
         jstring made = nullptr;
-        ASSERT_EQ(java_bridge_hook(SM_JNI_TEXT_TO_STRING, &made, env, const_cast<char *>(c.runtime), 0), 0);
+        ASSERT_EQ(java_hook(SM_JNI_TEXT_TO_STRING, &made, env, const_cast<char *>(c.runtime), 0), 0);
         EXPECT_EQ(utf8(made), c.java) << c.runtime;
         char *back = nullptr;
-        ASSERT_EQ(java_bridge_hook(SM_JNI_STRING_TO_TEXT, &back, env, made, 0), 0);
+        ASSERT_EQ(java_hook(SM_JNI_STRING_TO_TEXT, &back, env, made, 0), 0);
         EXPECT_STREQ(back, c.runtime);
-        java_bridge_hook(SM_JNI_RELEASE_TEXT, back, nullptr, nullptr, 0);
+        java_hook(SM_JNI_RELEASE_TEXT, back, nullptr, nullptr, 0);
     }
     // A character Windows-1252 cannot hold arrives as '?'.
     char *text = nullptr;
-    ASSERT_EQ(java_bridge_hook(SM_JNI_STRING_TO_TEXT, &text, env, string("\xe4\xb8\xad!"), 0), 0);
+    ASSERT_EQ(java_hook(SM_JNI_STRING_TO_TEXT, &text, env, string("\xe4\xb8\xad!"), 0), 0);
     EXPECT_STREQ(text, "?!");
-    java_bridge_hook(SM_JNI_RELEASE_TEXT, text, nullptr, nullptr, 0);
+    java_hook(SM_JNI_RELEASE_TEXT, text, nullptr, nullptr, 0);
 }
 
 // A Java thread sends statements while the main thread runs its own: the main thread holds the

@@ -280,10 +280,17 @@ TEST_F(JavaObjectsFromScripts, FieldArgumentsGoInAndComeBack)
     // The array of five occurrences in use, whole.
     ASSERT_EQ(sm_n_num_occurs("drug"), 5);
     EXPECT_EQ(call(target, "\"count\", drug"), "5:aspirin,ibuprofen,,,paracetamol");
-    // Back into the array from its first occurrence on.
+    // Back into the array from its first occurrence on; its partner in the synchronised group
+    // (dose) keeps what it holds.
+    std::vector<std::string> doses;
+    for (int i = 1; i <= 5; i++)
+        doses.push_back(sm_i_fptr("dose", i) ? sm_i_fptr("dose", i) : "(none)");
     EXPECT_EQ(call(target, "\"reverse\", drug"), "");
     EXPECT_STREQ(sm_i_fptr("drug", 1), "paracetamol");
     EXPECT_STREQ(sm_i_fptr("drug", 5), "aspirin");
+    for (int i = 1; i <= 5; i++)
+        EXPECT_EQ(sm_i_fptr("dose", i) ? sm_i_fptr("dose", i) : "(none)", doses[i - 1]) << i;
+    EXPECT_NE(doses[0], "") << "the partner holds something to lose";
     // An in/out argument is written back into its field.
     sm_n_putfield("remark", "21");
     EXPECT_EQ(call(target, "\"twice\", remark"), "");

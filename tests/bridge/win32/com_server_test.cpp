@@ -350,6 +350,9 @@ TEST_F(ComServer, AServerThatFaultsAnswersTheExceptionWithItsTextAndTheRuntimeGo
         {"Fault(1)", "Exception occurred: access violation in vnttest_com.dll (0xC0000005)"},
         {"Fault(2)", "Exception occurred: integer divide by zero in vnttest_com.dll (0xC0000094)"},
         {"Fault(3)", "Exception occurred: C++ exception in "},
+        {"Fault(4)", "Exception occurred: exception in "},     // a code of the server's own
+        {"Fault(5)", "Exception occurred: exception in "},     // another run time's
+        {"Fault(5)", "Exception occurred: exception in "},     // and again
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.member);
@@ -384,11 +387,53 @@ TEST_F(ComServer, AServerThatFaultsAnswersTheExceptionWithItsTextAndTheRuntimeGo
         EXPECT_EQ(handler_calls.size(), 1u);
         EXPECT_EQ(live_(), 1) << "nothing made is kept; the first object lives on";
     }
+    EXPECT_EQ(call(id, "Fault(4)"), "(null)");
+    EXPECT_NE(std::string(sm_com_result_msg()).find("(0xE0001234)"), std::string::npos) << sm_com_result_msg();
+    EXPECT_EQ(call(id, "Fault(5)"), "(null)");
+    EXPECT_NE(std::string(sm_com_result_msg()).find("(0x0EEDFADE)"), std::string::npos) << sm_com_result_msg();
     sm_com_set_quiet(1);
     int again = sm_com_obj_create("\"Vellumcast.TestThing\"");
     EXPECT_GT(again, 0) << "the server still makes objects";
     EXPECT_EQ(sm_com_obj_destroy(id, 1), 0);
     EXPECT_EQ(sm_com_obj_destroy(again, 1), 0);
+    EXPECT_EQ(live_(), 0);
+}
+
+// A server that faults while it looks a name up (in GetIDsOfNames, or in its type information's
+// Bind) answers DISP_E_EXCEPTION for the get, the put, the call or the path step that asked, each
+// time it is asked; what it answers otherwise is as before.
+TEST_F(ComServer, AServerThatFaultsWhileLookingANameUpAnswersTheExceptionEachTime)
+{
+    int thing = sm_com_obj_create("\"Vellumcast.TestThing\"");
+    int bind = sm_com_obj_create("\"Vellumcast.TestFaulty.Bind\"");
+    ASSERT_GT(thing, 0);
+    ASSERT_GT(bind, 0);
+    const std::string text = "Exception occurred: access violation in vnttest_com.dll (0xC0000005)";
+    const struct Case {
+        int *id;
+        const char *name;
+    } cases[] = {{&thing, "LookupCrash"}, {&bind, "BindCrash"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = c.name;
+        for (int time = 0; time < 2; time++) {
+            EXPECT_EQ(sm_com_get_property(*c.id, c.name), nullptr);
+            EXPECT_EQ(sm_com_result(), static_cast<int>(DISP_E_EXCEPTION));
+            EXPECT_STREQ(sm_com_result_msg(), text.c_str());
+            EXPECT_NE(sm_com_set_property(*c.id, c.name, "x"), 0);
+            EXPECT_STREQ(sm_com_result_msg(), text.c_str());
+            EXPECT_EQ(call(*c.id, name + "(1)"), "(null)");
+            EXPECT_STREQ(sm_com_result_msg(), text.c_str());
+            EXPECT_EQ(sm_com_get_property(*c.id, (name + ".Name").c_str()), nullptr);
+            EXPECT_STREQ(sm_com_result_msg(), text.c_str());
+        }
+        const char *count = sm_com_get_property(*c.id, "Count");
+        ASSERT_NE(count, nullptr) << "the object still answers";
+        EXPECT_STREQ(count, "3");
+        EXPECT_EQ(call(*c.id, "Add(2, 3)"), "5");
+    }
+    EXPECT_EQ(sm_com_obj_destroy(thing, 1), 0);
+    EXPECT_EQ(sm_com_obj_destroy(bind, 1), 0);
     EXPECT_EQ(live_(), 0);
 }
 

@@ -91,7 +91,7 @@ protected:
     static JNIEnv *running_env()
     {
         JNIEnv *held = nullptr;
-        return java_bridge_hook(SM_JNI_ENVIRONMENT, &held, nullptr, nullptr, 0) == 0 ? held : nullptr;
+        return java_hook(SM_JNI_ENVIRONMENT, &held, nullptr, nullptr, 0) == 0 ? held : nullptr;
     }
     static bool slot_filled()
     {
@@ -356,6 +356,9 @@ TEST_F(JavaStandinScreen, HandlersAreCalledWithPeersAndTheirExceptionsShownOnce)
     EXPECT_EQ(sm_java_event(SM_JAVA_EV_FIELD_ENTRY, &event), 0) << "no tag: left to the runtime";
     EXPECT_EQ(take_calls(), "");
     ASSERT_EQ(edit_set_str(drug, JAVA_TAG, VNTJVM_HANDLER_TAG), 0);
+    EXPECT_EQ(sm_java_event(SM_JAVA_EV_FIELD_ENTRY, &event), 0) << "a plain field has no handler";
+    EXPECT_EQ(take_calls(), "");
+    static_cast<SmWidget *>(drug)->type = WT_SINGLE_LINE_TEXT;
     EXPECT_EQ(sm_java_event(SM_JAVA_EV_FIELD_ENTRY, &event), 5) << "the handler's answer";
     EXPECT_EQ(take_calls(), "textEntry " + std::to_string(id_of("drug")) + " 1 0");
 
@@ -364,6 +367,7 @@ TEST_F(JavaStandinScreen, HandlersAreCalledWithPeersAndTheirExceptionsShownOnce)
     EXPECT_EQ(take_calls(), "textValidate " + std::to_string(id_of("drug")) + " 1 0");
     EXPECT_EQ(shown_text(), "java.lang.IllegalStateException: refused boom") << "described once";
     EXPECT_FALSE(env->ExceptionCheck());
+    static_cast<SmWidget *>(drug)->type = WT_FIELD;
 }
 
 } // namespace

@@ -323,6 +323,135 @@ TEST_F(TreeDll, TheTypeLibraryGivesTheDispatchSchema)
     EXPECT_EQ(call(module_, "DllUnregisterServer"), S_OK);
 }
 
+// The type library as LoadTypeLib reads it from the library: every property of the dispatch
+// interface a dispinterface property with its id, its type and the help string "property " and
+// its name; every method and event "method " and its name (SqlRequest's "method
+// StatementRequest").
+TEST_F(TreeDll, TheTypeLibraryGivesEveryMemberItsHelpString)
+{
+    ITypeLib *library = nullptr;
+    ASSERT_EQ(LoadTypeLib(wide(tree_dll_path().c_str()).c_str(), &library), S_OK);
+    BSTR text = nullptr;
+    ASSERT_EQ(library->GetDocumentation(-1, nullptr, &text, nullptr, nullptr), S_OK);
+    EXPECT_EQ(std::wstring(text ? text : L""), L"Vellumcast_TreeView ActiveX Control module");
+    SysFreeString(text);
+
+    const auto info_of = [&](const char *iid_text) {
+        IID iid{};
+        CLSIDFromString(wide(iid_text).data(), &iid);
+        ITypeInfo *info = nullptr;
+        EXPECT_EQ(library->GetTypeInfoOfGuid(iid, &info), S_OK) << iid_text;
+        return info;
+    };
+    const auto help_of = [](ITypeInfo *info, MEMBERID id) {
+        BSTR help = nullptr;
+        info->GetDocumentation(id, nullptr, &help, nullptr, nullptr);
+        std::wstring out = help ? help : L"";
+        SysFreeString(help);
+        return out;
+    };
+
+    ITypeInfo *dispatch = info_of(TREE_DISPATCH_IID_TEXT);
+    ASSERT_NE(dispatch, nullptr);
+    const struct Property {
+        const wchar_t *name;
+        MEMBERID id;
+        VARTYPE type;
+    } properties[] = {{L"document_id", 2, VT_I4},    {L"Filter", 6, VT_BSTR},        {L"SelectedCount", 8, VT_I4},
+                      {L"DocMultiSelect", 10, VT_I4}, {L"DocFilter", 11, VT_BSTR},    {L"DocTooltipFields", 12, VT_BSTR},
+                      {L"DOBFormat", 16, VT_BSTR},    {L"LoginID", 25, VT_BSTR},      {L"Security", 26, VT_I4},
+                      {L"IsAdmin", 27, VT_I4},        {L"DefaultExpand", 28, VT_BSTR}, {L"ServerType", 29, VT_BSTR},
+                      {L"DebugMode", 30, VT_I4}};
+    TYPEATTR *attr = nullptr;
+    ASSERT_EQ(dispatch->GetTypeAttr(&attr), S_OK);
+    EXPECT_EQ(attr->typekind, TKIND_DISPATCH);
+    ASSERT_EQ(attr->cVars, static_cast<WORD>(std::size(properties)));
+    for (UINT k = 0; k < attr->cVars; k++) {
+        VARDESC *var = nullptr;
+        ASSERT_EQ(dispatch->GetVarDesc(k, &var), S_OK);
+        const Property &p = properties[k];
+        SCOPED_TRACE(k);
+        EXPECT_EQ(var->varkind, VAR_DISPATCH);
+        EXPECT_EQ(var->memid, p.id);
+        EXPECT_EQ(var->elemdescVar.tdesc.vt, p.type);
+        BSTR name = nullptr;
+        dispatch->GetDocumentation(var->memid, &name, nullptr, nullptr, nullptr);
+        EXPECT_EQ(std::wstring(name ? name : L""), p.name);
+        SysFreeString(name);
+        EXPECT_EQ(help_of(dispatch, var->memid), std::wstring(L"property ") + p.name);
+        dispatch->ReleaseVarDesc(var);
+    }
+    // The dispatch interface's own methods; IDispatch's, restricted, come with every dispinterface.
+    const auto own = [](const FUNCDESC *function) { return !(function->wFuncFlags & FUNCFLAG_FRESTRICTED); };
+    int methods = 0;
+    for (UINT k = 0; k < attr->cFuncs; k++) {
+        FUNCDESC *function = nullptr;
+        ASSERT_EQ(dispatch->GetFuncDesc(k, &function), S_OK);
+        EXPECT_EQ(function->funckind, FUNC_DISPATCH);
+        if (!own(function)) {
+            dispatch->ReleaseFuncDesc(function);
+            continue;
+        }
+        methods++;
+        BSTR name = nullptr;
+        dispatch->GetDocumentation(function->memid, &name, nullptr, nullptr, nullptr);
+        EXPECT_EQ(help_of(dispatch, function->memid), std::wstring(L"method ") + (name ? name : L""));
+        SysFreeString(name);
+        dispatch->ReleaseFuncDesc(function);
+    }
+    EXPECT_EQ(methods, 16);
+    dispatch->ReleaseTypeAttr(attr);
+    dispatch->Release();
+
+    ITypeInfo *events = info_of(TREE_EVENTS_IID_TEXT);
+    ASSERT_NE(events, nullptr);
+    ASSERT_EQ(events->GetTypeAttr(&attr), S_OK);
+    int events_seen = 0;
+    for (UINT k = 0; k < attr->cFuncs; k++) {
+        FUNCDESC *function = nullptr;
+        ASSERT_EQ(events->GetFuncDesc(k, &function), S_OK);
+        if (!own(function)) {
+            events->ReleaseFuncDesc(function);
+            continue;
+        }
+        events_seen++;
+        BSTR name = nullptr;
+        events->GetDocumentation(function->memid, &name, nullptr, nullptr, nullptr);
+        const std::wstring named = name ? name : L"";
+        SysFreeString(name);
+        EXPECT_EQ(help_of(events, function->memid),
+                  std::wstring(L"method ") + (named == L"SqlRequest" ? L"StatementRequest" : named));
+        events->ReleaseFuncDesc(function);
+    }
+    EXPECT_EQ(events_seen, 9);
+    events->ReleaseTypeAttr(attr);
+    events->Release();
+
+    // The control class: the dispatch interface by default, the events its default source.
+    ITypeInfo *control = info_of(TREE_CLSID_TEXT);
+    ASSERT_NE(control, nullptr);
+    ASSERT_EQ(control->GetTypeAttr(&attr), S_OK);
+    EXPECT_EQ(attr->typekind, TKIND_COCLASS);
+    EXPECT_TRUE(attr->wTypeFlags & TYPEFLAG_FCONTROL);
+    ASSERT_EQ(attr->cImplTypes, 2);
+    control->ReleaseTypeAttr(attr);
+    INT flags = 0;
+    ASSERT_EQ(control->GetImplTypeFlags(1, &flags), S_OK);
+    EXPECT_EQ(flags, IMPLTYPEFLAG_FDEFAULT | IMPLTYPEFLAG_FSOURCE);
+    HREFTYPE ref = 0;
+    ITypeInfo *source = nullptr;
+    ASSERT_EQ(control->GetRefTypeOfImplType(1, &ref), S_OK);
+    ASSERT_EQ(control->GetRefTypeInfo(ref, &source), S_OK);
+    ASSERT_EQ(source->GetTypeAttr(&attr), S_OK);
+    IID events_iid{};
+    CLSIDFromString(wide(TREE_EVENTS_IID_TEXT).data(), &events_iid);
+    EXPECT_TRUE(IsEqualIID(attr->guid, events_iid));
+    source->ReleaseTypeAttr(attr);
+    source->Release();
+    control->Release();
+    library->Release();
+}
+
 // A host's event sink that answers nothing: only advised and listed.
 class QuietSink : public IDispatch {
 public:

@@ -194,7 +194,7 @@ TEST_F(TreeDocWindow, PictureFilesJoinTheImageListOnceAndMissingOnesTakeTheKinds
         {3, std::string(temp) + "no_such_picture.bmp", 1},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(h_.tree.icon_index(c.kind, c.file), c.index) << c.kind << " " << c.file;
+        EXPECT_EQ(h_.tree.tree_icon_index(c.kind, c.file), c.index) << c.kind << " " << c.file;
     EXPECT_EQ(ImageList_GetImageCount(images), before + 1);
     EXPECT_EQ(h_.tree.icon_cache().size(), 1u);
     DeleteFileA(file.c_str());

@@ -7,8 +7,11 @@
 // ("Vellumcast.TestBare"): the same object without IOleObject and without type information
 // (GetTypeInfo fails). Parts (IVntPart) come from Item(n). Some of it faults on purpose, as a
 // careless server does: Fault(kind) (1 an access violation, 2 an integer divided by zero, 3 a C++
-// exception of another compiler's run time escaping), and the making of VntFaultyAccess
-// ("Vellumcast.TestFaulty.Access") and VntFaultyDivide ("Vellumcast.TestFaulty.Divide").
+// exception of another compiler's run time escaping, 4 an exception code of the server's own, 5
+// the code of another language's run time), GetIDsOfNames of the name LookupCrash, the making of
+// VntFaultyAccess ("Vellumcast.TestFaulty.Access") and VntFaultyDivide
+// ("Vellumcast.TestFaulty.Divide"), and the binding of the name BindCrash through the type
+// information of a VntFaultyBind ("Vellumcast.TestFaulty.Bind", a thing otherwise).
 //
 // Every Invoke is written to a journal the tests read through the exported vnttest_com_journal:
 // "dispid flags vt:value vt:value ..." per line, the arguments in declared order; events fired
@@ -36,6 +39,7 @@ const CLSID CLSID_VntThing = {0x6A0F6E10, 0x52C1, 0x4B3E, {0x9C, 0x51, 0x7D, 0x3
 const CLSID CLSID_VntBare = {0x6A0F6E10, 0x52C1, 0x4B3E, {0x9C, 0x51, 0x7D, 0x3E, 0x5B, 0x2A, 0x01, 0x11}};
 const CLSID CLSID_VntFaultyAccess = {0x6A0F6E10, 0x52C1, 0x4B3E, {0x9C, 0x51, 0x7D, 0x3E, 0x5B, 0x2A, 0x01, 0x12}};
 const CLSID CLSID_VntFaultyDivide = {0x6A0F6E10, 0x52C1, 0x4B3E, {0x9C, 0x51, 0x7D, 0x3E, 0x5B, 0x2A, 0x01, 0x13}};
+const CLSID CLSID_VntFaultyBind = {0x6A0F6E10, 0x52C1, 0x4B3E, {0x9C, 0x51, 0x7D, 0x3E, 0x5B, 0x2A, 0x01, 0x14}};
 
 constexpr DISPID kFail = 7;
 constexpr DISPID kChange = 1;
@@ -45,7 +49,16 @@ LONG live_objects;
 std::string journal;
 ITypeLib *type_library;
 
-enum FaultKind { NO_FAULT = 0, FAULT_ACCESS = 1, FAULT_DIVIDE = 2, FAULT_FOREIGN_CXX = 3 };
+enum FaultKind {
+    NO_FAULT = 0,
+    FAULT_ACCESS = 1,
+    FAULT_DIVIDE = 2,
+    FAULT_FOREIGN_CXX = 3,
+    FAULT_OWN_CODE = 4,    // a server's own exception code, continuable
+    FAULT_RUN_TIME = 5,    // the code another language's run time raises, not continuable
+};
+constexpr DWORD kOwnCode = 0xE0001234;
+constexpr DWORD kRunTimeCode = 0x0EEDFADE;
 int *volatile nowhere = nullptr;
 volatile int zero_divisor = 0;
 volatile int dividend = 7; // not 1: 1 / x needs no division
@@ -58,6 +71,158 @@ void fault(long kind)
         journal += std::to_string(dividend / zero_divisor);
     else if (kind == FAULT_FOREIGN_CXX)
         RaiseException(0xE06D7363, EXCEPTION_NONCONTINUABLE, 0, nullptr);
+    else if (kind == FAULT_OWN_CODE)
+        RaiseException(kOwnCode, 0, 0, nullptr);
+    else if (kind == FAULT_RUN_TIME)
+        RaiseException(kRunTimeCode, EXCEPTION_NONCONTINUABLE, 0, nullptr);
+}
+
+bool named(const wchar_t *name, const wchar_t *wanted) { return name && std::wcscmp(name, wanted) == 0; }
+
+// The type information of a thing whose binding faults on the name BindCrash: every call is the
+// type library's own, save its ITypeComp's Bind of that name.
+class FaultyComp : public ITypeComp {
+    LONG references_ = 1;
+    ITypeComp *inner_;
+
+public:
+    explicit FaultyComp(ITypeComp *inner) : inner_(inner) {}
+    virtual ~FaultyComp() { inner_->Release(); }
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void **out) override
+    {
+        if (iid == IID_IUnknown || iid == IID_ITypeComp) {
+            *out = static_cast<ITypeComp *>(this);
+            AddRef();
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&references_)); }
+    ULONG STDMETHODCALLTYPE Release() override
+    {
+        LONG left = InterlockedDecrement(&references_);
+        if (left == 0)
+            delete this;
+        return static_cast<ULONG>(left);
+    }
+    HRESULT STDMETHODCALLTYPE Bind(LPOLESTR name, ULONG hash, WORD flags, ITypeInfo **info, DESCKIND *kind,
+                                   BINDPTR *bound) override
+    {
+        if (named(name, L"BindCrash"))
+            fault(FAULT_ACCESS);
+        return inner_->Bind(name, hash, flags, info, kind, bound);
+    }
+    HRESULT STDMETHODCALLTYPE BindType(LPOLESTR name, ULONG hash, ITypeInfo **info, ITypeComp **comp) override
+    {
+        return inner_->BindType(name, hash, info, comp);
+    }
+};
+
+class FaultyInfo : public ITypeInfo {
+    LONG references_ = 1;
+    ITypeInfo *inner_;
+
+public:
+    explicit FaultyInfo(ITypeInfo *inner) : inner_(inner) {}
+    virtual ~FaultyInfo() { inner_->Release(); }
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void **out) override
+    {
+        if (iid == IID_IUnknown || iid == IID_ITypeInfo) {
+            *out = static_cast<ITypeInfo *>(this);
+            AddRef();
+            return S_OK;
+        }
+        *out = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&references_)); }
+    ULONG STDMETHODCALLTYPE Release() override
+    {
+        LONG left = InterlockedDecrement(&references_);
+        if (left == 0)
+            delete this;
+        return static_cast<ULONG>(left);
+    }
+    HRESULT STDMETHODCALLTYPE GetTypeComp(ITypeComp **out) override
+    {
+        ITypeComp *inner = nullptr;
+        HRESULT hr = inner_->GetTypeComp(&inner);
+        *out = nullptr;
+        if (FAILED(hr))
+            return hr;
+        *out = new (std::nothrow) FaultyComp(inner);
+        if (!*out) {
+            inner->Release();
+            return E_OUTOFMEMORY;
+        }
+        return S_OK;
+    }
+    HRESULT STDMETHODCALLTYPE GetTypeAttr(TYPEATTR **attr) override { return inner_->GetTypeAttr(attr); }
+    HRESULT STDMETHODCALLTYPE GetFuncDesc(UINT index, FUNCDESC **desc) override
+    {
+        return inner_->GetFuncDesc(index, desc);
+    }
+    HRESULT STDMETHODCALLTYPE GetVarDesc(UINT index, VARDESC **desc) override { return inner_->GetVarDesc(index, desc); }
+    HRESULT STDMETHODCALLTYPE GetNames(MEMBERID id, BSTR *names, UINT most, UINT *count) override
+    {
+        return inner_->GetNames(id, names, most, count);
+    }
+    HRESULT STDMETHODCALLTYPE GetRefTypeOfImplType(UINT index, HREFTYPE *type) override
+    {
+        return inner_->GetRefTypeOfImplType(index, type);
+    }
+    HRESULT STDMETHODCALLTYPE GetImplTypeFlags(UINT index, INT *flags) override
+    {
+        return inner_->GetImplTypeFlags(index, flags);
+    }
+    HRESULT STDMETHODCALLTYPE GetIDsOfNames(LPOLESTR *names, UINT count, MEMBERID *ids) override
+    {
+        return inner_->GetIDsOfNames(names, count, ids);
+    }
+    HRESULT STDMETHODCALLTYPE Invoke(PVOID instance, MEMBERID id, WORD flags, DISPPARAMS *params, VARIANT *result,
+                                     EXCEPINFO *exception, UINT *bad) override
+    {
+        return inner_->Invoke(instance, id, flags, params, result, exception, bad);
+    }
+    HRESULT STDMETHODCALLTYPE GetDocumentation(MEMBERID id, BSTR *name, BSTR *doc, DWORD *context, BSTR *file) override
+    {
+        return inner_->GetDocumentation(id, name, doc, context, file);
+    }
+    HRESULT STDMETHODCALLTYPE GetDllEntry(MEMBERID id, INVOKEKIND kind, BSTR *dll, BSTR *name, WORD *ordinal) override
+    {
+        return inner_->GetDllEntry(id, kind, dll, name, ordinal);
+    }
+    HRESULT STDMETHODCALLTYPE GetRefTypeInfo(HREFTYPE type, ITypeInfo **info) override
+    {
+        return inner_->GetRefTypeInfo(type, info);
+    }
+    HRESULT STDMETHODCALLTYPE AddressOfMember(MEMBERID id, INVOKEKIND kind, PVOID *at) override
+    {
+        return inner_->AddressOfMember(id, kind, at);
+    }
+    HRESULT STDMETHODCALLTYPE CreateInstance(IUnknown *outer, REFIID iid, PVOID *out) override
+    {
+        return inner_->CreateInstance(outer, iid, out);
+    }
+    HRESULT STDMETHODCALLTYPE GetMops(MEMBERID id, BSTR *mops) override { return inner_->GetMops(id, mops); }
+    HRESULT STDMETHODCALLTYPE GetContainingTypeLib(ITypeLib **library, UINT *index) override
+    {
+        return inner_->GetContainingTypeLib(library, index);
+    }
+    void STDMETHODCALLTYPE ReleaseTypeAttr(TYPEATTR *attr) override { inner_->ReleaseTypeAttr(attr); }
+    void STDMETHODCALLTYPE ReleaseFuncDesc(FUNCDESC *desc) override { inner_->ReleaseFuncDesc(desc); }
+    void STDMETHODCALLTYPE ReleaseVarDesc(VARDESC *desc) override { inner_->ReleaseVarDesc(desc); }
+};
+
+ITypeInfo *faulty_info(ITypeInfo *inner)
+{
+    if (!inner)
+        return nullptr;
+    ITypeInfo *made = new (std::nothrow) FaultyInfo(inner);
+    if (!made)
+        inner->Release();
+    return made;
 }
 
 ITypeInfo *type_info_of(REFGUID guid)
@@ -143,6 +308,8 @@ public:
     }
     HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR *names, UINT count, LCID, DISPID *ids) override
     {
+        if (count > 0 && named(names[0], L"LookupCrash"))
+            fault(FAULT_ACCESS);
         if (info_)
             return DispGetIDsOfNames(info_, names, count, ids);
         // Without type information the names are still known, by the same table.
@@ -259,7 +426,11 @@ class Thing : public Dispatched<IDispatch>,
     EventPoint point_{this};
 
 public:
-    explicit Thing(bool ole) : Dispatched(ole ? type_info_of(IID_IVntThing) : nullptr), ole_(ole)
+    Thing(bool ole, bool faulty_bind)
+        : Dispatched(!ole           ? nullptr
+                     : faulty_bind ? faulty_info(type_info_of(IID_IVntThing))
+                                   : type_info_of(IID_IVntThing)),
+          ole_(ole)
     {
         InterlockedIncrement(&live_objects);
     }
@@ -616,9 +787,13 @@ HRESULT STDMETHODCALLTYPE Thing::Invoke(DISPID id, REFIID, LCID, WORD flags, DIS
 class Factory : public IClassFactory {
     bool ole_;
     long fault_;
+    bool faulty_bind_;
 
 public:
-    explicit Factory(bool ole, long fault_kind = NO_FAULT) : ole_(ole), fault_(fault_kind) {}
+    explicit Factory(bool ole, long fault_kind = NO_FAULT, bool faulty_bind = false)
+        : ole_(ole), fault_(fault_kind), faulty_bind_(faulty_bind)
+    {
+    }
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void **out) override
     {
         if (iid == IID_IUnknown || iid == IID_IClassFactory) {
@@ -636,7 +811,7 @@ public:
         if (outer)
             return CLASS_E_NOAGGREGATION;
         fault(fault_);
-        auto *thing = new (std::nothrow) Thing(ole_);
+        auto *thing = new (std::nothrow) Thing(ole_, faulty_bind_);
         if (!thing)
             return E_OUTOFMEMORY;
         HRESULT hr = static_cast<IDispatch *>(thing)->QueryInterface(iid, out);
@@ -650,6 +825,7 @@ Factory thing_factory(true);
 Factory bare_factory(false);
 Factory faulty_access_factory(true, FAULT_ACCESS);
 Factory faulty_divide_factory(true, FAULT_DIVIDE);
+Factory faulty_bind_factory(true, NO_FAULT, true);
 
 bool set_value(HKEY root, const std::wstring &key, const wchar_t *name, const std::wstring &value)
 {
@@ -690,6 +866,8 @@ __declspec(dllexport) HRESULT STDAPICALLTYPE DllGetClassObject(REFCLSID clsid, R
         return faulty_access_factory.QueryInterface(iid, out);
     if (clsid == CLSID_VntFaultyDivide)
         return faulty_divide_factory.QueryInterface(iid, out);
+    if (clsid == CLSID_VntFaultyBind)
+        return faulty_bind_factory.QueryInterface(iid, out);
     *out = nullptr;
     return CLASS_E_CLASSNOTAVAILABLE;
 }
@@ -717,7 +895,8 @@ __declspec(dllexport) HRESULT STDAPICALLTYPE DllRegisterServer(void)
         const CLSID *clsid;
         const wchar_t *progid;
     } faulty[] = {{&CLSID_VntFaultyAccess, L"Vellumcast.TestFaulty.Access"},
-                  {&CLSID_VntFaultyDivide, L"Vellumcast.TestFaulty.Divide"}};
+                  {&CLSID_VntFaultyDivide, L"Vellumcast.TestFaulty.Divide"},
+                  {&CLSID_VntFaultyBind, L"Vellumcast.TestFaulty.Bind"}};
     for (const auto &made : faulty) {
         const std::wstring key = L"CLSID\\" + text_of(*made.clsid);
         done = done && set_value(HKEY_CLASSES_ROOT, key, nullptr, made.progid) &&
