@@ -249,7 +249,7 @@ void manager_screen_font_apply(SmScreen *screen)
         manager_slots.screen_font_apply(screen);
 }
 
-void manager_obj_font_refresh(void *object)
+void manager_copy_font_refresh(void *object)
 {
     if (manager_slots.obj_font_refresh)
         manager_slots.obj_font_refresh(object);

@@ -150,7 +150,7 @@ int manager_font_upgrade_edits(int kind, void *object);
 // Applies a screen's font to the objects that inherit it, when it was changed.
 void manager_screen_font_apply(SmScreen *screen);
 // Computes an object's font from its edits (and what it inherits).
-void manager_obj_font_refresh(void *object);
+void manager_copy_font_refresh(void *object);
 // The screen manager's entry points (include/vnt/)
 int manager_ascroll(int field_no, int occurrence);
 int manager_gofield(int field_no);

@@ -310,7 +310,7 @@ SmWidget *widget_copy(SmScreen *screen, SmWidget *source)
         return nullptr;
     }
     pi_control(PI_CTL_ARRAY_REGISTER, 0, copy);
-    manager_obj_font_refresh(copy);
+    manager_copy_font_refresh(copy);
     screen_set_current(previous);
     return copy;
 }

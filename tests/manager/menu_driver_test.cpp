@@ -1004,8 +1004,9 @@ TEST_F(MenuDriver, ADialogTakesTheAcceleratorsOfItsOwnBarOnly)
     } cases[] = {{"the application's bar", false, SM_PF(5)}, {"the dialog's own bar", true, QCTL}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.own_bar)
+        if (c.own_bar) {
             ASSERT_EQ(sm_menu_install(MNS_SCREEN, MNL_ANY, "appmenus", "bar"), MNERR_OK);
+        }
         sm_input_qctl_clear();
         sm_ungetkey(SM_PF(5));
         EXPECT_EQ(sm_getkey(), c.key);
