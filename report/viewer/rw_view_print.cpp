@@ -149,6 +149,60 @@ void charts_changed()
 
 } // namespace
 
+namespace {
+
+// A print of the view: its device, its pages (last 0: to the last page there is) and where its
+// output goes.
+struct ViewPrint {
+    RwHandle device = 0;
+    int first = 1;
+    int last = 0;
+    int to_file = 0;
+    std::string output;
+};
+
+ViewPrint waiting;
+
+// A live view still being written: the run goes on beneath the viewer.
+bool run_writes_view() { return rw_view_current() && !rw_viewer().suffix.empty(); }
+
+int play(const ViewPrint &print)
+{
+    RwmView *view = rw_view_current();
+    const int count = view ? rw_mtf_page_info(view, 0) : 0;
+    const int failed = count < 1 ? -1 : rw_mtf_play_to_device(print.device, view, print.first, print.last > 0 ? print.last : count);
+    rw_device_release(print.device);
+    RwPrintSettings &settings = rw_print_settings();
+    settings.output_file = print.output;
+    if (!print.to_file)
+        rw_view_print_finish();
+    rw_error_flush();
+    if (print.to_file && !failed && !print.output.empty())
+        sm_d_msg_line(("Printed to " + print.output).c_str(), 7);
+    return failed ? -1 : 0;
+}
+
+} // namespace
+
+bool rw_view_print_waiting() { return waiting.device != 0; }
+
+void rw_view_print_waiting_end(int print)
+{
+    if (!waiting.device)
+        return;
+    const ViewPrint pending = waiting;
+    waiting = ViewPrint{};
+    if (print) {
+        play(pending);
+        return;
+    }
+    rw_device_release(pending.device);
+    // A temporary print file holds no report: it goes. A file the user named is left as it is.
+    if (!pending.to_file && pending.output != rw_print_settings().spool_file)
+        std::remove(pending.output.c_str());
+    sm_d_msg_line("The report did not run to its end: nothing was printed.", 7);
+}
+
 extern "C" int sm_rw_view_print(void)
 {
     RwPrintSettings &settings = rw_print_settings();
@@ -157,23 +211,31 @@ extern "C" int sm_rw_view_print(void)
         sm_quiet_err(kNothingToPrint);
         return -1;
     }
-    const RwHandle device = rw_view_output_open(settings.print_to_file ? 2 : 1, nullptr);
-    if (!device)
+    const bool running = run_writes_view();
+    if (running && waiting.device) {
+        sm_quiet_err("%MuA print is waiting for the report to finish already.");
         return -1;
-    charts_changed();
-    const int count = rw_mtf_page_info(view, 0);
-    const int first = settings.page_range ? settings.from_page : 1;
-    const int last = settings.page_range ? settings.to_page : count;
-    const int failed = rw_mtf_play_to_device(device, view, first > 0 ? first : 1, last > 0 ? last : count);
-    rw_device_release(device);
-    if (!settings.print_to_file)
-        rw_view_print_finish();
-    rw_error_flush();
-    if (settings.print_to_file && !failed && !settings.output_file.empty())
-        sm_d_msg_line(("Printed to " + settings.output_file).c_str(), 7);
+    }
+    ViewPrint print;
+    print.to_file = settings.print_to_file;
+    print.device = rw_view_output_open(print.to_file ? 2 : 1, nullptr);
     // A print to a file is asked for each time: the next print goes to the printer again.
     settings.print_to_file = 0;
-    return failed ? -1 : 0;
+    if (!print.device)
+        return -1;
+    print.output = settings.output_file;
+    if (settings.page_range) {
+        print.first = std::max(settings.from_page, 1);
+        print.last = std::max(settings.to_page, 0);
+    }
+    charts_changed();
+    if (running) {
+        waiting = print;
+        rw_viewer().note = "The print follows when the report is finished.";
+        sm_d_msg_line((rw_view_status_text() + "  " + rw_viewer().note).c_str(), 7);
+        return 0;
+    }
+    return play(print);
 }
 
 namespace {

@@ -117,6 +117,9 @@ RwmView *rw_view_current() { return rw_viewer().view; }
 void rw_view_close()
 {
     RwViewer &viewer = rw_viewer();
+    // A run still writing the view stops with it: a print waiting for its end is not made.
+    rw_view_print_waiting_end(0);
+    viewer.suffix.clear();
     rw_mtf_close_view(viewer.view);
     viewer.view = nullptr;
     if (!viewer.temp.empty())
@@ -314,6 +317,8 @@ int rw_view_progress(int stage)
         if (rw_error_worst() != 0) {
             rw_report_screen_close(RW_OPEN_NO_TM_EVENTS);
             rw_view_viewport_save();
+        } else {
+            rw_view_print_waiting_end(1);
         }
     }
     sm_delay_cursor(cursor);

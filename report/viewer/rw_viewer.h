@@ -228,6 +228,12 @@ void rw_print_take_paper(RwPrintSettings *settings, const char *paper);
 RwHandle rw_view_output_open(int mode, const RwDeviceRequest *request);
 // Sends a finished print to the spool command and removes the temporary output.
 void rw_view_print_finish();
+// A print asked for while a run still writes the view waits for the run's end (printed then, it
+// would hold only the pages written so far): its device is opened when it is asked for (the
+// file name is asked then), its pages are played when the run ends. Ended with print 0 (the
+// run failed or the view closed) nothing is printed and the user is told.
+bool rw_view_print_waiting();
+void rw_view_print_waiting_end(int print);
 
 extern "C" {
 int sm_rw_view_printer_dialog(const char *which);

@@ -16,6 +16,7 @@
 #include "vnt/sm_formlist.h"
 #include "vnt/sm_prop.h"
 #include "vnt/sm_qel.h"
+#include "manager/messages/sm_msgline.h"
 #include "manager/windows/window_open.h"
 #include "report/core/rw_core.h"
 #include "report/services/rw_services.h"
@@ -243,6 +244,47 @@ TEST_F(RwViewerTest, PrintToFileTicksTheDialogsBox)
     EXPECT_EQ(rw_print_settings().print_to_file, 1);
     EXPECT_EQ(sm_wcount(), -1) << "the dialog is closed";
     rw_print_settings().print_to_file = 0;
+}
+
+// A print asked for while a run still writes the view waits for the run's end, then holds every
+// page; when the view closes before the end (the run stops) nothing is printed.
+TEST_F(RwViewerTest, APrintAskedForWhileARunWritesTheViewWaitsForItsEnd)
+{
+    rw_drv_register("recording", recording_driver);
+    struct Case {
+        bool run_ends;
+        int pages_printed;
+        const char *message;
+    };
+    for (const Case &c : {Case{true, 2, ""}, Case{false, 0, "nothing was printed"}}) {
+        SCOPED_TRACE(c.run_ends ? "run ends" : "view closes");
+        RwPrintSettings &settings = rw_print_settings();
+        settings.output_driver = "recording";
+        settings.spool_file = dir_.file("spool.out"); // kept: no spool command takes it
+        const std::string file = write_pages("live.rwm", 1);
+        ASSERT_EQ(rw_view_open(file.c_str(), 1, nullptr), 0);
+        EXPECT_EQ(rw_view_progress(1), 0);
+        ASSERT_EQ(rw_viewer().suffix, "(Running...)");
+        driver_log().clear();
+        EXPECT_EQ(sm_rw_view_print(), 0);
+        EXPECT_TRUE(driver_log().empty() || driver_log() == std::vector<std::string>{"1 open"});
+        write_pages("live.rwm", 2); // the run writes its second page
+        if (c.run_ends)
+            EXPECT_EQ(rw_view_progress(3), 0);
+        else
+            rw_view_close();
+        int pages = 0;
+        for (const std::string &entry : driver_log())
+            pages += entry.rfind("5 begin page", 0) == 0;
+        EXPECT_EQ(pages, c.pages_printed);
+        const char *shown = sm_msgline_current(nullptr);
+        EXPECT_NE(std::string(shown ? shown : "").find(c.message), std::string::npos) << (shown ? shown : "");
+        while (sm_top_window)
+            sm_close_screen();
+        while (sm_keyhit(0))
+            sm_getkey();
+        rw_view_close();
+    }
 }
 
 // In a terminal the page moves under the window: scrolling down past the end of a page goes on
