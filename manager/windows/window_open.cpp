@@ -146,6 +146,7 @@ int screen_open_window(SmScreen *screen, int row, int column, bool reuse = false
         WindowOpenBlock *kept = open_params_save();
         open_params_take();
         open_params_clear();
+        open_params_defer_finish(false); // an opening run by the exit processing finishes itself
         SmScreen *below = sm_cur_screen;
         window_leave_field_and_group(kContextExposeOther);
         if (sm_cur_screen != below) { // the exit processing took the window away
@@ -234,6 +235,9 @@ int open_loaded(SmScreen *screen, int row, int column, int format)
     if (opening_name && !screen->name)
         screen->name = sm_strdup(opening_name);
     screen_menu_setup(screen, format);
+    // A pane form is finished by the splitter once it is linked to its pane.
+    if (open_params_finish_deferred())
+        return 0;
     screen_fields_start(screen);
     screen_open_finish(0);
     return 0;
