@@ -989,10 +989,18 @@ int java_svc_destroy(void *record_pointer)
     return 0;
 }
 
-int java_svc_create(const char *text) { return create(text, 0); }
-const char *java_svc_call(const char *text) { return call(text, 0); }
-int ejb_svc_create(const char *text) { return create(text, 1); }
-const char *ejb_svc_call(const char *text) { return call(text, 1); }
+int java_svc_create(const char *text) { return sm_java_obj_create(text, 0); }
+
+// A bean request's text without its function name in front: blanks, the name, blanks.
+const char *ejb_strip_name(const char *text, const char *name)
+{
+    const char *p = java_text_skip(text ? text : "");
+    const std::size_t length = std::strlen(name);
+    if (std::strncmp(p, name, length) == 0)
+        p = java_text_skip(p + length);
+    return p;
+}
+
 const char *ejb_svc_get_property(int object_id, const char *name)
 {
     return java_obj_bean_property(nullptr, object_id, name, nullptr);
@@ -1008,11 +1016,11 @@ int ejb_svc_set_property(int object_id, const char *name, const char *value)
 int ejb_svc_destroy(void *record) { return java_svc_destroy(record); }
 
 const ObjectServiceOps kJavaSystem = {
-    java_svc_call, java_svc_create, java_svc_destroy, nullptr, nullptr, nullptr, java_svc_get_property,
+    sm_java_call, java_svc_create, java_svc_destroy, nullptr, nullptr, nullptr, java_svc_get_property,
     java_svc_set_property, nullptr,
 };
 const ObjectServiceOps kBeanSystem = {
-    ejb_svc_call, ejb_svc_create, ejb_svc_destroy, nullptr, nullptr, nullptr, ejb_svc_get_property, ejb_svc_set_property,
+    sm_ejb_call, sm_ejb_obj_create, ejb_svc_destroy, nullptr, nullptr, nullptr, ejb_svc_get_property, ejb_svc_set_property,
     nullptr,
 };
 
@@ -1043,5 +1051,9 @@ int java_obj_register_object(JNIEnv *env, jobject object, int bean) { return jav
 
 extern "C" int sm_java_obj_create(const char *text, int bean) { return create(text, bean); }
 extern "C" const char *sm_java_call(const char *text) { return call(text, 0); }
-extern "C" int sm_ejb_obj_create(const char *text) { return create(text, 1); }
-extern "C" const char *sm_ejb_call(const char *text) { return call(text, 1); }
+// A bean is made and called as a Java object in bean mode; a call's mode is its object's.
+extern "C" int sm_ejb_obj_create(const char *text)
+{
+    return sm_java_obj_create(ejb_strip_name(text, "sm_ejb_obj_create"), 1);
+}
+extern "C" const char *sm_ejb_call(const char *text) { return sm_java_call(ejb_strip_name(text, "sm_ejb_call")); }

@@ -412,20 +412,21 @@ HRESULT SmAxControlSite::fire_event(DISPID id, DISPPARAMS *params)
     if (!row || !row->handler)
         return S_OK;
     std::string handler = row->handler; // the handler may rebind it
-    SmScreen *screen = ax_screen_of(field);
-    const bool selected = screen && screen != pi_window_stack_top() && pi_screen_select(screen) >= 0;
     IOleControl *frozen = control;
     if (frozen) {
         frozen->AddRef();
         frozen->FreezeEvents(TRUE);
     }
+    // The handler runs on the widget's screen, as if the user were there.
+    SmScreen *screen = ax_screen_of(field);
+    const bool selected = screen && screen != pi_window_stack_top() && pi_screen_select(screen) >= 0;
     HRESULT hr = sm_com_fire_event(first, handler.c_str(), params);
+    if (selected)
+        sm_wdeselect();
     if (frozen) {
         frozen->FreezeEvents(FALSE);
         frozen->Release();
     }
-    if (selected)
-        sm_wdeselect();
     pi_inq_put(kQuietWord);
     return hr;
 }

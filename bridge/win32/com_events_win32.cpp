@@ -7,6 +7,7 @@
 // is colon-expanded (bridge/com/com_member_text.h).
 #include "bridge/win32/com_win32.h"
 
+#include "bridge/win32/com_guard_win32.h"
 #include "screen/objects/obj_ids.h"
 #include "vnt/sm_axhook.h"
 
@@ -313,7 +314,13 @@ HRESULT sm_com_fire_event(SmComDispatch *wrapper, const char *handler, DISPPARAM
     for (UINT i = params ? params->cArgs : 0; i-- > 0;) { // declared order: the array's last first
         VARIANT copy;
         VariantInit(&copy);
-        HRESULT hr = VariantCopy(&copy, &params->rgvarg[i]);
+        HRESULT hr = E_FAIL;
+        // The server's argument may be broken (a freed text, an object that faults when held):
+        // the event fails, the runtime goes on.
+        ComFault fault;
+        VARIANT *given = &params->rgvarg[i];
+        if (!com_guarded([&] { hr = VariantCopy(&copy, given); }, &fault))
+            return DISP_E_EXCEPTION;
         std::string text;
         if (SUCCEEDED(hr))
             hr = wrapper ? com_variant_to_text(wrapper, &copy, &text) : E_NOINTERFACE;

@@ -38,10 +38,17 @@ public:
     void SetDebugMode(bool debug) { debug_ = debug; }
     long MakeNewDoc(const std::string &templates_fullpath, const std::string &document_fullpath,
                     const std::string &dsn_name, const std::string &update_sql, const std::string &user_name,
-                    const std::string &password);
+                    const std::string &password)
+    {
+        return wrd_make_new_doc(templates_fullpath, document_fullpath, dsn_name, update_sql, user_name, password);
+    }
     long MakeNewDocODBC(const std::string &templates_fullpath, const std::string &document_fullpath,
                         const std::string &dsn_name, const std::string &update_sql, const std::string &user_name,
-                        const std::string &password);
+                        const std::string &password)
+    {
+        return wrd_make_new_doc_odbc(templates_fullpath, document_fullpath, dsn_name, update_sql, user_name,
+                                     password);
+    }
 
     // The module's own file: the debug log goes beside it.
     void set_module_path(const std::string &module_path);
@@ -62,6 +69,13 @@ public:
 
 private:
     struct WordObjects; // the word-processor objects of one call
+    // The two roads to a document: over ADO, and over the controls' ODBC classes.
+    long wrd_make_new_doc(const std::string &templates_fullpath, const std::string &document_fullpath,
+                          const std::string &dsn_name, const std::string &update_sql, const std::string &user_name,
+                          const std::string &password);
+    long wrd_make_new_doc_odbc(const std::string &templates_fullpath, const std::string &document_fullpath,
+                               const std::string &dsn_name, const std::string &update_sql,
+                               const std::string &user_name, const std::string &password);
     std::string wrd_choose_template(const std::string &templates_fullpath);
     // Steps shared by both roads: application, new document, view, selection and search.
     // Null when the application cannot be created (the message box was shown).

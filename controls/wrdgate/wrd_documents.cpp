@@ -6,9 +6,10 @@
 #include "controls/wrdgate/wrd_connect.h"
 #include "controls/wrdgate/wrd_internal.h"
 
-long WrdgateControlData::MakeNewDoc(const std::string &templates_fullpath, const std::string &document_fullpath,
-                                    const std::string &dsn_name, const std::string &update_sql,
-                                    const std::string &user_name, const std::string &password)
+long WrdgateControlData::wrd_make_new_doc(const std::string &templates_fullpath,
+                                          const std::string &document_fullpath, const std::string &dsn_name,
+                                          const std::string &update_sql, const std::string &user_name,
+                                          const std::string &password)
 {
     const std::string template_path = wrd_choose_template(templates_fullpath);
     if (template_path.empty())
@@ -77,9 +78,10 @@ void WrdgateControlData::wrd_fill_odbc(WordObjects &word, OdbcSession &session)
     }
 }
 
-long WrdgateControlData::MakeNewDocODBC(const std::string &templates_fullpath, const std::string &document_fullpath,
-                                        const std::string &dsn_name, const std::string &update_sql,
-                                        const std::string &user_name, const std::string &password)
+long WrdgateControlData::wrd_make_new_doc_odbc(const std::string &templates_fullpath,
+                                               const std::string &document_fullpath, const std::string &dsn_name,
+                                               const std::string &update_sql, const std::string &user_name,
+                                               const std::string &password)
 {
     wrd_debug_log("Call MakeNewDocODBC: " + templates_fullpath + " " + document_fullpath + " " + dsn_name + " " +
                   update_sql);

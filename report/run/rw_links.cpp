@@ -186,7 +186,7 @@ void update_total(SmWidget *widget, bool reset)
     RwPlacement placement;
     rw_placement_read(widget, &placement);
     const int source = placement.source && *placement.source ? sm_n_fldno(placement.source) : 0;
-    const int n = source > 0 ? std::max(sm_num_occurs(source), 1) : 0;
+    const int n = source > 0 ? std::max(sm_num_occurs(source), 0) : 0;
     const int m = std::max(widget_prop(widget, PR_MAX_OCCURRENCES), 1);
     if (reset)
         sm_clear_array(field);

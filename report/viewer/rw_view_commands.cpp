@@ -30,6 +30,7 @@
 #include "vnt/sm_filebox.h"
 #include "vnt/sm_keys.h"
 #include "vnt/sm_menu.h"
+#include "vnt/sm_messages.h"
 #include "vnt/sm_msgbox.h"
 #include "vnt/sm_mswin.h"
 #include "vnt/sm_options.h"
@@ -301,6 +302,11 @@ void scroll_sideways(bool right)
 
 void file_open()
 {
+    // Another file in the view would leave the run writing to a view no longer shown.
+    if (rw_view_running()) {
+        sm_quiet_err("%MuThe report is still running: open a file when it is finished.");
+        return;
+    }
     char name[1024] = "";
     sm_filetypes("Report Output (*.rwm)", "*.rwm");
     const int chosen = sm_filebox(name, sizeof name, ".", "*.rwm", "Open Report Output File", FB_OPEN);
@@ -326,6 +332,10 @@ void file_save()
     RwViewer &viewer = rw_viewer();
     if (!viewer.view || viewer.file.empty())
         return;
+    if (!viewer.save_waiting.empty()) {
+        sm_quiet_err("%MuA save is waiting for the report to finish already.");
+        return;
+    }
     char name[1024] = "";
     // The same file type as Open names, so that the two boxes read alike.
     sm_filetypes("Report Output (*.rwm)", "*.rwm");
@@ -340,20 +350,15 @@ void file_save()
         target += ".rwm";
     if (!rw_ask_overwrite(target.c_str()))
         return;
-    if (copy_file(viewer.file, target) != 0) {
-        sm_d_msg_line("The file could not be saved", 7);
+    // Saved now, the copy would hold only the pages written so far, and the view would move to
+    // it while the run goes on writing the file it left: the copy is made when the run ends.
+    if (rw_view_running()) {
+        viewer.save_waiting = target;
+        viewer.note = "The file is saved when the report is finished.";
+        sm_d_msg_line((rw_view_status_text() + "  " + viewer.note).c_str(), 7);
         return;
     }
-    if (!viewer.temp.empty()) {
-        const int current = viewer.current;
-        if (rw_view_open(target.c_str(), 2, nullptr) == 0) {
-            if (current >= 1 && current <= viewer.count)
-                viewer.current = current;
-            sm_rw_view_update();
-        }
-    }
-    // Last, so that the page status does not take its place at once.
-    sm_d_msg_line(("File saved: " + target).c_str(), 7);
+    rw_view_save_as(target);
 }
 
 void copy_page()
@@ -468,6 +473,40 @@ void rw_view_viewport_restore()
         saved.pixel[0] = reinterpret_cast<std::intptr_t>(sm_cur_screen);
         pi_control(PI_CTL_VIEW_SET, 0, saved.pixel);
     }
+}
+
+void rw_view_save_as(const std::string &target)
+{
+    RwViewer &viewer = rw_viewer();
+    if (!viewer.view || viewer.file.empty())
+        return;
+    if (copy_file(viewer.file, target) != 0) {
+        sm_d_msg_line("The file could not be saved", 7);
+        return;
+    }
+    if (!viewer.temp.empty()) {
+        const int current = viewer.current;
+        if (rw_view_open(target.c_str(), 2, nullptr) == 0) {
+            if (current >= 1 && current <= viewer.count)
+                viewer.current = current;
+            sm_rw_view_update();
+        }
+    }
+    // Last, so that the page status does not take its place at once.
+    sm_d_msg_line(("File saved: " + target).c_str(), 7);
+}
+
+void rw_view_save_waiting_end(int save)
+{
+    RwViewer &viewer = rw_viewer();
+    if (viewer.save_waiting.empty())
+        return;
+    const std::string target = viewer.save_waiting;
+    viewer.save_waiting.clear();
+    if (save)
+        rw_view_save_as(target);
+    else
+        sm_d_msg_line("The report did not run to its end: nothing was saved.", 7);
 }
 
 extern "C" int sm_rw_view_menu(const char *command)

@@ -163,9 +163,6 @@ struct ViewPrint {
 
 ViewPrint waiting;
 
-// A live view still being written: the run goes on beneath the viewer.
-bool run_writes_view() { return rw_view_current() && !rw_viewer().suffix.empty(); }
-
 int play(const ViewPrint &print)
 {
     RwmView *view = rw_view_current();
@@ -211,7 +208,7 @@ extern "C" int sm_rw_view_print(void)
         sm_quiet_err(kNothingToPrint);
         return -1;
     }
-    const bool running = run_writes_view();
+    const bool running = rw_view_running();
     if (running && waiting.device) {
         sm_quiet_err("%MuA print is waiting for the report to finish already.");
         return -1;

@@ -117,8 +117,9 @@ RwmView *rw_view_current() { return rw_viewer().view; }
 void rw_view_close()
 {
     RwViewer &viewer = rw_viewer();
-    // A run still writing the view stops with it: a print waiting for its end is not made.
+    // A run still writing the view stops with it: a print or save waiting for its end is not made.
     rw_view_print_waiting_end(0);
+    rw_view_save_waiting_end(0);
     viewer.suffix.clear();
     rw_mtf_close_view(viewer.view);
     viewer.view = nullptr;
@@ -184,6 +185,8 @@ int rw_view_open(const char *file, int mode, const RwRunRequest *request)
     }
     return 0;
 }
+
+bool rw_view_running() { return rw_viewer().view && !rw_viewer().suffix.empty(); }
 
 std::string rw_view_status_text()
 {
@@ -318,7 +321,9 @@ int rw_view_progress(int stage)
             rw_report_screen_close(RW_OPEN_NO_TM_EVENTS);
             rw_view_viewport_save();
         } else {
+            // The print before the save: saving a temporary view opens the copy in its place.
             rw_view_print_waiting_end(1);
+            rw_view_save_waiting_end(1);
         }
     }
     sm_delay_cursor(cursor);

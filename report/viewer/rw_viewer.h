@@ -80,6 +80,8 @@ struct RwViewer {
     int left_column = 0;
     // Said once by the next update after the page status (a page asked for that is not there).
     std::string note;
+    // Save as asked for while a run writes the view: the file the view is copied to at its end.
+    std::string save_waiting;
 };
 constexpr int kRwViewPageBottom = 1 << 20;
 
@@ -109,6 +111,12 @@ void rw_view_close();
 int rw_view_progress(int stage);
 // The status line text and the menu states of the viewer as they stand (tests and the update).
 std::string rw_view_status_text();
+// A live view a run still writes: its file holds only the pages written so far.
+bool rw_view_running();
+// Copies the viewed file to the target (a temporary view then shows the copy) and says so.
+void rw_view_save_as(const std::string &target);
+// A Save as that waited for the run's end: made (save 1) or dropped and said so (save 0).
+void rw_view_save_waiting_end(int save);
 // The viewer window's viewport kept between openings.
 void rw_view_viewport_save();
 void rw_view_viewport_restore();

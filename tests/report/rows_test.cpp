@@ -724,6 +724,36 @@ TEST_F(RwRows, TotalsAndHistoriesFollowTheirLinks)
         << "three sums of five; nothing from a source that is not there; one value per row";
 }
 
+// A total takes as many values as its source has occurrences: a source left empty adds nothing,
+// and a group none of whose rows has an amount shows no total (not a zero).
+TEST_F(RwRows, ATotalOfAnEmptySourceStaysEmpty)
+{
+    register_source("empty", "screen height=4 width=40\n"
+                             "  report \"r\"\n"
+                             "    format\n"
+                             "      detail \"d\" sql_statement=\"select g, v from rows\"\n"
+                             "        print area=\"row\"\n"
+                             "        group \"grp\" break_on=\"g\"\n"
+                             "          group_footer\n"
+                             "            print area=\"gf\"\n"
+                             "field 1 start_row=0 start_column=0 length=2\n"
+                             "  edit name \"g\"\n"
+                             "field 2 start_row=0 start_column=3 length=4\n"
+                             "  edit name \"v\"\n"
+                             "box start_row=1 start_column=0 end_row=1 end_column=39 flags=0x0020\n"
+                             "  edit name \"row\"\n"
+                             "label start_row=2 start_column=0 text=\"GT\"\n"
+                             "field 3 start_row=2 start_column=3 length=6\n"
+                             "  edit name \"gtot\"\n"
+                             "  placement role=total source=\"v\" reset=\"grp\"\n"
+                             "box start_row=3 start_column=0 end_row=3 end_column=39 flags=0x0020\n"
+                             "  edit name \"gf\"\n");
+    table("rows", {"g", "v"}, {{"a", ""}, {"a", ""}, {"b", "4"}, {"b", ""}});
+    const auto [result, text] = run_text("empty");
+    EXPECT_EQ(result, 0) << (shown().empty() ? "" : shown().back().text);
+    EXPECT_EQ(text, "a\na\nGT\nb  4\nb\nGT 4\n");
+}
+
 TEST_F(RwRows, TotalsAreWrittenWithTheirPrecision)
 {
     register_source("prec", "screen height=2 width=20\n"

@@ -247,7 +247,9 @@ TEST_F(RwViewerTest, PrintToFileTicksTheDialogsBox)
 }
 
 // A print asked for while a run still writes the view waits for the run's end, then holds every
-// page; when the view closes before the end (the run stops) nothing is printed.
+// page; when the view closes before the end (the run stops) nothing is printed. Opening another
+// file meanwhile is refused. (A Save as waits for the end likewise: the sample's tmux tests save
+// while the run stands at its first page.)
 TEST_F(RwViewerTest, APrintAskedForWhileARunWritesTheViewWaitsForItsEnd)
 {
     rw_drv_register("recording", recording_driver);
@@ -265,6 +267,11 @@ TEST_F(RwViewerTest, APrintAskedForWhileARunWritesTheViewWaitsForItsEnd)
         ASSERT_EQ(rw_view_open(file.c_str(), 1, nullptr), 0);
         EXPECT_EQ(rw_view_progress(1), 0);
         ASSERT_EQ(rw_viewer().suffix, "(Running...)");
+        // Opening another file is refused meanwhile: it would take the view from the run.
+        const int windows = sm_wcount();
+        EXPECT_EQ(sm_rw_view_menu("file_open"), 0);
+        EXPECT_EQ(sm_wcount(), windows) << "no file box";
+        EXPECT_EQ(rw_viewer().temp, file);
         driver_log().clear();
         EXPECT_EQ(sm_rw_view_print(), 0);
         EXPECT_TRUE(driver_log().empty() || driver_log() == std::vector<std::string>{"1 open"});

@@ -314,6 +314,22 @@ TEST_F(ComServer, EventsRunTheirBoundHandlersWithTheArgumentsWhole)
     EXPECT_EQ(sm_com_result(), DISP_E_MEMBERNOTFOUND);
 }
 
+TEST_F(ComServer, AnEventWhoseArgumentFaultsFailsAloneAndRunsNoHandler)
+{
+    module("broken", "proc onBroken(a, b)\ncall emit(a ## \"/\" ## b)\n");
+    ASSERT_EQ(make_public("broken"), 0);
+    int id = sm_com_obj_create("\"Vellumcast.TestThing\"");
+    ASSERT_GT(id, 0);
+    ASSERT_EQ(sm_com_set_handler(id, "Change", "onBroken"), 0);
+    clear_journal();
+    // The server's text points nowhere: copying it faults inside the event, not in the call.
+    EXPECT_NE(call(id, "Fire(-13, \"lost\")"), "(null)") << "the server's own call goes on";
+    EXPECT_EQ(out(), "") << "nothing runs";
+    EXPECT_NE(journal().find("sink answered 80020009"), std::string::npos) << journal();
+    EXPECT_NE(call(id, "Fire(5, \"abc\")"), "(null)");
+    EXPECT_EQ(out(), "5/abc") << "later events run";
+}
+
 TEST_F(ComServer, AHandlerThatMakesTheServerFireAgainMeetsItsEventsFrozen)
 {
     handler_calls.clear();

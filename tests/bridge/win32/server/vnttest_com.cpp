@@ -23,6 +23,7 @@
 #include <ocidl.h>
 #include <olectl.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cwchar>
 #include <new>
@@ -43,6 +44,7 @@ const CLSID CLSID_VntFaultyBind = {0x6A0F6E10, 0x52C1, 0x4B3E, {0x9C, 0x51, 0x7D
 
 constexpr DISPID kFail = 7;
 constexpr DISPID kChange = 1;
+constexpr long kBrokenTextEvent = -13;
 
 HMODULE module;
 LONG live_objects;
@@ -622,13 +624,22 @@ void Thing::fire(long number, BSTR text)
         VARIANT args[2]; // the last argument first
         VariantInit(&args[0]);
         VariantInit(&args[1]);
+        // Number -13 sends a text that points nowhere, as a server with a freed string would.
+        const bool broken = number == kBrokenTextEvent;
         args[0].vt = VT_BSTR;
-        args[0].bstrVal = SysAllocString(text ? text : L"");
+        args[0].bstrVal = broken ? reinterpret_cast<BSTR>(static_cast<std::uintptr_t>(0x10))
+                                 : SysAllocString(text ? text : L"");
         args[1].vt = VT_I4;
         args[1].lVal = number;
         DISPPARAMS params{args, nullptr, 2, 0};
-        sink->Invoke(kChange, IID_NULL, 0, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr);
-        VariantClear(&args[0]);
+        const HRESULT answered = sink->Invoke(kChange, IID_NULL, 0, DISPATCH_METHOD, &params, nullptr, nullptr, nullptr);
+        if (FAILED(answered)) {
+            char line[48];
+            std::snprintf(line, sizeof line, "sink answered %08lx\n", static_cast<unsigned long>(answered));
+            journal += line;
+        }
+        if (!broken)
+            VariantClear(&args[0]);
     }
 }
 
