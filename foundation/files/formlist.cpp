@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "vnt/sm_memory.h"
+#include "vnt/sm_menu.h"
 
 namespace {
 
@@ -23,6 +24,9 @@ struct FormRow {
 std::vector<FormRow> forms;
 int menu_state = -1;
 SmMenuFormHook menu_form_hook;
+// The character-mode menu driver: a slot the menu start-up fills, beside the menu state, so
+// that the script engine can put a running menu aside around the functions it calls.
+SmMenuDriver menu_driver = nullptr;
 
 // Names compare as the runtime compares file names: with or without regard to case by the
 // FCASE option.
@@ -95,6 +99,15 @@ extern "C" KFILE *sm_formlist_open(const char *name)
 }
 
 extern "C" int sm_menu_state(void) { return menu_state; }
+
+extern "C" SmMenuDriver sm_menu_driver(void) { return menu_driver; }
+
+extern "C" SmMenuDriver sm_menu_driver_set(SmMenuDriver driver)
+{
+    SmMenuDriver previous = menu_driver;
+    menu_driver = driver;
+    return previous;
+}
 
 extern "C" int sm_menu_state_set(int state)
 {

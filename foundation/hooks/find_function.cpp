@@ -46,3 +46,5 @@ extern "C" FuncEntry *sm_find_function(int kind, const char *name)
     }
     return &lookup_result;
 }
+
+extern "C" FuncEntry *sm_find_function_result(void) { return &lookup_result; }

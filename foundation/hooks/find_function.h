@@ -13,4 +13,7 @@ extern "C" {
 // the caller's text, never the installed prototype. Null for another kind or an empty name.
 FuncEntry *sm_find_function(int kind, const char *name);
 
+// The static copy that every lookup fills (whatever it holds now).
+FuncEntry *sm_find_function_result(void);
+
 } // extern "C"

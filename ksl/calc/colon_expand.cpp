@@ -8,7 +8,9 @@
 #include "ksl/calc/colon_expand.h"
 
 #include "ksl/exec/ksl_ref.h"
+#include "screen/field/field_array.h"
 #include "screen/field/field_text.h"
+#include "vnt/pr_compat.h"
 #include "vnt/sm_calc.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_startup.h"
@@ -24,6 +26,7 @@ namespace {
 constexpr int kMessageMalloc = 32769;
 constexpr int kMaxPieceLength = 255;
 constexpr long kMaxReplacement = 0x7fffff;
+constexpr unsigned kQel5NullFieldColonExp = 0x20; // PR_QEL5_NULL_FLD_COLON_EXP
 // How deep "*" may rescan values inside values: a value that names itself would rescan forever.
 constexpr std::size_t kMaxRescanDepth = 32;
 
@@ -64,11 +67,10 @@ int reference_value(RefSpec &ref, int occurrence, std::string &out)
         return 0;
     }
     int last = 1;
-    if (ref.subscript_kind == 0 && !(field.flags & FREF_OCC_GIVEN)) {
-        if (fref_is_element(&field))
-            last = fref_max_occurrences(&field);
-        else if (fref_kind(&field) == FREF_VARIABLE)
-            last = static_cast<const VarDescriptor *>(field.target)->max_occurrences;
+    if (ref.subscript_kind == 0 && !(field.flags & FREF_OCC_GIVEN) &&
+        (fref_is_element(&field) || fref_kind(&field) == FREF_VARIABLE)) {
+        // The occurrences in use; every occurrence where the application asks for empty ones.
+        last = (pr_qel5_word() & kQel5NullFieldColonExp) ? fref_max_occurs(&field) : fref_num_occurs(&field);
     }
     fref_release(&field, 0);
     if (last <= 1)

@@ -7,9 +7,12 @@
 #include "foundation/options/active_call.h"
 #include "ksl/calls/ksl_call.h"
 #include "ksl/calls/ksl_invoke.h"
+#include "foundation/hooks/find_function.h"
 #include "vnt/sm_fname.h"
 #include "vnt/sm_ksl.h"
+#include "vnt/sm_formlist.h"
 #include "vnt/sm_memory.h"
+#include "vnt/sm_menu.h"
 #include "vnt/sm_messages.h"
 #include "vnt/sm_options.h"
 
@@ -174,16 +177,28 @@ int invoke_installed_fn(int kind, FuncEntry *entry, int a, const void *b)
     if (frame)
         frame->scope |= KSL_SCOPE_IN_NATIVE;
 
+    // A character-mode menu that is showing is put aside while the function runs, so that the
+    // function does not run under the menu's key settings with the bar active.
+    SmMenuDriver menu_driver = sm_menu_state() != -1 ? sm_menu_driver() : nullptr;
+    if (menu_driver)
+        menu_driver(9, 0, nullptr);
+
     int result = 0;
     if (prototyped && entry->function && entry->language == SM_LANG_C) {
         result = invoke_proto_fn(entry, call_text, call_text + (call_text == entry->name ? args_at : call_text_name(call_text)));
     } else if (entry->language != SM_LANG_C || !entry->function) {
+        // The lookup's copy names the function alone from now on; an installed entry keeps its
+        // text, which its list is sorted by.
+        if (entry == sm_find_function_result())
+            entry->name = invoked_name;
         if (sm_inquire(I_INXFORM) == 0)
             call_error_msg(SM_NOFUNC);
         result = 0;
     } else {
         result = native_call(kind, entry->function, a, b);
     }
+    if (menu_driver)
+        menu_driver(10, 0, nullptr);
     if (frame)
         frame->scope = saved_scope;
     return (entry->options & SM_FN_VOID) ? 0 : result;

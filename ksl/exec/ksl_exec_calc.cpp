@@ -98,7 +98,7 @@ int value_of(const KslResult &r, KslValue *out)
     }
 }
 
-// The argument mask of a list-20 function installed without prototype (foundation/hooks).
+// The argument mask of a function that takes the raw text of its call.
 constexpr unsigned char kRawCallText = 254;
 
 // The text of one call in an expression: the name and its parenthesised arguments, where
@@ -119,10 +119,12 @@ int call(const char *name, const char *call_text, KslValue *args, int count, Ksl
         values.push_back(result_of(args[i]));
     FuncEntry *found = sm_find_function(SM_LIST_CONTROL, name);
     if (found && found->language == SM_LANG_C && found->function) {
-        if (found->argument_mask == SM_ARGMASK_NONE ||
-            (found->argument_mask & 0x80 && found->argument_mask != kRawCallText))
-            return SM_NOFUNC;
+        if (found->argument_mask & 0x80 && found->argument_mask != kRawCallText)
+            return SM_SYNTAX;
         FuncEntry entry = *found; // the lookup result is shared with nested lookups
+        // Without a prototype, in any list, the function takes the text of its call.
+        if (entry.argument_mask == SM_ARGMASK_NONE)
+            entry.argument_mask = kRawCallText;
         // A function without prototype reads the text of its call itself, as a statement
         // would hand it over (its arguments were evaluated above for their errors).
         std::string own_text;

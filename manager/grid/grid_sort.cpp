@@ -126,9 +126,10 @@ int read_records(SmWidget *widget, SortRecords &records)
             fref_release(&ref, 0);
             return -1;
         }
-        char buffer[260] = "";
-        fref_get_text(buffer, &ref);
-        std::strncpy(reinterpret_cast<char *>(r), buffer, static_cast<std::size_t>(records.size - 2));
+        // Sized to the text: a shifting field holds more than a line's worth.
+        std::string text(static_cast<std::size_t>(std::max(fref_get_text(nullptr, &ref), 0)) + 1, '\0');
+        fref_get_text(text.data(), &ref);
+        std::strncpy(reinterpret_cast<char *>(r), text.c_str(), static_cast<std::size_t>(records.size - 2));
         records.marks(r) = static_cast<unsigned char>(ref.attrs[0] & kMarks);
         fref_release(&ref, 0);
     }

@@ -62,6 +62,7 @@ constexpr unsigned kCloseOnSelect = 0x4000; // QEL-5 compatibility word: PR_MENU
 constexpr std::uint32_t kSiblingFlag = 0x10;
 constexpr std::uint32_t kMenuModeFlag = 0x2;
 constexpr int kMenuKeyLoopEnd = 32766;
+constexpr const char *kViewportMenu = "sm_viewport_menu";
 
 struct CachedScreen {
     std::string name;
@@ -109,6 +110,8 @@ struct DriverState {
     // may change the menu while the bar runs), and the More item's field on the bar (0: none).
     std::vector<std::pair<std::string, int>> more_items;
     int more_field = 0;
+    // Per running installed function (op 9 nests): whether op 9 put the bar aside.
+    std::vector<bool> suspended;
     int result = 0;
 };
 
@@ -201,6 +204,10 @@ bool submenu_useful(SmMenuItem *item, const MenuInstall *install)
 void build_window_list()
 {
     DriverItems &items = driver_items();
+    // The level's cached menus that show a window list are generated again with the new one.
+    for (CachedScreen &entry : driver_state().cache[level_index()])
+        if (entry.menu && (entry.menu->state & MNS_STATE_WINDOW_LIST))
+            entry.menu->state |= MNS_STATE_CHANGED;
     items.window_items.clear();
     items.window_texts.clear();
     int number = sm_wcount();
@@ -278,14 +285,34 @@ std::string hex4(int value)
 int attribute_or_default(int value) { return value ? value : 0x0007; }
 
 
+// The line character of a separator style (0-8) at a level kind: a horizontal line in a
+// vertical menu, a vertical one on the bar. The terminal's box characters of the single and
+// double styles (video capability 65) stand in for the plain ones where it has them.
+constexpr int kCapBoxes = 65, kBoxHorizontal = 6, kBoxVertical = 8, kBoxStyleChars = 13;
+constexpr int kSeparatorNoLine = 2;
+
 char separator_character(int kind, int style)
 {
-    (void)kind;
-    switch (style & 0x0F) {
-    case 1: case 4: return '=';
-    case 2: return ' ';
-    default: return '-';
-    }
+    style &= 0x0F;
+    if (style == kSeparatorNoLine)
+        return ' ';
+    const bool doubled = style == 1 || style == 4;
+    const int which = kind == 0 ? kBoxVertical : kBoxHorizontal;
+    int c = sm_video_byte(kCapBoxes, kBoxStyleChars * (doubled ? 1 : 0) + which);
+    if (c)
+        return static_cast<char>(c);
+    if (kind == 0)
+        return '|';
+    return doubled ? '=' : '-';
+}
+
+// Styles 0 and 1 draw with the line attribute of the terminal's box styles.
+int separator_attribute(int attribute, int style)
+{
+    style &= 0x0F;
+    if (style > 1)
+        return attribute;
+    return attribute | sm_video_word(kCapBoxes, 130 + 2 * style);
 }
 
 struct Layout {
@@ -333,7 +360,7 @@ int item_width(const SmMenuItem *item, bool vertical, int screen_width, bool tog
 std::string field_text(const SmMenuItem *item, int width, bool vertical, bool toggles)
 {
     if (item->type == MI_TYPE_SEPARATOR)
-        return std::string(static_cast<std::size_t>(width), separator_character(vertical, item->flags));
+        return std::string(static_cast<std::size_t>(width), separator_character(vertical ? 1 : 0, item->flags));
     std::string text;
     if (toggles)
         text = (item->type == MI_TYPE_TOGGLE && (item->flags & MNF_INDICATOR)) ? std::string{toggle_indicator(), ' '}
@@ -405,6 +432,8 @@ std::string screen_source(const std::vector<SmMenuItem *> &items, SmMenu *menu, 
         SmMenuItem *item = place.item;
         bool active = (item->flags & MNF_ACTIVE) != 0;
         int attribute = active ? field_attribute : sm_charmenu_inactive_attribute(field_attribute);
+        if (item->type == MI_TYPE_SEPARATOR)
+            attribute = separator_attribute(attribute, item->flags);
         out += "field " + std::to_string(number++) + " start_row=" + std::to_string(place.row) +
                " start_column=" + std::to_string(place.column) + " length=" + std::to_string(place.width) +
                " array_size=1 row_step=0 column_step=0 attrib=" + hex4(attribute) +
@@ -498,6 +527,11 @@ CachedScreen *generate(int index, const char *name, SmMenu *menu, const MenuInst
     entry.name = name;
     if (!build_entry(&entry, menu, install, items, false))
         return nullptr;
+    // The change is in the new screen now. The bar's own menu keeps its mark for the bar
+    // refresh, which reads it.
+    const MenuInstall *bar = mn_slot_top(mn_current_bar_slot());
+    if (menu && (!bar || bar->menu != menu))
+        menu->state &= ~MNS_STATE_CHANGED;
     auto &entries = driver_state().cache[index];
     entries.push_back(std::move(entry));
     return &entries.back();
@@ -533,9 +567,13 @@ void build_bar()
     state.more_items.clear();
     state.more_field = 0;
     SmMenuItem *help = !items.empty() && (items.back()->flags & kHelpItemFlag) ? items.back() : nullptr;
+    // A toggle's indicator column counts in the fit as it will on the bar.
+    auto fit_width = [&](const SmMenuItem *item) {
+        return item_width(item, false, width, false) + (item->type == MI_TYPE_TOGGLE ? 2 : 0);
+    };
     int total = 0;
     for (std::size_t i = 0; i < items.size(); i++)
-        total += item_width(items[i], false, width, false) + (i ? gap : 0);
+        total += fit_width(items[i]) + (i ? gap : 0);
     if (total > width) {
         own.more_item.label = const_cast<char *>(more_label());
         // Each item taken brings its gap to the next; the More item's gap to the help item
@@ -547,7 +585,7 @@ void build_bar()
         for (SmMenuItem *item : items) {
             if (item == help)
                 continue;
-            int w = item_width(item, false, width, false) + gap;
+            int w = fit_width(item) + gap;
             if (rest.empty() && used + w <= width) {
                 used += w;
                 kept.push_back(item);
@@ -959,8 +997,17 @@ const void *sm_charmenu_image(const char *name, long *size)
     const MenuInstall *install = state.level_install[index];
     if (!menu)
         menu = mn_find_menu_for_slot(install && install->root ? install->root->slot : 0, name);
-    if (!menu)
-        return nullptr;
+    if (!menu) {
+        // Last resort: the viewport menu that the bar made for the window frame operations,
+        // asked for from a popup's level too.
+        if (wanted != kViewportMenu)
+            return nullptr;
+        CachedScreen *viewport = index != 0 ? cached(0, kViewportMenu, nullptr) : nullptr;
+        if (!viewport)
+            return nullptr;
+        *size = static_cast<long>(viewport->image.size());
+        return viewport->image.data();
+    }
     CachedScreen *entry = generate(index, name, menu, install);
     if (!entry)
         return nullptr;
@@ -1021,6 +1068,7 @@ void sm_charmenu_reset()
     state.level_install[0] = state.level_install[1] = nullptr;
     state.input_saved = false;
     state.mnemonic_pushed = false; // a pushed letter no bar took is not the next bar's
+    state.suspended.clear();
     driver_items().window_items.clear();
 }
 
@@ -1051,8 +1099,22 @@ extern "C" int *sm_charmenu_driver(int operation, int argument, void *record)
         break;
     }
     case 8: state.result = run_popup(); break;
-    case 9: deactivate_bar(); break;
-    case 10: break;
+    case 9: {
+        // Only a running bar is put aside; a popup stays as it is.
+        bool running = level() == 0 && state.bar_window && sm_held_menu_screen() != state.bar_window;
+        if (running)
+            deactivate_bar();
+        state.suspended.push_back(running);
+        break;
+    }
+    case 10:
+        if (!state.suspended.empty()) {
+            bool was_running = state.suspended.back();
+            state.suspended.pop_back();
+            if (was_running && level() == -1)
+                activate_bar();
+        }
+        break;
     default: break;
     }
     return &state.result;

@@ -46,7 +46,6 @@ constexpr int kRequestPopupInstall = 61;
 constexpr int kSoftkeyKey = SFTS;
 
 SmMenuHook menu_hook = nullptr;
-SmMenuDriver menu_driver = nullptr;
 int last_result = MNERR_OK;
 char string_result[SM_MENU_STRING_MAX];
 
@@ -159,15 +158,6 @@ SmMenuHook sm_menu_hook_set(SmMenuHook hook)
 }
 
 int sm_menu_hook_installed(void) { return menu_hook != nullptr; }
-
-SmMenuDriver sm_menu_driver(void) { return menu_driver; }
-
-SmMenuDriver sm_menu_driver_set(SmMenuDriver driver)
-{
-    SmMenuDriver previous = menu_driver;
-    menu_driver = driver;
-    return previous;
-}
 
 int sm_mnscript_load(int location, const char *file)
 {

@@ -17,6 +17,8 @@
 #include "manager/mouse/mouse_state.h"
 #include "manager/messages/sm_msgline.h"
 #include "manager/windows/window_open.h"
+#include "vnt/sm_formlist.h"
+#include "vnt/sm_qel.h"
 #include "manager/windows/window_stack.h"
 #include "screen/field/field_ref.h"
 #include "screen/field/field_text.h"
@@ -487,7 +489,11 @@ int sm_help_external(int key)
     if (!tag)
         return -2;
     std::string copy(tag);
-    return hook(copy.c_str()) == 0 ? 0 : -1;
+    // The window system's help runs with no character-mode menu level in force.
+    const int menu_level = sm_menu_state_set(-1);
+    const int answer = hook(copy.c_str());
+    sm_menu_state_set(menu_level);
+    return answer == 0 ? 0 : -1;
 }
 
 int sm_help_show(const char *name, bool item_selection, SmElement *calling)
@@ -500,6 +506,8 @@ int sm_help_show(const char *name, bool item_selection, SmElement *calling)
     }
     SmHelpState saved;
     sm_help_state_save(&saved);
+    // Help screens are ordinary windows, not menu screens, while they run.
+    const int menu_level = sm_menu_state_set(-1);
     HelpContext context;
     context.enclosing = running;
     running = &context;
@@ -517,7 +525,7 @@ int sm_help_show(const char *name, bool item_selection, SmElement *calling)
         context.calling_text = text;
     }
     int result = 0;
-    if (sm_r_at_cur(name) != 0 || sm_cur_screen == caller) {
+    if (sm_ctrl_hook_open(name) != 0 || sm_cur_screen == caller) {
         result = -1;
     } else {
         int kind = kItemSelection;
@@ -568,6 +576,7 @@ int sm_help_show(const char *name, bool item_selection, SmElement *calling)
     // The help window's status text goes with it.
     sm_statline_refresh();
     running = context.enclosing;
+    sm_menu_state_set(menu_level);
     sm_help_state_restore(&saved);
     return result;
 }

@@ -420,12 +420,16 @@ extern "C" int sm_message_box(const char *text, const char *title, int style, co
             entry.mnemonic_pos = static_cast<int>(amp == std::string::npos ? label.size() + 1 : amp + 1);
             std::strncpy(entry.label, label.c_str(), sizeof entry.label - 1);
         }
+        // The wait for a key ends a busy cursor; it comes back as the box closes.
+        const int busy_cursor = sm_delay_cursor_state();
         int opened = pi_control(PI_CTL_MSGBOX, 0, &record);
         if (opened != 0)
             return opened;
         int answer = 0;
         while (!answer)
             answer = code_of_key(buttons, sm_getkey(), default_code);
+        if (busy_cursor)
+            sm_delay_cursor(busy_cursor);
         pi_control(PI_CTL_MSGBOX_END, 0, nullptr);
         return answer;
     } catch (const std::bad_alloc &) {

@@ -22,6 +22,7 @@
 #include "manager/input/motion.h"
 #include "manager/mouse/mouse_support.h"
 #include "manager/term/term_attrs.h"
+#include "foundation/messages/msg_state.h"
 #include "manager/display/sm_display.h"
 #include "manager/windows/window_stack.h"
 #include "foundation/hooks/pi_hooks.h"
@@ -403,7 +404,9 @@ void sm_statline_flush(int first, int end)
     if (first >= end)
         return;
     if (!pi_control_installed()) {
-        sm_flush(); // shows the image and draws the changed cells of the terminal line
+        // A whole flush: the callers rely on it to place the cursor parked on the line and to
+        // bring back a held menu bar, which drawing the status line alone does not do.
+        sm_flush();
         return;
     }
     std::memcpy(shown.cells + first, image.cells + first, static_cast<std::size_t>(end - first));
@@ -486,7 +489,9 @@ int sm_statline_enable(int on)
 
 void sm_statline_refresh(void)
 {
-    if (!statline_redraw)
+    // Nor while a message is being shown, other than in its window.
+    const int message_state = msg_in_error();
+    if (!statline_redraw || (message_state != 0 && !(message_state & 4)))
         return;
     // A message put there by the program wins over the background status.
     int attribute = 0;

@@ -798,17 +798,32 @@ extern "C" void sm_chart_redraw_sources(void *object, int any)
                 redraw_if_source(area, object, any != 0);
 }
 
+// The least the library's text device lays a plot into.
+constexpr int kPlotColumns = 8, kPlotRows = 4;
+
 const std::vector<std::string> &sm_chart_text_lines(SmArea *area, int columns, int rows)
 {
     static const std::vector<std::string> none;
     SmChart *chart = sm_chart_of(area);
-    if (!chart || !chart->items || columns < 8 || rows < 4)
+    if (!chart || !chart->items || columns < 1 || rows < 1)
         return none;
     ChartItems &items = *chart->items;
     if (items.text_columns == columns && items.text_rows == rows)
         return items.text_lines;
     items.text_lines.clear();
     items.text_columns = columns, items.text_rows = rows;
+    // Too small for the plot: the chart shows what fits of its titles, centred.
+    if (columns < kPlotColumns || rows < kPlotRows) {
+        for (int code : {CI_TITLE, CI_SUBTITLE}) {
+            const std::string &text = chart_text(chart, code);
+            if (text.empty() || static_cast<int>(items.text_lines.size()) >= rows)
+                continue;
+            std::string line = text.substr(0, static_cast<std::size_t>(columns));
+            line.insert(0, static_cast<std::size_t>((columns - static_cast<int>(line.size())) / 2), ' ');
+            items.text_lines.push_back(line);
+        }
+        return items.text_lines;
+    }
     if (!sm_ChartWarning(1))
         return items.text_lines;
     char name[512];

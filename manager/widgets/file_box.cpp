@@ -34,6 +34,7 @@
 #include "vnt/sm_input.h"
 #include "vnt/sm_install.h"
 #include "vnt/sm_ksl.h"
+#include "manager/display/sm_display.h"
 #include "vnt/sm_keys.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_messages.h"
@@ -239,8 +240,11 @@ int refresh_lists(Box &box)
         return -1;
     std::vector<std::string> directories, files;
     const char *name = sm_dir_next(listing);
-    if (const char *text = sm_msgfind(SM_GETFILES))
+    if (const char *text = sm_msgfind(SM_GETFILES)) {
         sm_d_msg_line(text, 0);
+        if (!pi_control_installed())
+            sm_m_flush();
+    }
     try {
         for (; name; name = sm_dir_next(listing)) {
             if (listing->is_dir) {
@@ -676,6 +680,11 @@ int sm_filebox(char *buffer, int size, const char *directory, const char *filter
         std::string wanted = filter ? filter : "";
         if (!start_directory(directory, wanted, start))
             return 0;
+        // The event-notification (debugger) hook hears nothing of the box's own work.
+        struct QuietEvents {
+            SmKslDebugHook saved = sm_set_ksl_debug_hook(nullptr);
+            ~QuietEvents() { sm_set_ksl_debug_hook(saved); }
+        } quiet;
         result = pi_control_installed() ? dialog_box(path, start, wanted, title, flags)
                                         : terminal_box(path, start, wanted, title, flags);
     } catch (const std::bad_alloc &) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "manager/display/sm_display.h"
 #include "manager/input/motion.h"
 #include "manager/windows/window_open.h"
 #include "manager/windows/window_stack.h"
@@ -20,6 +21,7 @@
 #include "screen/objects/edit_list.h"
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/obj_model.h"
+#include "vnt/rw_hooks.h"
 #include "vnt/sm_menu.h"
 #include "vnt/sm_field.h"
 #include "vnt/sm_memory.h"
@@ -37,6 +39,9 @@ constexpr int kFillMotion = MF_EMPTY_OK | MF_NO_EDITS | MF_OCCURRENCES;
 constexpr std::size_t kFillDepthLimit = 8;
 
 int filling_id = 0;
+// A fill from a screen that is not shown: the fills inside it are not shown either.
+bool fill_undisplayed = false;
+constexpr int kPreviewNoDisplay = 0x4 | 0x8; // report-preview bits that keep source screens unseen
 std::vector<std::string> screens_filling;
 SmWidget *widget_filling = nullptr;
 
@@ -154,13 +159,27 @@ bool fill_from_screen(SmWidget *widget, const std::string &name, OptionList *lis
     const int saved_id = filling_id;
     filling_id = pr_obj_id(0, widget);
     screens_filling.push_back(name);
+    // The source screen is not shown under a window system, while a report preview runs, or
+    // inside a fill that is not shown; only a window system's user, outside a preview, hears
+    // that it could not be opened.
+    const bool previewing = (rw_preview_mode & kPreviewNoDisplay) != 0;
+    const bool undisplayed = pi_control_installed() || previewing || fill_undisplayed;
+    const bool was_undisplayed = fill_undisplayed;
+    fill_undisplayed = undisplayed;
+    const int display = undisplayed ? sm_display_suppress(1) : 0;
+    const bool quiet = window_open_failures_quiet(!pi_control_installed() || previewing);
     bool ok = false;
-    if (sm_r_window(name.c_str(), 0, 0) == 0) {
+    const int opened = sm_r_window(name.c_str(), 0, 0);
+    window_open_failures_quiet(quiet);
+    if (opened == 0) {
         SmScreen *source = sm_cur_screen;
         ok = source != caller && walk_source_screen(list);
         if (source != caller && sm_cur_screen == source)
             sm_close_screen();
     }
+    if (undisplayed)
+        sm_display_suppress(display);
+    fill_undisplayed = was_undisplayed;
     screens_filling.pop_back();
     filling_id = saved_id;
     return ok;

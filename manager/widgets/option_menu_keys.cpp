@@ -126,7 +126,8 @@ SmScreen *make_list_screen(const SmElement *element, const OptionList *list, con
     const unsigned border = (owner->style & 0x80) ? owner->border_attr : owner->default_attr;
     screen->border_attr = border & ~kBorderInherited;
     screen->default_attr = screen->border_attr;
-    screen->flags |= SCR_NOT_RESIZEABLE;
+    // Fixed: neither moved nor sized nor zoomed.
+    screen->flags |= SCR_NOT_RESIZEABLE | IN_SCR_FIXED;
     SmWidget *widget = nullptr;
     if (screen_elements_reserve(screen, window.lines) == 0)
         widget = widget_new(screen, 1, window.lines, 1, 1, 1, 0, window.width, WT_FIELD);

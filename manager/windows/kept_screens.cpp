@@ -186,6 +186,8 @@ int svscreen_open(const char *name, int row, int column)
     if (result != 0)
         return result;
     screen->flags |= SCR_NEWLY_OPENED;
+    // A kept record finishes its own opening, with its own reset after it.
+    open_params_defer_finish(false);
     screen_open_finish(0);
     if (sm_cur_screen == screen)
         reset_for_opening(screen);

@@ -13,6 +13,7 @@
 #include "screen/objects/edit_list.h"
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/obj_model.h"
+#include "screen/screenfile/screen_file.h"
 #include "manager/windows/window_setup.h"
 #include "vnt/sm_binfile.h"
 #include "vnt/sm_kfile.h"
@@ -290,18 +291,30 @@ void close_form(SmScreen *form)
         sm_close_screen();
 }
 
-// Opens a pane's form as a sibling window at 0,0; the pane stays empty when that fails.
+// Opens a pane's form as a sibling window at 0,0; the pane stays empty when that fails. The
+// loader leaves the form's start-up to us, so that its entry processing (and the panes of its
+// own splitters) already find it linked to its pane.
 void open_pane_form(SplitPane *pane, const std::string &name)
 {
     sm_setsibling();
     open_params_set_pane();
-    if (sm_r_window(name.c_str(), 0, 0) != 0 || !sm_cur_screen)
+    open_params_defer_finish(true);
+    const int opened = sm_r_window(name.c_str(), 0, 0);
+    const bool deferred = open_params_defer_finish(false);
+    if (opened != 0 || !sm_cur_screen)
         return;
-    auto *link = reinterpret_cast<SplitAttachment *>(ext_get_or_add(sm_cur_screen, EXT_SPLIT_ATTACH, sizeof(SplitAttachment)));
-    if (!link)
-        return;
-    link->pane = pane;
-    pane->content = sm_cur_screen;
+    SmScreen *form = sm_cur_screen;
+    auto *link = reinterpret_cast<SplitAttachment *>(ext_get_or_add(form, EXT_SPLIT_ATTACH, sizeof(SplitAttachment)));
+    if (link) {
+        link->pane = pane;
+        pane->content = form;
+    }
+    if (!deferred)
+        return; // a kept record finished its opening itself
+    open_params_set_pane(); // the opening still is one into a pane while it finishes
+    screen_fields_start(form);
+    screen_open_finish(0);
+    open_params_take();
 }
 
 void link_panes(SplitFrame *frame, SmScreen *screen, int open, int depth)

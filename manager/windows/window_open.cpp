@@ -64,12 +64,21 @@ void quiet_message(int message, const char *name)
     sm_quiet_err(shown.c_str());
 }
 
-void report_open_failure(int message) { quiet_message(message, opening_name); }
+// Failures of an opening that its caller reports itself, or that nobody may see.
+bool failures_quiet = false;
+
+void report_open_failure(int message)
+{
+    if (!failures_quiet)
+        quiet_message(message, opening_name);
+}
 
 // A screen that could not be read: the name with the library that holds it, so that the user
 // knows which file is damaged.
 void report_damage_or_memory(int message)
 {
+    if (failures_quiet)
+        return;
     std::string where = opening_name ? opening_name : "";
     const std::string library = screen_lib_holder_name(opening_name, KW_KIND_SCREEN);
     if (!where.empty() && !library.empty())
@@ -137,6 +146,7 @@ int screen_open_window(SmScreen *screen, int row, int column, bool reuse = false
         WindowOpenBlock *kept = open_params_save();
         open_params_take();
         open_params_clear();
+        open_params_defer_finish(false); // an opening run by the exit processing finishes itself
         SmScreen *below = sm_cur_screen;
         window_leave_field_and_group(kContextExposeOther);
         if (sm_cur_screen != below) { // the exit processing took the window away
@@ -225,6 +235,9 @@ int open_loaded(SmScreen *screen, int row, int column, int format)
     if (opening_name && !screen->name)
         screen->name = sm_strdup(opening_name);
     screen_menu_setup(screen, format);
+    // A pane form is finished by the splitter once it is linked to its pane.
+    if (open_params_finish_deferred())
+        return 0;
     screen_fields_start(screen);
     screen_open_finish(0);
     return 0;
@@ -427,6 +440,13 @@ void sm_cursor_open_position(int *row, int *column)
     c += w->display_col_offset;
     *row = r < 0 ? 0 : r;
     *column = c < 0 ? 0 : c;
+}
+
+bool window_open_failures_quiet(bool quiet)
+{
+    bool previous = failures_quiet;
+    failures_quiet = quiet;
+    return previous;
 }
 
 const char *sm_opening_name() { return opening_name; }

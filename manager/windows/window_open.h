@@ -53,6 +53,9 @@ void sm_screen_free();
 int sm_window_open_kept(SmScreen *screen, int row, int column);
 // The display position where a window opened at the cursor goes.
 void sm_cursor_open_position(int *row, int *column);
+// While set, the openings report no failure of their own (not found, damaged, out of memory);
+// answers the previous setting.
+bool window_open_failures_quiet(bool quiet);
 // The name of the screen being opened (null when none).
 const char *sm_opening_name();
 // The submenu count and state value.

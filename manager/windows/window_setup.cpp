@@ -130,6 +130,18 @@ void open_params_set_pane()
         b->into_pane = 1;
 }
 
+bool open_params_defer_finish(bool on)
+{
+    WindowOpenBlock *b = on ? get_block() : block;
+    if (!b)
+        return false;
+    const bool was = b->defer_finish != 0;
+    b->defer_finish = on ? 1 : 0;
+    return was;
+}
+
+bool open_params_finish_deferred() { return block && block->defer_finish; }
+
 WindowOpenBlock *open_params_take()
 {
     if (block)

@@ -28,6 +28,11 @@ struct WindowOpenBlock {
 
 // Marks the next window opened as one shown in a splitter pane.
 void open_params_set_pane();
+// Sets or clears the defer-finish request: the loader then leaves the finishing of the next
+// opening (start-up and screen_open_finish) to its caller. Answers whether it was set before.
+bool open_params_defer_finish(bool on);
+// Whether the defer-finish request is set.
+bool open_params_finish_deferred();
 // Clears the sibling and pane requests and answers the block (null when none was ever made).
 WindowOpenBlock *open_params_take();
 WindowOpenBlock *open_params_block();

@@ -23,7 +23,7 @@ constexpr const char *kProgressScreen = "rwviewst";
 constexpr int kProgressOpenFlags = RW_OPEN_MARK_PLACEMENT | RW_OPEN_NO_TM_EVENTS | RW_OPEN_KEEP_DIALOG | RW_OPEN_VISIBLE;
 constexpr int kInteractionTenths = 5;
 
-void say_nothing(const char *, int) {}
+int say_nothing(const char *, int) { return 0; }
 
 // The window is opened without a word when it cannot be: the report is written all the same.
 int open_quietly()

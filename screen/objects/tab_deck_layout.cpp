@@ -7,7 +7,9 @@
 
 #include "screen/display/display_marks.h"
 #include "foundation/hooks/pi_hooks.h"
+#include "screen/field/field_ref.h"
 #include "screen/objects/ext_chain.h"
+#include "screen/screenfile/screen_file.h"
 #include "screen/objects/obj_model.h"
 #include "screen/objects/sm_screen.h"
 #include "vnt/sm_options.h"
@@ -83,9 +85,7 @@ void announce(int code, int tab_index, void *card)
     pi_control(PI_CTL_TABCARD, code, &record);
 }
 
-} // namespace
-
-int sm_tabdeck_layout(SmArea *area)
+int lay_out(SmArea *area, bool resort)
 {
     auto *deck = area ? reinterpret_cast<TabDeck *>(ext_find(area->head.ext, EXT_TAB_DECK)) : nullptr;
     if (!deck)
@@ -133,10 +133,18 @@ int sm_tabdeck_layout(SmArea *area)
     }
     if (pi_control_installed())
         pi_control(PI_CTL_TABCARD, PI_TAB_SELECT, area);
+    // The tabs' places changed the field order: the fields are sorted again, the current and
+    // special fields found again and the name index made anew.
+    if (resort && screen_fields_follow_positions(screen))
+        screen_build_name_index(screen);
     screen->flags |= SCR_REDRAW_ALL;
     laying_out = false;
     return 0;
 }
+
+} // namespace
+
+int sm_tabdeck_layout(SmArea *area) { return lay_out(area, true); }
 
 bool sm_screen_in_design(const SmScreen *screen)
 {
@@ -159,5 +167,5 @@ void sm_screen_tabdecks_layout(SmScreen *screen)
         return;
     for (SmArea *area = screen->areas; area; area = area->next)
         if (area->flags & AREA_TAB_DECK)
-            sm_tabdeck_layout(area);
+            lay_out(area, false); // the reader sorts the fields once the grids took their columns
 }

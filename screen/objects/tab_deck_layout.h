@@ -9,9 +9,12 @@ struct TabDeck;
 // Lays the deck out: chooses the current card (the first shown one when none is; the next
 // shown one when the current card is hidden), places the tabs, marks the old and new tab cells
 // and the window for redraw, and tells a presentation layer of each tab that appears, goes or
-// changes (request 5376). Not re-entered while it runs. 0, or -1 when the area is no deck.
+// changes (request 5376), then sorts the screen's fields again by their places, finding the
+// current and special fields again and rebuilding the name index. Not re-entered while it runs.
+// 0, or -1 when the area is no deck.
 int sm_tabdeck_layout(SmArea *area);
-// Lays out every deck of a screen that has decks (a screen just read).
+// Lays out every deck of a screen that has decks (a screen just read), leaving the field order
+// to the reader.
 void sm_screen_tabdecks_layout(SmScreen *screen);
 // The screen is being designed (open in the screen editor, or the editor's parameter says so):
 // hidden cards then count as shown.

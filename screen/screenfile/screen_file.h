@@ -71,6 +71,10 @@ int widget_attach_shift(SmWidget *widget, int length, int increment, int flags);
 int screen_selection_occurrences(SmWidget *widget);
 bool screen_occurrence_selected(SmWidget *widget, int k);
 void screen_select_occurrence(SmWidget *widget, int k);
+// Re-sorts the element table by position after objects moved (the card tabs of a deck layout)
+// and renumbers what names fields by number: the default and cancel buttons and the grid-column
+// and card lists of boxes follow their elements; true when the order changed.
+bool screen_fields_follow_positions(SmScreen *screen);
 // An occurrence holding its field's null text: the initial data leaves it out.
 bool screen_occurrence_is_null(SmWidget *widget, int k);
 const BoxData *box_data_of(const SmArea *area);

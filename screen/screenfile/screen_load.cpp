@@ -792,14 +792,16 @@ int dispatch(Loader &loader, const BinRecordHeader &header, Cursor body)
     }
 }
 
+} // namespace
+
 // Re-sorts the element table by position and renumbers (after the tab layout moved the card
 // tabs). What names fields by number follows its elements: the screen's default and cancel
 // button edits and the grid-column and card lists a box keeps; group ranges are recomputed.
-void fields_follow_positions(SmScreen *screen)
+bool screen_fields_follow_positions(SmScreen *screen)
 {
     std::vector<SmElement *> before(screen->elements, screen->elements + screen->element_count);
     if (!manager_screen_sort_fields(screen))
-        return;
+        return false;
     screen_renumber_specials(screen);
     auto renumbered = [&before](int field) {
         return field >= 1 && field <= static_cast<int>(before.size()) && before[field - 1]
@@ -842,7 +844,10 @@ void fields_follow_positions(SmScreen *screen)
                 group->last_index = std::max(group->last_index, widget->first[i].field_no - 1);
             }
     }
+    return true;
 }
+
+namespace {
 
 // What each widget gets once its screen is read: its amount format completed from its
 // currency selector (a stored fill byte 0 would fill the field with NULs), a scale the length
@@ -1029,7 +1034,7 @@ int screen_file_load(KFILE *file, SmScreen **out, ScreenLoadStage *stage)
     // The tabs or grid columns moved: field numbers follow the positions again (grid columns
     // that share a place by their order in the grid).
     if ((loader.screen->flags & SCR_HAS_TAB_DECKS) || grids_renumbered)
-        fields_follow_positions(loader.screen);
+        screen_fields_follow_positions(loader.screen);
     // The rings were linked in the order of the numbers as read; the writer and the source
     // builder keep field order, so a screen reloads as it was read.
     sm_sync_order_rings(loader.screen);

@@ -23,7 +23,7 @@
 namespace {
 
 std::vector<std::string> printed;
-void capture_print(const char *text, int) { printed.emplace_back(text); }
+int capture_print(const char *text, int) { printed.emplace_back(text); return 0; }
 
 // Without a display a quiet message reaches the error output as one line: the quiet-error
 // prefix, a blank, the text.

@@ -115,7 +115,7 @@ TEST(Processes, ArgumentsArriveIntactWithoutAShell)
 }
 
 std::vector<std::string> captured;
-void capture(const char *text, int) { captured.push_back(text); }
+int capture(const char *text, int) { captured.push_back(text); return 0; }
 
 TEST(LocalPrint, WithoutACommandShowsTheMessage)
 {

@@ -49,7 +49,7 @@ int test_read_line(char *buffer, int size)
 void test_write(const char *text) { console_output += text; }
 void test_quit(int status) { quits.push_back(status); }
 std::string error_output;
-void record_error(const char *text, int) { error_output += text; }
+int record_error(const char *text, int) { error_output += text; return 0; }
 const SmSetupConsole kTestConsole = {test_interactive, test_read_line, test_write, test_quit};
 
 using test_support::compiled_setup;

@@ -185,6 +185,9 @@ TEST_F(KslAutomation, WhatCannotBeConverted)
     void *dispatch = nullptr;
     EXPECT_EQ(to_variant("12345", VT_DISPATCH, &dispatch), SM_MISMATCH); // no such object
     EXPECT_EQ(to_variant("nosuchname", VT_I4, &slot), SM_FNUM);
+    // A reference that cannot be written but reads (a script constant) passes its value.
+    EXPECT_EQ(to_variant("SM_NOFUNC", VT_I4, &slot), 0);
+    EXPECT_EQ(slot, SM_NOFUNC);
 }
 
 TEST_F(KslAutomation, AnArrayBecomesASafeArray)

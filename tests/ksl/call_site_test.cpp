@@ -44,8 +44,8 @@ TEST_F(KslCallSites, AVariableOfTheNameMadeBetweenRunsIsReadInstead)
     }
 }
 
-// An expression does not call native control functions: once one of the name is installed the
-// call no longer reaches the procedure, and fails as the evaluator fails it.
+// Once a native control function of the name is installed, an expression calls it instead of
+// the procedure.
 TEST_F(KslCallSites, ANativeFunctionInstalledBetweenRunsTakesTheNameFromTheProcedure)
 {
     module("natives", "proc main\nvars x\nx = pick(2)\ncall emit(x)\nproc pick(a)\nreturn a * 5\n");
@@ -53,10 +53,10 @@ TEST_F(KslCallSites, ANativeFunctionInstalledBetweenRunsTakesTheNameFromTheProce
     EXPECT_EQ(sm_kslcall("main"), 0);
     EXPECT_EQ(messages(), "");
     install({"pick", SM_FUNC(native_pick), SM_LANG_C, 0, 0, 0}, SM_LIST_CONTROL);
-    EXPECT_EQ(sm_kslcall("main"), -1);
-    EXPECT_EQ(out(), "10");
-    ASSERT_EQ(ksl_test::shown().size(), 1u) << messages();
-    EXPECT_NE(ksl_test::shown()[0].find(sm_msg_get(SM_NOFUNC)), std::string::npos) << messages();
+    // Without a prototype the native function takes the text of its call.
+    EXPECT_EQ(sm_kslcall("main"), 0);
+    EXPECT_EQ(out(), "10|native pick(2)|9");
+    EXPECT_EQ(messages(), "");
 }
 
 TEST_F(KslCallSites, ParametersTakeTheirValuesOnEveryCall)

@@ -8,6 +8,7 @@
 #include "ksl/calc/colon_expand.h"
 #include "tests/ksl/ksl_support.h"
 #include "vnt/sm_calc.h"
+#include "vnt/pr_compat.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_startup.h"
 
@@ -50,6 +51,8 @@ TEST_F(KslExec, ControlBlocksRunTheirBodies)
         {"for with step", "vars i\nfor i = 1 while i <= 7 step 3\n call emit(i)", "1|4|7"},
         {"for counts down", "vars i\nfor i = 3 while i > 0 step -1\n{\n call emit(i)\n}", "3|2|1"},
         {"for with fractional step", "vars i\nfor i = 1 while i < 3 step 0.5\n call emit(i)", "1|1.5|2|2.5"},
+        // Large integral counters keep every digit (six significant digits would stall the loop).
+        {"for past a million", "vars i\nfor i = 999999 while i <= 1000001\n call emit(i)", "999999|1000000|1000001"},
         {"nested ifs in a loop",
          "vars i\nfor i = 1 while i <= 4\n{\n if i == 2 || i == 4\n {\n  call emit(\"even\" ## i)\n }\n else\n  call emit(\"odd\" ## i)\n}",
          "odd1|even2|odd3|even4"},
@@ -318,6 +321,22 @@ TEST_F(KslExec, HookPrefixesPassValuesNotSql)
         sm_ffree(out);
     }
     EXPECT_EQ(colon_expand(&out, ":+=name", 0, 0, -1, 0), SM_FNUM);
+}
+
+// An array without subscript expands to its non-empty occurrences up to the last in use, or up
+// to its last occurrence where the application asks for empty ones too: the same text.
+TEST_F(KslExec, AnArrayExpandsToItsOccurrencesInUse)
+{
+    ASSERT_EQ(run("global cx[6]\ncx[2] = \"b\"\ncx[4] = \"d\""), 0) << messages();
+    for (int every : {0, 1}) {
+        SCOPED_TRACE(every);
+        unsigned before = pr_qel5_set(0x20, every);
+        char *out = nullptr;
+        ASSERT_EQ(colon_expand(&out, "<:cx> <:cx[4]>", 0, 0, -1, 0), 0);
+        EXPECT_STREQ(out, "<b d> <d>");
+        sm_ffree(out);
+        pr_qel5_set(0x20, (before & 0x20) != 0);
+    }
 }
 
 TEST_F(KslExec, RelativeSubscriptsFollowTheOccurrence)

@@ -4,6 +4,8 @@
 
 #include "ksl/calls/ksl_invoke.h"
 #include "tests/ksl/ksl_support.h"
+#include "vnt/sm_formlist.h"
+#include "vnt/sm_menu.h"
 #include "vnt/sm_options.h"
 
 namespace {
@@ -186,6 +188,38 @@ TEST_F(Invoker, UnresolvedEntriesReportTheFunction)
     bad_mask.argument_mask = SM_ARGMASK_BAD;
     EXPECT_EQ(invoke_installed_fn(SM_LIST_CONTROL, &bad_mask, 0, "odd 1"), -1);
     EXPECT_EQ(shown().size(), 1u);
+    // The lookup's copy of an unresolved entry names the function alone afterwards.
+    FuncEntry *found = sm_find_function(SM_LIST_CONTROL, "lost one two");
+    found->language = 7; // neither native nor KSL
+    EXPECT_EQ(invoke_installed_fn(SM_LIST_CONTROL, found, 0, "lost one two"), 0);
+    EXPECT_STREQ(found->name, "lost");
+}
+
+std::string &driver_log() { static std::string log; return log; }
+
+int *recording_driver(int operation, int, void *)
+{
+    static int answer;
+    driver_log() += std::to_string(operation) + (operation == 9 || operation == 10 ? " " : "? ");
+    return &answer;
+}
+
+int logs_call(const char *) { driver_log() += "call "; return 1; }
+
+TEST_F(Invoker, ARunningMenuIsPutAsideAroundTheCall)
+{
+    install(entry("logs", SM_FUNC(logs_call)), SM_LIST_CONTROL);
+    SmMenuDriver before = sm_menu_driver_set(recording_driver);
+    int level = sm_menu_state_set(0);
+    driver_log().clear();
+    invoke_installed_fn(SM_LIST_CONTROL, sm_find_function(SM_LIST_CONTROL, "logs"), 0, "logs");
+    EXPECT_EQ(driver_log(), "9 call 10 ");
+    sm_menu_state_set(-1); // no menu showing: nothing asked of the driver
+    driver_log().clear();
+    invoke_installed_fn(SM_LIST_CONTROL, sm_find_function(SM_LIST_CONTROL, "logs"), 0, "logs");
+    EXPECT_EQ(driver_log(), "call ");
+    sm_menu_state_set(level);
+    sm_menu_driver_set(before);
 }
 
 } // namespace

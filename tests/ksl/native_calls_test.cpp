@@ -33,6 +33,13 @@ std::string in_script(const std::string &path)
     return out;
 }
 
+std::string raw_text;
+int raw_control(const char *text)
+{
+    raw_text = text ? text : "(null)";
+    return 42;
+}
+
 class NativeCalls : public KslTest {
 protected:
     void SetUp() override
@@ -64,6 +71,17 @@ TEST_F(NativeCalls, AtNullReachesAStringParameterAsANullPointer)
               0)
         << messages();
     EXPECT_EQ(probed, "null,text:;text:a,null;text:x,null;");
+}
+
+// A control function installed without a prototype is callable in an expression: it receives
+// the text of its call and its integer result is the call's value.
+TEST_F(NativeCalls, AFunctionWithoutPrototypeTakesTheTextOfItsCall)
+{
+    install({"rawfn", SM_FUNC(raw_control), SM_LANG_C, 0, 0, 0}, SM_LIST_CONTROL);
+    EXPECT_EQ(run("vars x\nx = rawfn(1, 2) + 1\ncall emit(x)"), 0) << messages();
+    EXPECT_EQ(out(), "43");
+    EXPECT_EQ(raw_text, "rawfn(1, 2)");
+    EXPECT_TRUE(ksl_test::shown().empty()) << messages();
 }
 
 // While a native function called from KSL runs, the frame does not count as running KSL: the

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "manager/display/screen_mode.h"
+#include "manager/display/sm_display.h"
 #include "manager/messages/sm_msgline.h"
 #include "platform/term/term_record.h"
 #include "tests/ksl/ksl_support.h"
@@ -14,6 +15,9 @@
 #include "vnt/sm_bundle.h"
 #include "vnt/sm_keys.h"
 #include "vnt/sm_memory.h"
+#include "vnt/sm_menu.h"
+#include "vnt/sm_formlist.h"
+#include "vnt/sm_options.h"
 #include "vnt/sm_options.h"
 #include "vnt/sm_startup.h"
 
@@ -355,12 +359,38 @@ TEST_F(KslService, ShellHandsTheTerminalBackAndWaitsWhenAsked)
     EXPECT_EQ(sm_screen_mode(), 1);
     EXPECT_EQ(messages(), "");
 
-    // The output stays until a key, whichever it is; the prompt is taken away again.
+    // The output stays until a key, whichever it is; meanwhile no window, menu or menu driver
+    // is in force and the prompt goes to the message line. It is taken away again.
+    int was_active = sm_display_set_active(1);
+    static int menu_level_seen, message_window_seen;
+    static bool driver_seen;
+    SmMenuDriver driver = sm_menu_driver_set(+[](int, int, void *) -> int * { return nullptr; });
+    int level = sm_menu_state_set(0);
+    sm_option(MESSAGE_WINDOW, 1);
+    FuncEntry look{"look", SM_FUNC(+[](int key) {
+                       menu_level_seen = sm_menu_state();
+                       driver_seen = sm_menu_driver() != nullptr;
+                       message_window_seen = sm_option(MESSAGE_WINDOW, SM_OPTION_QUERY);
+                       return key;
+                   }),
+                   SM_LANG_C, 0, 0, 0};
+    int count = 1;
+    sm_install(SM_HOOK_KEY_CHANGE, &look, &count);
     term_record_input("x");
     term_record_output();
     EXPECT_EQ(sm_shell("make all", 1), 0);
     EXPECT_NE(term_record_output().find(sm_msg_get(QM_HITSPACE)), std::string::npos);
     EXPECT_EQ(sm_msgline_current(nullptr), nullptr);
+    EXPECT_EQ(menu_level_seen, -1);
+    EXPECT_FALSE(driver_seen);
+    EXPECT_EQ(message_window_seen, 0);
+    EXPECT_EQ(sm_menu_state(), 0);
+    EXPECT_EQ(sm_option(MESSAGE_WINDOW, 0), 1);
+    sm_menu_state_set(level);
+    sm_menu_driver_set(driver);
+    count = 0;
+    sm_install(SM_HOOK_KEY_CHANGE, nullptr, &count);
+    sm_display_set_active(was_active);
     term_record_uninstall();
 }
 

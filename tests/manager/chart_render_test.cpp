@@ -43,7 +43,7 @@ std::vector<std::string> &errors()
     return lines;
 }
 
-void record_error(const char *text, int) { errors().push_back(text ? text : ""); }
+int record_error(const char *text, int) { errors().push_back(text ? text : ""); return 0; }
 
 std::vector<std::pair<int, void *>> &controls()
 {
@@ -358,6 +358,22 @@ TEST_F(ChartDrawing, RenamingAWidgetRedrawsTheChartsThatNameIt)
 } // namespace
 
 namespace {
+
+// An area too small for the plot shows what fits of the titles; one large enough, the plot.
+TEST_F(ChartDrawing, ASmallChartShowsAtLeastItsTitle)
+{
+    set(PR_CHART_TYPE, 0, 11);
+    set(PR_Y_VALUE_SOURCE, 1, "=2 4 8");
+    set(PR_TITLE, 0, "Doses");
+    const std::vector<std::string> small = sm_chart_text_lines(area, 13, 3);
+    ASSERT_EQ(small.size(), 1u);
+    EXPECT_EQ(small[0], "    Doses");
+    EXPECT_EQ(sm_chart_text_lines(area, 3, 1), (std::vector<std::string>{"Dos"}));
+    bool titled = false;
+    for (const std::string &line : sm_chart_text_lines(area, 13, 7))
+        titled = titled || line.find("Doses") != std::string::npos;
+    EXPECT_TRUE(titled);
+}
 
 TEST_F(ChartDrawing, ChartBoxesShowTheirChartAsTextInTheDisplay)
 {

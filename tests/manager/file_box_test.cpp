@@ -20,6 +20,7 @@
 #include "vnt/rw_hooks.h"
 #include "vnt/sm_field.h"
 #include "vnt/sm_filebox.h"
+#include "vnt/sm_ksl.h"
 #include "vnt/sm_install.h"
 #include "vnt/sm_keys.h"
 #include "vnt/sm_library.h"
@@ -284,6 +285,23 @@ TEST_F(FileBox, EveryWayOutPutsTheSettingsBack)
         EXPECT_NE(inside.key_options, before.key_options) << "a private key option table";
         EXPECT_TRUE(settings_now() == before);
     }
+}
+
+// While the box runs the debugger hook hears nothing; it is put back afterwards.
+TEST_F(FileBox, TheBoxRunsWithoutTheDebuggerHook)
+{
+    static int told = 0;
+    SmKslDebugHook before = sm_set_ksl_debug_hook(+[](int, int, const char *, int) { return ++told, 0; });
+    bool hook_off = false;
+    key(EXIT, [&] {
+        SmKslDebugHook now = sm_set_ksl_debug_hook(nullptr);
+        hook_off = now == nullptr;
+        sm_set_ksl_debug_hook(now);
+    });
+    char path[256];
+    EXPECT_EQ(sm_filebox(path, sizeof path, nullptr, "*", nullptr, FB_OPEN), 0);
+    EXPECT_TRUE(hook_off);
+    EXPECT_NE(sm_set_ksl_debug_hook(before), nullptr) << "put back after the box";
 }
 
 TEST_F(FileBox, CheckBoxesShowOnlyWithFlagAndLabel)

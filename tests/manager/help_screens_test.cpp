@@ -32,6 +32,7 @@
 #include "screen/rules/rules.h"
 #include "vnt/pi_io.h"
 #include "vnt/pi_hooks.h"
+#include "vnt/sm_formlist.h"
 #include "present/core/pi_control.h"
 #include "present/record/pi_record.h"
 
@@ -125,9 +126,11 @@ std::vector<std::string> &tags_asked()
     return tags;
 }
 
+int menu_level_in_hook = 99;
 int external_help(const char *tag)
 {
     tags_asked().push_back(tag);
+    menu_level_in_hook = sm_menu_state();
     return 0;
 }
 
@@ -226,6 +229,35 @@ TEST_F(HelpScreens, AnExternalHelpHookIsAskedFirstWithTheTag)
     EXPECT_EQ(play(2, {HELP, ' ', EXIT}), EXIT);
     EXPECT_EQ(trace().size(), 5u);
     EXPECT_EQ(trace()[3], key_line(' ', " form about"));
+}
+
+// While help is shown, and while the external help runs, no character-mode menu level is in
+// force; the level comes back afterwards.
+TEST_F(HelpScreens, HelpRunsWithoutAMenuLevel)
+{
+    const int level = sm_menu_state_set(0);
+    static int level_in_help = 99;
+    std::function<void()> probe = [] { level_in_help = sm_menu_state(); };
+    FuncEntry hook{"external_help", SM_FUNC(external_help), SM_LANG_C, 0, 0, 0};
+    int count = 1;
+    sm_install(SM_HOOK_HELP, &hook, &count);
+    menu_level_in_hook = 99;
+    EXPECT_EQ(sm_help_external(HELP), -2); // field 1 has no tag: the hook is not asked
+    EXPECT_EQ(sm_gofield(4), 0);
+    EXPECT_EQ(sm_help_external(HELP), 0);
+    EXPECT_EQ(menu_level_in_hook, -1);
+    EXPECT_EQ(sm_menu_state(), 0);
+    count = 1;
+    FuncEntry none{nullptr, nullptr, SM_LANG_C, 0, 0, 0};
+    sm_install(SM_HOOK_HELP, &none, &count);
+    queued_keys().clear();
+    EXPECT_EQ(sm_gofield(1), 0);
+    queued_keys().push_back(' ');
+    before_key() = probe;
+    EXPECT_GE(sm_help_show("about", false, nullptr), 0);
+    EXPECT_EQ(level_in_help, -1);
+    EXPECT_EQ(sm_menu_state(), 0);
+    sm_menu_state_set(level);
 }
 
 TEST_F(HelpScreens, ASixthNestedHelpIsRefused)

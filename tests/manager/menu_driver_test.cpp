@@ -6,6 +6,8 @@
 #include "tests/manager/menu_support.h"
 #include "tests/manager/qel_support.h"
 
+#include "foundation/hooks/find_function.h"
+#include "ksl/calls/ksl_invoke.h"
 #include "manager/input/input_loop.h"
 #include "manager/menu/charmenu.h"
 #include "manager/menu/menu_file.h"
@@ -1002,11 +1004,82 @@ TEST_F(MenuDriver, ADialogTakesTheAcceleratorsOfItsOwnBarOnly)
     } cases[] = {{"the application's bar", false, SM_PF(5)}, {"the dialog's own bar", true, QCTL}};
     for (const Case &c : cases) {
         SCOPED_TRACE(c.what);
-        if (c.own_bar)
+        if (c.own_bar) {
             ASSERT_EQ(sm_menu_install(MNS_SCREEN, MNL_ANY, "appmenus", "bar"), MNERR_OK);
+        }
         sm_input_qctl_clear();
         sm_ungetkey(SM_PF(5));
         EXPECT_EQ(sm_getkey(), c.key);
     }
     startup_state().component_flags = was;
+}
+
+// The separator line of a style: vertical on the bar, horizontal in a pull-down, blank for the
+// style without a line.
+TEST_F(MenuDriver, ASeparatorsCharacterFollowsTheLevelKindAndStyle)
+{
+    struct Case {
+        int kind, style;
+        char expected;
+    } cases[] = {{1, 0, '-'}, {1, 1, '='}, {1, 4, '='}, {1, 3, '-'}, {1, 2, ' '}, {0, 0, '|'}, {0, 1, '|'}, {0, 2, ' '}};
+    for (const Case &c : cases) {
+        int style = c.style;
+        int *answer = sm_charmenu_driver(7, c.kind, &style);
+        ASSERT_NE(answer, nullptr);
+        EXPECT_EQ(*answer, c.expected) << "kind " << c.kind << " style " << c.style;
+    }
+}
+
+// The bar's fit counts the indicator column of each toggle: two toggles push a bar that fits
+// without them past the display's 80 columns.
+TEST_F(HeldMenuBar, TogglesCountTheirIndicatorInTheBarsFit)
+{
+    for (int toggles : {0, 2}) {
+        SCOPED_TRACE(toggles);
+        std::string source = "menu bar\n";
+        for (int i = 1; i <= 5; i++)
+            source += std::string("  item ") + (i <= toggles ? "toggle" : "action") + " name=item" + std::to_string(i) +
+                      " label=\"Fourteen col " + std::to_string(i) + "\" control=\"^probe\"\n";
+        mn_manager_reset();
+        sm_charmenu_reset();
+        install_bar(toggles ? "togglemenus" : "plainmenus", source);
+        ASSERT_EQ(sm_r_form("vnmain"), 0);
+        sm_flush();
+        const std::string bar = sm_display_shown_text(0);
+        EXPECT_EQ(bar.find("More") != std::string::npos, toggles != 0) << bar;
+        while (sm_top_window)
+            sm_close_screen();
+    }
+}
+
+// An installed function run while the bar runs finds no menu running; the bar is back after it.
+TEST_F(MenuDriver, AFunctionRunFromARunningBarRunsWithTheBarAside)
+{
+    install_app_bar();
+    ASSERT_EQ(sm_r_form("vnmain"), 0);
+    static int level_seen;
+    static std::string current_seen;
+    level_seen = 99;
+    FuncEntry entries[] = {{"look", SM_FUNC(+[](const char *) {
+                                level_seen = sm_menu_state();
+                                current_seen = sm_cur_screen && sm_cur_screen->name ? sm_cur_screen->name : "";
+                                return 0;
+                            }),
+                            SM_LANG_C, 0, 0, 0}};
+    int count = 1;
+    sm_install(SM_LIST_CONTROL, entries, &count);
+    watch_keys("run_look", [](int key) {
+        if (key == EXIT) {
+            invoke_installed_fn(SM_LIST_CONTROL, sm_find_function(SM_LIST_CONTROL, "look"), 0, "look");
+            seen.push_back({key, sm_menu_state(), sm_cur_screen && sm_cur_screen->name ? sm_cur_screen->name : "", 0});
+        }
+        return key;
+    });
+    press({qel_test::kEsc});
+    EXPECT_EQ(run_bar(), 0);
+    EXPECT_EQ(level_seen, -1);
+    EXPECT_EQ(current_seen, "vnmain");
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].level, 0) << "the bar runs again after the function";
+    EXPECT_EQ(sm_menu_state(), -1);
 }

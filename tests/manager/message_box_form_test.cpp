@@ -45,11 +45,12 @@ int scripted_device(int wait)
 }
 
 std::string printed;
-void capture_print(const char *text, int end_of_line)
+int capture_print(const char *text, int end_of_line)
 {
     printed += text;
     if (end_of_line)
         printed += '\n';
+    return 0;
 }
 
 const int kBoxKeys[] = {NL, XMIT, EXIT, MOUS, LARR, RARR, UARR, DARR, TAB, BACK, CLWIN};

@@ -3,6 +3,8 @@
 // output and the default button.
 #include <gtest/gtest.h>
 
+#include "manager/display/sm_display.h"
+
 #include <deque>
 #include <string>
 #include <vector>
@@ -46,11 +48,12 @@ int recording_control(int request, long, void *data)
     return 0;
 }
 
-void capture_print(const char *text, int end_of_line)
+int capture_print(const char *text, int end_of_line)
 {
     printed += text;
     if (end_of_line)
         printed += '\n';
+    return 0;
 }
 
 class MessageBox : public ::testing::Test {
@@ -108,6 +111,25 @@ TEST_F(MessageBox, ThePresentationLayerShowsTheButtonsAndTheKeyChoosesOne)
         EXPECT_EQ(shown.icon, c.style & SM_MB_ICONMASK);
         EXPECT_EQ(shown_labels, c.labels);
     }
+}
+
+// A busy cursor on when the box opens is turned back on before the box is closed.
+TEST_F(MessageBox, ABusyCursorComesBackBeforeTheBoxCloses)
+{
+    pi_set_control_hook(recording_control);
+    const int before = sm_delay_cursor(1);
+    requests.clear();
+    keys.assign({'1'});
+    EXPECT_EQ(sm_message_box("text", "Title", SM_MB_OK, nullptr), SM_IDOK);
+    ASSERT_GE(requests.size(), 3u);
+    EXPECT_EQ(requests[requests.size() - 1], 1537);
+    EXPECT_EQ(requests[requests.size() - 2], 4352);
+    sm_delay_cursor(before);
+    requests.clear();
+    keys.assign({'1'});
+    EXPECT_EQ(sm_message_box("text", "Title", SM_MB_OK, nullptr), SM_IDOK);
+    ASSERT_GE(requests.size(), 2u);
+    EXPECT_NE(requests[requests.size() - 2], 4352); // not busy: nothing to turn back on
 }
 
 TEST_F(MessageBox, WithoutAPresentationLayerTheTextIsPrintedAndTheDefaultAnswers)

@@ -74,7 +74,7 @@ int recording_control(int request, long, void *data)
 }
 
 std::vector<std::string> printed;
-void capture_print(const char *text, int) { printed.emplace_back(text); }
+int capture_print(const char *text, int) { printed.emplace_back(text); return 0; }
 
 std::string prefix() { return msg_quiet_prefix(); }
 
@@ -221,6 +221,18 @@ TEST(MessageEscapes, WindowFormTakesOnlyTheTypeEscape)
     EXPECT_EQ(e.type_letter, 'q');
     EXPECT_FALSE(e.bell);
     EXPECT_STREQ(e.text, "%BText");
+}
+
+// The error output answers with the hook's result, else with the last write's.
+TEST_F(MessageDisplay, ErrorPrintAnswersWithTheHookOrTheWrite)
+{
+    sm_err_print_hook(+[](const char *, int) { return 42; });
+    EXPECT_EQ(sm_err_print("text", 1), 42);
+    sm_err_print_hook(nullptr);
+    EXPECT_EQ(sm_err_print("", 0), 0);
+    EXPECT_EQ(sm_err_print("abc", 0), 3);
+    EXPECT_EQ(sm_err_print("abc", 1), 1);
+    sm_err_print_hook(capture_print);
 }
 
 TEST_F(MessageDisplay, SuppressedMessagesShowNothingAndTakeNoKey)

@@ -16,6 +16,8 @@
 #include "screen/objects/ext_chain.h"
 #include "screen/screenfile/screen_source.h"
 #include "screen/objects/edit_list.h"
+#include "manager/display/sm_display.h"
+#include "vnt/rw_hooks.h"
 #include "vnt/sm_fset.h"
 #include "vnt/sm_menu.h"
 #include "vnt/pi_hooks.h"
@@ -127,11 +129,18 @@ std::vector<int> &ids_seen()
     return ids;
 }
 
+int &suppressed_seen()
+{
+    static int seen = -1;
+    return seen;
+}
+
 // The source screen's entry function fills its fields and notes which list it fills.
 int note_fill(const char *, int flags)
 {
     if (flags & K_ENTRY) {
         ids_seen().push_back(sm_optmnu_id());
+        suppressed_seen() = sm_display_suppressed();
         sm_putfield(1, "Ochre");
         sm_putfield(2, "Umber");
         sm_putfield(3, "Teal");
@@ -237,6 +246,44 @@ TEST_F(OptionMenus, AnEmptySourceScreenGivesOneEmptyItemAndAMissingOneNoList)
     ASSERT_EQ(sm_prop_set_str(widget_id(3), PR_DROP_DOWN_SCREEN, "no_such_screen"), 0);
     EXPECT_EQ(sm_optmnu_build_list(widget(3), 0), nullptr);
     EXPECT_EQ(stack_names(), (Names{"form"}));
+}
+
+int list_driver(int request, long argument, void *);
+
+// The source screen is opened without display under a window system or a preview; only a
+// window system's user outside a preview hears that it is missing.
+TEST_F(OptionMenus, TheSourceScreenIsShownAndItsFailureToldByTheRules)
+{
+    open_form();
+    static std::vector<std::string> told;
+    auto before = sm_set_msg_hook(+[](const char *text, int number) {
+        told.push_back(text ? text : sm_msg_get(number));
+        return 1;
+    });
+    const struct Case {
+        bool window_system;
+        int preview;
+        int suppressed;
+        bool told;
+    } cases[] = {{false, 0, 0, false}, {true, 0, 1, true}, {false, 0x4, 1, false}, {true, 0x8, 1, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::to_string(c.window_system) + "/" + std::to_string(c.preview));
+        if (c.window_system)
+            pi_set_control_hook(list_driver);
+        rw_preview_mode = c.preview;
+        suppressed_seen() = -1;
+        told.clear();
+        ASSERT_EQ(sm_prop_set_str(widget_id(3), PR_DROP_DOWN_SCREEN, "colours"), 0);
+        EXPECT_EQ(items(3), (Names{"Ochre", "Umber", "Teal"}));
+        EXPECT_EQ(suppressed_seen(), c.suppressed);
+        EXPECT_EQ(sm_display_suppressed(), 0);
+        ASSERT_EQ(sm_prop_set_str(widget_id(3), PR_DROP_DOWN_SCREEN, "no_such_screen"), 0);
+        EXPECT_EQ(sm_optmnu_build_list(widget(3), 0), nullptr);
+        EXPECT_EQ(!told.empty(), c.told);
+        rw_preview_mode = 0;
+        pi_set_control_hook(nullptr);
+    }
+    sm_set_msg_hook(before);
 }
 
 TEST_F(OptionMenus, ArrowsStepThroughTheItemsAndWrapAtBothEnds)

@@ -28,7 +28,7 @@ using test_support::read_file;
 using test_support::write_file;
 
 std::vector<std::pair<std::string, int>> printed;
-void record_print(const char *text, int end_of_line) { printed.emplace_back(text, end_of_line); }
+int record_print(const char *text, int end_of_line) { printed.emplace_back(text, end_of_line); return 0; }
 
 std::vector<std::string> boxes;
 int record_control(int request, long, void *data)

@@ -317,3 +317,39 @@ TEST_F(PaneForms, OnlyPaneFormsOpenAsWindowsIntoAPane)
         EXPECT_TRUE(!b || !b->into_pane) << "the request ends with the opening";
     }
 }
+
+namespace {
+
+// For each pane form whose opening the splitter hook hears of (before its entry processing),
+// the pane it is already linked to.
+std::vector<std::pair<std::string, bool>> linked_at_start;
+int note_link_at_start(int code, long argument, void *data)
+{
+    if (code == 3 && argument == 0 && data) {
+        auto *screen = static_cast<SmScreen *>(data);
+        auto *link = reinterpret_cast<SplitAttachment *>(ext_find(screen->head.ext, EXT_SPLIT_ATTACH));
+        linked_at_start.emplace_back(screen->name, link && link->pane && link->pane->content == screen);
+    }
+    return sm_splitter_hook(code, argument, data);
+}
+
+} // namespace
+
+// A pane form starts up already linked to its pane, so that its entry processing knows where
+// it is shown; an opening its caller does not take over finishes as before.
+TEST_F(PaneForms, APaneFormIsLinkedToItsPaneBeforeItStartsUp)
+{
+    frameset();
+    sm_splitter_set_hook(note_link_at_start);
+    linked_at_start.clear();
+    ASSERT_EQ(sm_r_form("frames"), 0);
+    EXPECT_EQ(linked_at_start, (std::vector<std::pair<std::string, bool>>{
+                                   {"frames", false}, {"right", true}, {"left", true}}));
+    EXPECT_TRUE(sm_cur_screen->flags & SCR_ENTERED) << "the pane form was finished";
+    EXPECT_FALSE(open_params_finish_deferred());
+    SplitPane *left = split_frame_pane(sm_splitter_list(sm_base_form, false)->first, 0, 0);
+    linked_at_start.clear();
+    ASSERT_EQ(sm_splitter_hook(SPLIT_HOOK_PANE_FORM, 0, left), 0);
+    EXPECT_EQ(linked_at_start, (std::vector<std::pair<std::string, bool>>{{"left", true}}));
+    EXPECT_TRUE(left->content && (static_cast<SmScreen *>(left->content)->flags & SCR_ENTERED));
+}

@@ -421,19 +421,22 @@ TEST_F(TabCards, ACardInsertedBeforeTheEnteredCardKeepsItsExitForThatCard)
     ASSERT_EQ(sm_tabcard_hide_expose(0), 0);
     ASSERT_EQ(sm_tabcard_entry_path(sm_tabcard_ext(widget(2)), 0), 0);
     calls().clear();
+    // The layout sorts the fields by the tabs' new places: the cards are kept by record.
+    SmWidget *a = widget(2), *c = widget(4);
     // Card C moves to the front: taken out of the deck, then inserted at 0.
-    EXPECT_EQ(sm_tabdeck_add_card(deck_area(), widget(4), 0), 0);
-    EXPECT_EQ(deck()->cards[0], widget(4));
-    EXPECT_EQ(deck()->cards[1], widget(2));
+    EXPECT_EQ(sm_tabdeck_add_card(deck_area(), c, 0), 0);
+    EXPECT_EQ(deck()->cards[0], c);
+    EXPECT_EQ(deck()->cards[1], a);
+    EXPECT_EQ(c->first->field_no, 2) << "C's tab now comes first";
     EXPECT_EQ(deck()->entered_card, 2);
     EXPECT_EQ(deck()->exposed_card, 2);
-    EXPECT_TRUE(sm_tabcard_is_current(widget(2)));
+    EXPECT_TRUE(sm_tabcard_is_current(a));
     EXPECT_EQ(sm_tabcard_leave(deck(), 0), 0);
     EXPECT_EQ(sm_tabcard_leave(deck(), 0), 0);
-    EXPECT_EQ(calls(), std::vector<std::string>{"exit 2"}) << "once, for A";
+    EXPECT_EQ(calls(), std::vector<std::string>{"exit 3"}) << "once, for A (its tab now the second)";
     EXPECT_EQ(sm_tabdeck_add_card(deck_area(), widget(1), 0), -2) << "not a card";
-    EXPECT_EQ(sm_tabdeck_add_card(nullptr, widget(4), 0), -1);
-    EXPECT_EQ(sm_tabdeck_add_card(deck_area(), widget(4), 99), 2) << "past the end appends";
+    EXPECT_EQ(sm_tabdeck_add_card(nullptr, c, 0), -1);
+    EXPECT_EQ(sm_tabdeck_add_card(deck_area(), c, 99), 2) << "past the end appends";
 }
 
 TEST_F(TabCards, AMovedDeckTakesItsTabsAndEverythingOnItsCards)

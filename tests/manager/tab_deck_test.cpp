@@ -12,6 +12,8 @@
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/obj_build.h"
 #include "screen/objects/obj_model.h"
+#include "screen/field/field_ref.h"
+#include "screen/objects/edit_list.h"
 
 namespace {
 
@@ -126,4 +128,51 @@ TEST(TabDecks, AResizedDeckDropsWhatLiesOutsideAndLaysItsTabsOutAgain)
     EXPECT_NE(sm_obj_tabcard(inside), nullptr);
     EXPECT_EQ(sm_obj_tabcard(outside), nullptr);
     EXPECT_EQ(d.cards[2]->first->col, 6) << "past the new edge: the column of the first that does not fit";
+}
+
+// Tabs that move change the field order: the layout sorts the fields by their new places, the
+// current field and the name index follow; a screen being read is sorted by its reader instead.
+TEST(TabDecks, LayingOutSortsTheFieldsByTheTabsNewPlaces)
+{
+    for (const bool reading : {false, true}) {
+        SCOPED_TRACE(reading ? "the reader's layout" : "a layout");
+        SmScreen *screen = screen_new(nullptr, 10, 30);
+        ASSERT_EQ(screen_elements_reserve(screen, 4), 0);
+        SmWidget *note = widget_new(screen, 1, 1, 2, 0, 0, 0, 6, WT_FIELD);
+        ASSERT_EQ(edit_set_str(note, 1, "note"), 0);
+        SmArea *area = area_insert(screen, 1, 0, 6, 20, 7);
+        area->flags |= AREA_TAB_DECK;
+        auto *deck = reinterpret_cast<TabDeck *>(ext_new(EXT_TAB_DECK, sizeof(TabDeck)));
+        SmWidget *storage[4] = {};
+        deck->cards = storage;
+        deck->area = area;
+        ext_attach(area, &deck->ext);
+        SmWidget *cards[3] = {};
+        for (int i = 0; i < 3; i++) {
+            cards[i] = widget_new(screen, i + 2, 1, 3, 1 + 5 * i, 0, 0, 4, WT_TAB_CARD);
+            auto *card = reinterpret_cast<TabCard *>(ext_get_or_add(cards[i], EXT_TAB_CARD, sizeof(TabCard)));
+            card->deck = deck;
+            card->widget = cards[i];
+            storage[deck->card_count++] = cards[i];
+        }
+        screen->flags |= SCR_HAS_TAB_DECKS;
+        screen->current_element = note->first;
+        screen->current_field = 1;
+        screen_build_name_index(screen);
+        if (reading) {
+            sm_screen_tabdecks_layout(screen);
+        } else {
+            EXPECT_EQ(sm_tabdeck_layout(area), 0);
+        }
+        EXPECT_EQ(cards[0]->first->row, 1);
+        const int expected = reading ? 1 : 4;
+        EXPECT_EQ(note->first->field_no, expected);
+        EXPECT_EQ(screen->elements[expected - 1], note->first);
+        EXPECT_EQ(screen->current_field, expected);
+        EXPECT_EQ(screen_field_by_name("note", screen), expected);
+        for (int i = 0; i < 3 && !reading; i++)
+            EXPECT_EQ(cards[i]->first->field_no, i + 1) << i;
+        deck->cards = nullptr;
+        screen_free(screen);
+    }
 }

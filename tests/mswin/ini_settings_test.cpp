@@ -27,11 +27,12 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string errors;
-void keep_error(const char *text, int end_of_line)
+int keep_error(const char *text, int end_of_line)
 {
     errors += text ? text : "";
     if (end_of_line)
         errors += "\n";
+    return 0;
 }
 
 class IniTest : public ::testing::Test {

@@ -206,7 +206,7 @@ TEST_F(PiInq, AControlStringIsDeliveredWholeAndAFieldTextKeepsTheFieldLimit)
 }
 
 std::vector<std::string> printed;
-void capture_print(const char *text, int) { printed.emplace_back(text); }
+int capture_print(const char *text, int) { printed.emplace_back(text); return 0; }
 
 TEST_F(PiInq, CommandsFromOtherProgramsAreRefusedUnlessTheSetupAllowsThem)
 {

@@ -86,7 +86,7 @@ TEST_F(PiRegistry, APlacementEntryOwnsItsRecord)
 }
 
 std::vector<std::string> printed;
-void capture_print(const char *text, int) { printed.emplace_back(text); }
+int capture_print(const char *text, int) { printed.emplace_back(text); return 0; }
 
 TEST_F(PiRegistry, FakeSelectionPushesAndPopsTheCurrentScreen)
 {

@@ -3,6 +3,8 @@
 // application may give.
 #include "mswin/core/driver/wc_setup.h"
 
+#include <cstring>
+
 #include "mswin/core/driver/wc_driver.h"
 #include "mswin/core/driver/wc_globals.h"
 #include "present/core/pi_globals.h"
@@ -15,12 +17,18 @@
 #include "vnt/sm_mswin.h"
 #include "vnt/sm_startup.h"
 
-void wc_err_print_hook(const char *text, int end_of_line)
+int wc_err_print_hook(const char *text, int end_of_line)
 {
-    if (text && *text)
+    int written = 0;
+    if (text && *text) {
         wc_output_defer(text);
-    if (end_of_line)
+        written = static_cast<int>(std::strlen(text));
+    }
+    if (end_of_line) {
         wc_output_defer("\n");
+        written = 1;
+    }
+    return written;
 }
 
 int wc_help_hook_record(void *data)

@@ -7,7 +7,7 @@ extern "C" {
 #endif
 
 /* The error-print hook of the layer: error texts wait for the output window. */
-void wc_err_print_hook(const char *text, int end_of_line);
+int wc_err_print_hook(const char *text, int end_of_line);
 
 /* The application name becomes the name without its extension, the ini path the name with
  * ".ini" added when it has none; the runtime is told the ini path. 0, or -1 for an empty name

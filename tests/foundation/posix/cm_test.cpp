@@ -153,11 +153,12 @@ std::string &printed()
     static std::string text;
     return text;
 }
-void capture_print(const char *text, int end_of_line)
+int capture_print(const char *text, int end_of_line)
 {
     printed() += text;
     if (end_of_line)
         printed() += '\n';
+    return 0;
 }
 
 const std::string kV1 = container(KW_KIND_SCREEN, std::string("version 1\n\x01\x02", 12));

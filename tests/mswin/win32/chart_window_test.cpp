@@ -39,13 +39,14 @@ namespace {
 
 std::vector<std::string> warnings;
 std::string warning_line;
-void take_warning(const char *text, int end_of_line)
+int take_warning(const char *text, int end_of_line)
 {
     warning_line += text ? text : "";
     if (end_of_line) {
         warnings.push_back(warning_line);
         warning_line.clear();
     }
+    return 0;
 }
 
 int shown_notes = 0;
