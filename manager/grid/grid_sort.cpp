@@ -126,9 +126,15 @@ int read_records(SmWidget *widget, SortRecords &records)
             fref_release(&ref, 0);
             return -1;
         }
-        char buffer[260] = "";
-        fref_get_text(buffer, &ref);
-        std::strncpy(reinterpret_cast<char *>(r), buffer, static_cast<std::size_t>(records.size - 2));
+        // The text goes straight into the record when it fits, else through a buffer of its size.
+        const int length = fref_get_text(nullptr, &ref);
+        if (length >= 0 && length <= records.size - 2) {
+            fref_get_text(reinterpret_cast<char *>(r), &ref);
+        } else if (length > 0) {
+            std::vector<char> buffer(static_cast<std::size_t>(length) + 1);
+            fref_get_text(buffer.data(), &ref);
+            std::memcpy(r, buffer.data(), static_cast<std::size_t>(records.size - 2));
+        }
         records.marks(r) = static_cast<unsigned char>(ref.attrs[0] & kMarks);
         fref_release(&ref, 0);
     }
