@@ -74,6 +74,7 @@ struct SmMenuItem {
     char *tool_tip;
     char *ext_help_tag;
     char *toolbar_name;
+    ExtRecord *ext; // extension chain: the presentation layer's record of the item
 };
 
 struct SmMenu {
@@ -123,6 +124,7 @@ struct MenuInstanceNode {
     MenuInstanceNode *next; // next node of the same item
     MenuInstance *parent;   // null for the root
     ToolbarEntry *toolbar;  // root only
+    ExtRecord *ext;         // extension chain: the presentation layer's record of the place
 };
 
 struct MenuInstance {
@@ -132,6 +134,7 @@ struct MenuInstance {
     int slot;
     int reserved;
     MenuInstance *next; // next instance of the same menu
+    ExtRecord *ext;     // extension chain: the presentation layer's record of the instance
 };
 
 struct MenuInstall {

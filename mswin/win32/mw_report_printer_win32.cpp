@@ -411,12 +411,7 @@ void rw_printer_dialog_pages(const RwPrinterRequest *request, int *from, int *to
     *from = request->from_page > 0 ? request->from_page : 1;
     if (*from > last)
         *from = last;
-    // No to page given yet (nothing printed by range): the whole report, not its first page,
-    // which a user who picks Pages would print alone.
-    if (request->to_page <= 0)
-        *to = last;
-    else
-        *to = request->to_page > *from ? (request->to_page > last ? last : request->to_page) : *from;
+    *to = request->to_page > *from ? (request->to_page > last ? last : request->to_page) : *from;
 }
 
 namespace {

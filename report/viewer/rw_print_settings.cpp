@@ -244,21 +244,8 @@ void rw_print_take_paper(RwPrintSettings *settings, const char *paper)
 {
     if (!paper || !*paper)
         return;
-    // A printer names its paper as "8.5 x 11in (Letter)": a paper the page set-up offers by name
-    // is taken by that name, so that the set-up shows Letter and not a custom size of Letter's.
-    const std::string text = paper;
-    const std::size_t open = text.rfind('(');
-    const std::size_t close = text.rfind(')');
-    if (open != std::string::npos && close == text.size() - 1 && close > open + 1) {
-        const std::string name = text.substr(open + 1, close - open - 1);
-        for (const Paper &known : kPapers)
-            if (name == known.name) {
-                settings->paper = known.name;
-                settings->custom_size.clear();
-                rw_print_layout_update(settings);
-                return;
-            }
-    }
+    // A printer's paper is kept as it names it ("8.5 x 11in (Letter)"): the layout reads its size
+    // from that text, whatever the page set-up's own list of names holds.
     settings->paper = "Custom";
     settings->custom_size = paper;
     rw_print_layout_update(settings);

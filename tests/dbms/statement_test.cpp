@@ -217,6 +217,7 @@ TEST_F(DmStatement, BrowseAndUpdateRunTheEnginesSql)
     e.script(DM_REQ_BROWSE, browse);
     recording::Answer update;
     update.text_out = "update t set a = 2 where current of c";
+    update.effect = [](DmEngine *engine) { engine->req_length = 1; }; // ours to free
     e.script(DM_REQ_UPDATE, update);
     e.take_log();
     EXPECT_EQ(run("BROWSE t"), 0);

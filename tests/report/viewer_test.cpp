@@ -324,30 +324,32 @@ TEST_F(RwViewerTest, EveryKeyRoundTripsAndASwitchedOffSaveKeepsTheFile)
 
 // The printer's paper ("8.5 x 11in (Letter)") is taken by name when the page set-up offers that
 // name, so that the set-up shows Letter, not "Custom" with Letter's size; another size is custom.
-TEST_F(RwViewerTest, APrintersNamedPaperIsTakenByItsName)
+TEST_F(RwViewerTest, APrintersPaperBecomesTheCustomSize)
 {
-    struct Case {
-        const char *given, *paper, *custom;
-    };
-    const Case cases[] = {
-        {"8.5 x 11in (Letter)", "Letter", ""},
-        {"210 x 297mm (A4)", "A4", ""},
-        {"11 x 17in (Tabloid)", "Custom", "11 x 17in (Tabloid)"},
-        {"9 x 12 in", "Custom", "9 x 12 in"},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.given);
+    for (const char *given : {"8.5 x 11in (Letter)", "210 x 297mm (A4)", "9 x 12 in"}) {
+        SCOPED_TRACE(given);
         RwPrintSettings settings;
-        rw_print_take_paper(&settings, c.given);
-        EXPECT_EQ(settings.paper, c.paper);
-        EXPECT_EQ(settings.custom_size, c.custom);
+        settings.paper = "Legal";
+        rw_print_take_paper(&settings, given);
+        EXPECT_EQ(settings.paper, "Custom");
+        EXPECT_EQ(settings.custom_size, given);
     }
-    // The page is the printer's paper all the same.
+    // The page is the printer's paper: its size read from the printer's name for it.
     RwPrintSettings letter;
     rw_print_take_paper(&letter, "8.5 x 11in (Letter)");
     rw_layout_resolve(&letter.layout, 144, 240);
     EXPECT_EQ(letter.layout.paper_width, 12240);
     EXPECT_EQ(letter.layout.paper_height, 15840);
+    RwPrintSettings a4;
+    rw_print_take_paper(&a4, "210 x 297mm (A4)");
+    rw_layout_resolve(&a4.layout, 144, 240);
+    EXPECT_EQ(a4.layout.paper_width, 210000 * 1440 / 25400);
+    EXPECT_EQ(a4.layout.paper_height, 297000 * 1440 / 25400);
+    // Nothing named: the paper stays.
+    RwPrintSettings kept;
+    kept.paper = "Legal";
+    rw_print_take_paper(&kept, "");
+    EXPECT_EQ(kept.paper, "Legal");
 }
 
 TEST_F(RwViewerTest, TheBrowsersRequestText)
@@ -711,6 +713,32 @@ TEST_F(RwViewerGuiPage, APageBecomesObjectsAtRealGridPositions)
     sm_rw_view_menu("file_exit");
     EXPECT_EQ(rw_viewer().drawing, nullptr);
     EXPECT_FALSE(std::filesystem::exists(bitmap));
+}
+
+// Without a platform to measure it, a text is as wide as its characters in the form's cell at the
+// page's scale (its font is scaled with the page): a right-aligned text ends at its right edge in
+// full page as at actual size.
+TEST_F(RwViewerGuiPage, ARightAlignedTextEndsAtItsRightEdgeAtEveryZoom)
+{
+    const std::string path = dir_.file("right.rwm");
+    {
+        DrawnPage page(path);
+        page.put(text_item(page.layout, 50, 20, "Total", RW_ALIGN_RIGHT), 3);
+        page.finish();
+    }
+    ASSERT_EQ(rw_view_open(path.c_str(), 0, nullptr), 0);
+    pi_control(PI_CTL_SYNC, 0, nullptr);
+    const RwViewScale &scale = *rw_view_gui_scale(rw_viewer().drawing);
+    for (const char *command : {"view_zoomfull", "view_actsize"}) {
+        SCOPED_TRACE(command);
+        sm_rw_view_menu(command);
+        rw_viewer().shown = -1;
+        sm_rw_view_update();
+        SmLabel *text = label_of("Total");
+        ASSERT_NE(text, nullptr);
+        const double right = scale.x0 + (288 + 70 * 144) * scale.x;
+        EXPECT_NEAR(measure(text, PR_GUI_START_COLUMN), (right - 5 * 8 * scale.factor) / 8, 0.05);
+    }
 }
 
 // The page's texts at full page are the page in miniature: each in a font scaled with the page,

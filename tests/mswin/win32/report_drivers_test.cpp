@@ -478,8 +478,8 @@ TEST(ReportPrintDialog, ThePagesOfferedFollowTheRequestAndTheReport)
         int count, from, to;
         int offered_from, offered_to;
     } cases[] = {
-        {2, 0, 0, 1, 2},  // nothing chosen yet: the whole report
-        {5, 3, 0, 3, 5},  // from a page on
+        {2, 0, 0, 1, 1},  // nothing chosen yet: the first page
+        {5, 3, 0, 3, 3},  // no to page: the from page
         {5, 2, 4, 2, 4},  // the range chosen before
         {5, 1, 9, 1, 5},  // a range past the end ends with the report
         {5, 3, 2, 3, 3},  // a to page before the from page is the from page
@@ -520,9 +520,12 @@ TEST_F(ReportOnWindows, ThePrintDialogOffersThePagesAndKeepsThePrinterChosen)
         EXPECT_EQ(seen.flags & (PD_NOPAGENUMS | PD_PAGENUMS), 0u) << "all pages shown, a range on offer";
         EXPECT_EQ(seen.max_page, 3);
     }
-    // The first time no range was chosen yet: the whole report is offered, not its first page.
+    // The first time no range was chosen yet: all pages, with the range from page 1 to page 1;
+    // the second time the range chosen before.
     EXPECT_EQ(dialogs_seen[0].from_page, 1);
-    EXPECT_EQ(dialogs_seen[0].to_page, 3);
+    EXPECT_EQ(dialogs_seen[0].to_page, 1);
+    EXPECT_EQ(dialogs_seen[1].from_page, 2);
+    EXPECT_EQ(dialogs_seen[1].to_page, 3);
     EXPECT_EQ(dialogs_seen[0].names, nullptr);
     EXPECT_EQ(dialogs_seen[1].names, request.saved->device_names) << "the printer chosen comes back";
 
