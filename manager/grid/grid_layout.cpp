@@ -74,7 +74,7 @@ std::vector<SmWidget *> shown_columns(const SmArea *area)
     return shown;
 }
 
-int row_title_width(const SmGrid *grid, const std::vector<SmWidget *> &columns)
+int sm_grid_calc_row_title_width(const SmGrid *grid, const std::vector<SmWidget *> &columns)
 {
     if (grid->row_titles == 1) {
         int digits = 0;
@@ -93,7 +93,7 @@ bool frozen(const SmGrid *grid, const GridColumnMember *member) { return member-
 // elements one row below the other. A column read stopped at the last row had its elements on
 // one row; moved as they were, they would stay on one row here and be numbered apart from the
 // next read on, where the reader stacks them.
-void place_column(SmArea *area, SmWidget *widget)
+void sm_grid_place_column(SmArea *area, SmWidget *widget)
 {
     int row = sm_grid_first_data_row(area);
     int col = area->first_col + 1;
@@ -370,7 +370,7 @@ int sm_grid_attach_column(SmArea *area, SmWidget *widget, int n)
     member->grid = nullptr;
     SyncGroup *joined = sm_grid_sync_group(area);
     member->grid = area;
-    place_column(area, widget);
+    sm_grid_place_column(area, widget);
     SyncGroup *own = widget->scroll ? widget->scroll->sync : nullptr;
     if (own && own != joined) {
         if (joined || (!compatible(grid, own) && has_members_outside(own, widget, area) && !(screen->flags & kDeferredClear))) {
@@ -427,7 +427,7 @@ int sm_grid_move_columns(SmArea *area)
     if (!sm_grid_of(area))
         return -1;
     for (SmWidget *widget : columns_of(area))
-        place_column(area, widget);
+        sm_grid_place_column(area, widget);
     screen_refresh_tables(area->head.owner);
     return sm_grid_layout(area);
 }
@@ -438,7 +438,7 @@ int sm_grid_layout(SmArea *area)
     if (!grid)
         return -1;
     std::vector<SmWidget *> columns = columns_of(area);
-    grid->row_title_width = row_title_width(grid, columns);
+    grid->row_title_width = sm_grid_calc_row_title_width(grid, columns);
     int b = grid->row_titles == 1 ? grid->row_title_width + 1 : 0;
     int i = grid->row_titles == 2 ? -1 : 0;
     int last_width = 0;

@@ -4,7 +4,12 @@
 #include "manager/grid/grid_mouse.h"
 
 #include "foundation/hooks/find_function.h"
+#include "ksl/calls/ksl_call.h"
+#include "ksl/calls/ksl_engine.h"
 #include "ksl/calls/ksl_invoke.h"
+#include "property/core/pr_request.h"
+#include "vnt/sm_messages.h"
+#include "vnt/sm_prop.h"
 #include "manager/grid/grid_draw.h"
 #include "manager/mouse/mouse_internal.h"
 #include "manager/display/sm_display_indicators.h"
@@ -26,13 +31,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
 
-constexpr int kEditClickAction = 113;
-constexpr int kEditClickFunction = 110;
-constexpr int kClickSort = 1, kClickCustom = 2; // stored bytes
 constexpr unsigned kMarkerAttribute = 135;
 
 int first_occurrence(SmWidget *column) { return column && column->scroll ? column->scroll->store.first_displayed : 1; }
@@ -322,20 +325,29 @@ int sm_grid_column_click(int field_no)
     SmWidget *widget = screen ? screen_widget_of_field(screen, field_no) : nullptr;
     if (!widget)
         return 0;
-    int length = 0;
-    const unsigned char *action = edit_find_sub(widget->head.ext, kEditClickAction, -1, &length);
-    if (!action || length < 1)
+    const int id = pr_obj_id(0, widget);
+    const int action = pr_get_int(0, id, 0, PR_COLUMN_CLICK_ACTION, 0);
+    if (action < 0) {
+        if (int message = pr_error_msg_no(action))
+            sm_fquiet_err(message, nullptr);
         return 0;
-    const char *name = nullptr;
-    if (action[0] == kClickSort)
+    }
+    std::string name;
+    if (action == PV_SORT) {
         name = "sm_obj_sort_auto";
-    else if (action[0] == kClickCustom)
-        name = edit_text_raw(widget->head.ext, kEditClickFunction);
-    if (!name || !*name)
+    } else if (action == PV_CUSTOM) {
+        const char *function = pr_get_str(0, id, 0, PR_COLUMN_CLICK_FUNC, 0);
+        if (!function) {
+            if (int message = pr_error_msg_no(PR_E_ERROR))
+                sm_fquiet_err(message, nullptr);
+            return 0;
+        }
+        name = function;
+    }
+    if (name.empty())
         return 0;
-    char text[128];
-    std::snprintf(text, sizeof text, "%.90s(%d)", name, pr_obj_id(0, widget));
-    if (FuncEntry *entry = sm_find_function(SM_LIST_CONTROL, text))
-        invoke_installed_fn(SM_LIST_CONTROL, entry, 0, text);
+    // A control function: a native one when installed, else a KSL procedure of that name.
+    KslResult answer;
+    ksl_call_by_name((name + "(" + std::to_string(id) + ")").c_str(), &answer);
     return 0;
 }

@@ -88,7 +88,7 @@ bool earlier_in_tree(SmMenuItem *a, MenuInstance *a_in, SmMenuItem *b, MenuInsta
     return false;
 }
 
-int toolbar_insert(SmMenuItem *item, MenuInstance *instance)
+int mn_toolbar_insert(SmMenuItem *item, MenuInstance *instance)
 {
     MenuInstanceNode *root = root_of(instance);
     if (!root || root->slot == 3)
@@ -146,7 +146,7 @@ void unlink_node(MenuInstanceNode *node)
         }
 }
 
-void free_node(MenuInstanceNode *node, bool whole)
+void mn_free_instance(MenuInstanceNode *node, bool whole)
 {
     if (MenuInstance *instance = node->menu_instance) {
         if (SmMenu *menu = instance->menu) {
@@ -159,7 +159,7 @@ void free_node(MenuInstanceNode *node, bool whole)
                 while (child && !(child->serial == node->serial && child->parent == instance))
                     child = child->next;
                 if (child) {
-                    free_node(child, whole);
+                    mn_free_instance(child, whole);
                 } else if ((item->flags & MNF_ON_TOOLBAR) && toolbar_remove(item, instance) && !whole) {
                     MenuItemPair pair{menu, item};
                     mn_notify(PI_CTL_MENU_ITEM_REMOVED, 2, &pair);
@@ -185,12 +185,12 @@ void free_node(MenuInstanceNode *node, bool whole)
     delete node;
 }
 
-int instantiate_menu(MenuInstance *instance, int slot, int serial);
+int mn_instantiate_menu(MenuInstance *instance, int slot, int serial);
 
-int instantiate_item(SmMenuItem *item, MenuInstance *instance, int slot, int serial)
+int mn_instantiate_item(SmMenuItem *item, MenuInstance *instance, int slot, int serial)
 {
     if (item->flags & MNF_ON_TOOLBAR) {
-        int result = toolbar_insert(item, instance);
+        int result = mn_toolbar_insert(item, instance);
         if (result != MNERR_OK && result != MNERR_NOT_SUPPORTED)
             return result;
         if (result == MNERR_OK && slot == current_bar_slot) {
@@ -229,16 +229,16 @@ int instantiate_item(SmMenuItem *item, MenuInstance *instance, int slot, int ser
     child->next = submenu->instances;
     submenu->instances = child;
     node->menu_instance = child;
-    return instantiate_menu(child, slot, serial);
+    return mn_instantiate_menu(child, slot, serial);
 }
 
-int instantiate_menu(MenuInstance *instance, int slot, int serial)
+int mn_instantiate_menu(MenuInstance *instance, int slot, int serial)
 {
     SmMenu *menu = instance->menu;
     menu->state |= MNS_STATE_BUSY;
     int result = MNERR_OK;
     for (SmMenuItem *item = menu->items; item && result == MNERR_OK; item = item->next)
-        result = instantiate_item(item, instance, slot, serial);
+        result = mn_instantiate_item(item, instance, slot, serial);
     menu->state &= ~MNS_STATE_BUSY;
     return result;
 }
@@ -248,7 +248,7 @@ void install_free(MenuInstall *install)
     if (!install)
         return;
     if (install->root)
-        free_node(install->root, true);
+        mn_free_instance(install->root, true);
     std::free(install->script_name);
     std::free(install->menu_name);
     delete install;
@@ -275,7 +275,7 @@ void pop_slot(int slot)
         current_bar_slot = -1;
 }
 
-int remove_install(int slot)
+int mn_remove(int slot)
 {
     if (!valid_slot(slot))
         return MNERR_NOT_SUPPORTED;
@@ -299,7 +299,7 @@ int remove_install(int slot)
     return MNERR_OK;
 }
 
-int install(int slot, MenuRequest *request)
+int mn_install(int slot, MenuRequest *request)
 {
     if (!valid_slot(slot))
         return MNERR_NOT_SUPPORTED;
@@ -312,7 +312,7 @@ int install(int slot, MenuRequest *request)
         locations = 0;
     MenuExtension *extension = locations ? slot_extension(slot, true) : nullptr;
     if (slot != 4 && slots[slot])
-        remove_install(slot);
+        mn_remove(slot);
     if (!locations)
         return MNERR_LOCATION;
     int result = MNERR_MENU;
@@ -359,7 +359,7 @@ int install(int slot, MenuRequest *request)
     record->root = root;
     record->older = slots[slot];
     // Out of memory while the tree grows leaves it partly built; the installation stands.
-    instantiate_menu(instance, slot, install_serial);
+    mn_instantiate_menu(instance, slot, install_serial);
     if (slot != 3 && slot != 5) {
         struct {
             SmScreen *screen;
@@ -441,7 +441,7 @@ const char *screen_popup_name(SmScreen *screen)
 }
 
 // Which installation a popup applies to.
-int popup_install(MenuInstall **answer)
+int mn_popup_install(MenuInstall **answer)
 {
     *answer = nullptr;
     if (current_bar_slot < 0 || current_bar_slot > 4)
@@ -464,9 +464,9 @@ int popup_install(MenuInstall **answer)
                 request.location = MNL_ANY;
                 request.script = script;
                 request.menu = menu;
-                if (install(3, &request) != MNERR_OK && script) {
+                if (mn_install(3, &request) != MNERR_OK && script) {
                     request.script = nullptr;
-                    install(3, &request);
+                    mn_install(3, &request);
                 }
             } else {
                 slots[3] = nullptr;
@@ -483,7 +483,7 @@ int popup_install(MenuInstall **answer)
             request.position = -1;
             request.location = MNL_ANY;
             request.menu = name;
-            install(5, &request);
+            mn_install(5, &request);
         }
         *answer = slots[5];
     }
@@ -517,8 +517,8 @@ int mn_request_install(int request, int argument, void *record)
         }
         mn_refresh_bar();
         return MNERR_OK;
-    case 41: return install(argument, menu_request);
-    case 42: return remove_install(argument);
+    case 41: return mn_install(argument, menu_request);
+    case 42: return mn_remove(argument);
     case 43: case 44: case 45: return slot_request(request, argument, menu_request);
     case 46: {
         if (!menu_request || !menu_request->install)
@@ -528,7 +528,7 @@ int mn_request_install(int request, int argument, void *record)
         return MNERR_OK;
     }
     case 47: return drop_screen_popup(static_cast<SmScreen *>(record));
-    case 61: return popup_install(static_cast<MenuInstall **>(record));
+    case 61: return mn_popup_install(static_cast<MenuInstall **>(record));
     }
     return MNERR_OK;
 }
@@ -564,7 +564,7 @@ void mn_validate_installs()
                 found = mn_find_menu(install->location, install->script_name, install->menu_name, &error);
             if (found && found == install->menu)
                 break;
-            remove_install(slot);
+            mn_remove(slot);
             if (slots[slot] == install) // not ours to remove: stop looking at it
                 break;
         }
@@ -574,7 +574,7 @@ void mn_validate_installs()
 void mn_item_free_nodes(SmMenuItem *item)
 {
     while (MenuInstanceNode *node = item->instances)
-        free_node(node, false);
+        mn_free_instance(node, false);
 }
 
 void mn_item_instantiate_all(SmMenu *menu, SmMenuItem *item)
@@ -584,7 +584,7 @@ void mn_item_instantiate_all(SmMenu *menu, SmMenuItem *item)
         mn_toolbar_item(menu, item, false);
     for (MenuInstance *instance = menu->instances; instance; instance = instance->next) {
         menu->state |= MNS_STATE_BUSY;
-        instantiate_item(item, instance, instance->slot, instance->serial);
+        mn_instantiate_item(item, instance, instance->slot, instance->serial);
         menu->state &= ~MNS_STATE_BUSY;
     }
 }
@@ -597,7 +597,7 @@ int mn_toolbar_item(SmMenu *menu, SmMenuItem *item, bool add)
             toolbar_remove(item, instance);
             continue;
         }
-        int one = toolbar_insert(item, instance);
+        int one = mn_toolbar_insert(item, instance);
         if (one != MNERR_OK && one != MNERR_NOT_SUPPORTED && result == MNERR_OK)
             result = one;
     }
@@ -619,7 +619,7 @@ void mn_toolbar_resort(SmMenuItem *item)
                     instances[count++] = entry->instance;
             for (int i = 0; i < count; i++)
                 if (toolbar_remove(item, instances[i]))
-                    toolbar_insert(item, instances[i]);
+                    mn_toolbar_insert(item, instances[i]);
         }
 }
 

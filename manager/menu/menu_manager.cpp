@@ -142,7 +142,7 @@ bool bits_value_fits(int code, int value)
 }
 
 // The shared set rule of menus and items over a flag word, a number or a text.
-int prop_set(Kind kind, int bits, int *flags, int *number, char **text, const MenuRequest *request,
+int mn_prop_set(Kind kind, int bits, int *flags, int *number, char **text, const MenuRequest *request,
              bool *changed)
 {
     *changed = false;
@@ -182,7 +182,7 @@ int prop_set(Kind kind, int bits, int *flags, int *number, char **text, const Me
     return MNERR_DATA;
 }
 
-int prop_get(Kind kind, int bits, int flags, int number, const char *text, MenuRequest *request)
+int mn_prop_get(Kind kind, int bits, int flags, int number, const char *text, MenuRequest *request)
 {
     switch (kind) {
     case Kind::String: {
@@ -273,7 +273,7 @@ void script_unlink(SmMenuScript **list, SmMenuScript *script)
         }
 }
 
-SmMenuScript *find_script(SmMenuScript *list, const char *name)
+SmMenuScript *mn_find_script(SmMenuScript *list, const char *name)
 {
     for (SmMenuScript *script = list; script; script = script->next)
         if (!name || names_equal(script->name, name))
@@ -293,7 +293,7 @@ SmMenuItem *find_item(SmMenu *menu, const char *name, int position)
 
 // --- requests ---------------------------------------------------------------------------------
 
-int load_script(int location, const char *name)
+int mn_load_script(int location, const char *name)
 {
     if (!name)
         return MNERR_SCRIPT;
@@ -320,7 +320,7 @@ int load_script(int location, const char *name)
         mn_script_free(script);
         return MNERR_DATA;
     }
-    if (SmMenuScript *old = find_script(*list, name)) {
+    if (SmMenuScript *old = mn_find_script(*list, name)) {
         script_unlink(list, old);
         mn_script_free(old);
     }
@@ -341,7 +341,7 @@ int unload_script(int location, const char *name)
         return error;
     int result = MNERR_OK;
     if (name) {
-        SmMenuScript *script = find_script(*list, name);
+        SmMenuScript *script = mn_find_script(*list, name);
         if (!script)
             return MNERR_SCRIPT;
         script_unlink(list, script);
@@ -368,7 +368,7 @@ int menu_create(MenuRequest *request)
     SmMenuScript **list = mn_scope_list_create(request->location, &error);
     if (!list)
         return error;
-    SmMenuScript *script = find_script(*list, request->script);
+    SmMenuScript *script = mn_find_script(*list, request->script);
     SmMenuScript *made = nullptr;
     if (!script) {
         if (!request->script)
@@ -423,13 +423,13 @@ int menu_property(MenuRequest *request, bool change)
     char *none = nullptr;
     char **text = property->text ? &(menu->*property->text) : &none;
     if (!change)
-        return prop_get(property->kind, property->bits, menu->flags, *number, *text, request);
+        return mn_prop_get(property->kind, property->bits, menu->flags, *number, *text, request);
     if (property->read_only)
         return MNERR_READ_ONLY;
     if (!bits_value_fits(property->code, request->int_value))
         return MNERR_DATA;
     bool changed = false;
-    int result = prop_set(property->kind, property->bits, &menu->flags, number, text, request, &changed);
+    int result = mn_prop_set(property->kind, property->bits, &menu->flags, number, text, request, &changed);
     if (result != MNERR_OK || !changed)
         return result;
     mark_changed(menu);
@@ -447,7 +447,7 @@ int menu_delete_request(MenuRequest *request)
     SmMenuScript **list = mn_scope_list(request->location, &error);
     if (!list)
         return error;
-    SmMenuScript *script = find_script(*list, request->script);
+    SmMenuScript *script = mn_find_script(*list, request->script);
     if (!script)
         return MNERR_SCRIPT;
     SmMenu *menu = script->menus;
@@ -566,12 +566,12 @@ int item_property(MenuRequest *request, bool change)
     char *none = nullptr;
     char **text = property->text ? &(item->*property->text) : &none;
     if (!change)
-        return prop_get(property->kind, property->bits, item->flags, *number, *text, request);
+        return mn_prop_get(property->kind, property->bits, item->flags, *number, *text, request);
     if (!bits_value_fits(property->code, request->int_value))
         return MNERR_DATA;
     int old_flags = item->flags;
     bool changed = false;
-    int result = prop_set(property->kind, property->bits, &item->flags, number, text, request, &changed);
+    int result = mn_prop_set(property->kind, property->bits, &item->flags, number, text, request, &changed);
     if (result != MNERR_OK || !changed)
         return result;
     mark_changed(menu);
@@ -710,7 +710,7 @@ SmMenu *mn_find_menu(int location, const char *script_name, const char *menu_nam
         return nullptr;
     SmMenuScript *only = nullptr;
     if (script_name) {
-        only = find_script(*list, script_name);
+        only = mn_find_script(*list, script_name);
         if (!only) {
             *error = MNERR_SCRIPT;
             return nullptr;
@@ -783,7 +783,7 @@ extern "C" int sm_menu_manager(int request, int argument, void *record)
 {
     auto *menu_request = static_cast<MenuRequest *>(record);
     switch (request) {
-    case 11: return load_script(argument, static_cast<const char *>(record));
+    case 11: return mn_load_script(argument, static_cast<const char *>(record));
     case 12: return unload_script(argument, static_cast<const char *>(record));
     case 21: return menu_create(menu_request);
     case 22: return menu_property(menu_request, true);

@@ -97,7 +97,7 @@ void rebuild_view(Bar &bar)
     bar.record.last_column = bar.last_column;
 }
 
-void layout()
+void sm_sb_layout()
 {
     Bar &bar = *current;
     bar.last_column = pi_control_installed() ? kPresentationLastColumn : std::max(sm_display_cols() - 1, 0);
@@ -161,7 +161,7 @@ std::string elapsed_text(const Pane &pane)
     return text ? text : "";
 }
 
-void refresh_pane(int position)
+void sm_sb_pane_refresh(int position)
 {
     const Pane *pane = pane_at(position);
     if (!pane)
@@ -183,7 +183,7 @@ void refresh_pane(int position)
     }
 }
 
-void pane_setup(int position)
+void sm_sb_pane_setup(int position)
 {
     Pane &pane = current->panes[static_cast<std::size_t>(position)];
     if (pane.kind == SBS_SYSTEM_TIME) {
@@ -195,13 +195,13 @@ void pane_setup(int position)
         ensure_timer();
     }
     if (time_kind(pane.kind) || pane.kind == SBS_OVERLAY)
-        refresh_pane(position);
+        sm_sb_pane_refresh(position);
     else if (!pane.text && pane.kind != SBS_MSGLINE)
         pane.text = std::string();
 }
 
 // Blanks the line, then draws every pane's own text again; the message pane shows its sources.
-int redraw_all()
+int sm_sb_redraw_all()
 {
     sm_msgline_blank_columns(0, current->last_column + 1);
     sm_statline_flush(0, current->last_column + 1);
@@ -243,7 +243,7 @@ int sm_statbar_create(void)
     } catch (const std::bad_alloc &) {
         return -1;
     }
-    layout();
+    sm_sb_layout();
     return 0;
 }
 
@@ -318,14 +318,14 @@ void sm_sb_tick(void)
     for (int i = 0; i < static_cast<int>(current->panes.size()); i++) {
         int kind = current->panes[static_cast<std::size_t>(i)].kind;
         if (time_kind(kind) || kind == SBS_OVERLAY)
-            refresh_pane(i);
+            sm_sb_pane_refresh(i);
     }
 }
 
 void sm_sb_overstrike_refresh(void)
 {
     if (current && current->kind_map[SBS_OVERLAY] >= 0)
-        refresh_pane(current->kind_map[SBS_OVERLAY]);
+        sm_sb_pane_refresh(current->kind_map[SBS_OVERLAY]);
 }
 
 extern "C" {
@@ -352,9 +352,9 @@ int sm_sb_insert(int position, int kind, int width)
     } catch (const std::bad_alloc &) {
         return -1;
     }
-    layout();
-    pane_setup(position);
-    redraw_all();
+    sm_sb_layout();
+    sm_sb_pane_setup(position);
+    sm_sb_redraw_all();
     return position;
 }
 
@@ -368,8 +368,8 @@ int sm_sb_delete(int position)
     if (current->panes[static_cast<std::size_t>(position)].kind == SBS_MSGLINE)
         return -1;
     current->panes.erase(current->panes.begin() + position);
-    layout();
-    redraw_all();
+    sm_sb_layout();
+    sm_sb_redraw_all();
     return position;
 }
 
@@ -385,7 +385,7 @@ int sm_sb_format(int position, const char *format)
     } catch (const std::bad_alloc &) {
         return -1;
     }
-    refresh_pane(position);
+    sm_sb_pane_refresh(position);
     return 0;
 }
 
@@ -431,8 +431,8 @@ int sm_sb_push(void)
     } catch (const std::bad_alloc &) {
         return -1;
     }
-    layout();
-    redraw_all();
+    sm_sb_layout();
+    sm_sb_redraw_all();
     return 0;
 }
 
@@ -442,10 +442,10 @@ int sm_sb_pop(void)
         return 0;
     current = std::move(saved.back());
     saved.pop_back();
-    layout();
+    sm_sb_layout();
     if (int overstrike = current->kind_map[SBS_OVERLAY]; overstrike >= 0)
-        refresh_pane(overstrike);
-    return redraw_all();
+        sm_sb_pane_refresh(overstrike);
+    return sm_sb_redraw_all();
 }
 
 const SmStatusBar *sm_statbar_get(void)

@@ -269,18 +269,27 @@ int sm_chart_check_number(const char *text, double low, double high, bool above,
         message_out(message, "Invalid entry");
         return -1;
     }
-    if (above) {
-        if (!(value > low)) {
-            message_out(message, "Entry must be > " + format_number(low));
-            return -1;
-        }
-        return 0;
-    }
-    if (!(value >= low && value <= high)) {
-        message_out(message, "Entry must be between " + format_number(low) + " and " + format_number(high));
+    if (above ? !(value > low) : !(value >= low && value <= high)) {
+        message_out(message, sm_chart_range_message(low, high, above ? ">" : nullptr));
         return -1;
     }
     return 0;
+}
+
+std::string sm_chart_range_message(double low, double high, const char *comparison)
+{
+    char composed[96];
+    if (comparison)
+        std::snprintf(composed, sizeof composed, "Entry must be %s %g", comparison, low);
+    else
+        std::snprintf(composed, sizeof composed, "Entry must be between %g and %g", low, high);
+    return composed;
+}
+
+void sm_chart_message(const std::string &text, int show)
+{
+    if (show && !text.empty())
+        sm_qui_msg(text.c_str());
 }
 
 namespace {
@@ -354,8 +363,8 @@ int sm_chart_item_validate(const SmChart *chart, int row, int index, int number,
         return -1;
     std::string message;
     int result = validate(chart, row, number, text, !show, &message);
-    if (result != 0 && show && !message.empty())
-        sm_qui_msg(message.c_str());
+    if (result != 0)
+        sm_chart_message(message, show);
     return result;
 }
 
@@ -434,6 +443,18 @@ struct ChangedRecord {
 };
 
 } // namespace
+
+int sm_chart_item_get(const SmChart *chart, int row, int index, int *number, const char **text)
+{
+    if (!chart || !chart->items || row < 0 || row >= kChartItemCount)
+        return -1;
+    const ChartItem &item = chart_item_table()[row];
+    if (text)
+        *text = chart_is_text(item) ? chart_text(chart, item.code, index).c_str() : "";
+    if (number)
+        *number = chart_is_text(item) ? 0 : chart_short(chart, item.code, index);
+    return 0;
+}
 
 int sm_chart_item_set(SmChart *chart, int row, int index, int number, const char *text)
 {
@@ -556,12 +577,15 @@ extern "C" int sm_chart_prop_get(PropRequest *request)
     if (int applies = sm_chart_item_applies(chart, row, index))
         return applies;
     const ChartItem &item = chart_item_table()[row];
+    const char *text = nullptr;
+    int number = 0;
+    sm_chart_item_get(chart, row, index, &number, &text);
     if (chart_is_text(item)) {
         request->type = PR_TYPE_STR;
-        request->sval = chart_text(chart, item.code, index).c_str();
+        request->sval = text;
     } else {
         request->type = PR_TYPE_INT;
-        request->ival = sm_chart_value_to_prop(item.code, chart_short(chart, item.code, index));
+        request->ival = sm_chart_value_to_prop(item.code, number);
     }
     return 0;
 }

@@ -127,6 +127,8 @@ int sm_chart_item_validate(const SmChart *chart, int row, int index, int number,
                            int show);
 // The message a failing check of the value shows ("" when it passes).
 std::string sm_chart_validation_message(const SmChart *chart, int row, int number, const char *text);
+// The stored value of an element: a text ("" when missing) or a short (-2 when missing).
+int sm_chart_item_get(const SmChart *chart, int row, int index, int *number, const char **text);
 int sm_chart_item_set(SmChart *chart, int row, int index, int number, const char *text);
 int sm_chart_fill_defaults(SmChart *chart, int force);
 int sm_chart_count(const SmChart *chart);
@@ -140,3 +142,7 @@ std::vector<short> sm_chart_value_list(int code);
 int sm_chart_check_int_range(const char *text, long low, long high, std::string *message);
 int sm_chart_check_number(const char *text, double low, double high, bool above,
                           std::string *message);
+// "Entry must be between low and high", or with a comparison "Entry must be > low".
+std::string sm_chart_range_message(double low, double high, const char *comparison);
+// A validation message goes out (the quiet message path) only when show is set.
+void sm_chart_message(const std::string &text, int show);

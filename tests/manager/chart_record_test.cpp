@@ -358,6 +358,30 @@ TEST_F(Charts, ValidationRefusesBadValuesWithTheirMessages)
     EXPECT_EQ(get_text(PR_PIE_START_ANGLE, 0), "359");
 }
 
+namespace {
+std::vector<std::string> chart_messages;
+int note_chart_message(const char *text, int)
+{
+    chart_messages.push_back(text ? text : "");
+    return 1;
+}
+} // namespace
+
+// A failed check shows its message (through the quiet path) only when asked to.
+TEST_F(Charts, AValidationMessageIsShownOnlyWhenAsked)
+{
+    const int row = sm_chart_item_by_code(CI_TICK_MAJOR);
+    SmMsgErrorHook previous = sm_set_msg_hook(note_chart_message);
+    chart_messages.clear();
+    EXPECT_EQ(sm_chart_item_validate(chart(), row, 0, 0, "0", 0), -1);
+    EXPECT_TRUE(chart_messages.empty());
+    EXPECT_EQ(sm_chart_item_validate(chart(), row, 0, 0, "0", 1), -1);
+    EXPECT_EQ(chart_messages, std::vector<std::string>{"Entry must be > 0"});
+    EXPECT_EQ(sm_chart_item_validate(chart(), row, 0, 0, "2", 1), 0);
+    EXPECT_EQ(chart_messages.size(), 1u);
+    sm_set_msg_hook(previous);
+}
+
 TEST_F(Charts, DefaultsFillTheRecord)
 {
     ASSERT_EQ(set(PR_CHART_TYPE, 0, 10), 0);

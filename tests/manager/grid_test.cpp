@@ -48,6 +48,7 @@
 #include "vnt/sm_screen_event.h"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -639,6 +640,23 @@ TEST_F(GridEvents, RowValidationCases)
     EXPECT_EQ(sm_grid_row_validate(cell, K_USER), -1);
 }
 
+// The grid's calculation runs as the last step of row validation: a failing one fails the row.
+TEST_F(GridEvents, TheRowCalculationFailsTheRowOnlyWhenItFails)
+{
+    struct Case {
+        const char *math;
+        int result;
+    } cases[] = {{"dose = \"7mg\"", 0}, {"dose = (", -1}};
+    SmElement *cell = column(3)->first + 1;
+    for (const Case &c : cases) {
+        ASSERT_EQ(edit_set_str(area, GRID_EDIT_CALCULATION, c.math), 0);
+        grid_calls.clear();
+        EXPECT_EQ(sm_grid_row_validate(cell, K_USER), c.result) << c.math;
+        EXPECT_EQ(grid_calls.size(), 1u) << "the validation function ran first";
+    }
+    edit_set(area, GRID_EDIT_CALCULATION, nullptr, 0);
+}
+
 // The exit chain toward another row runs the row exit before the cursor moves: a refusal keeps
 // the cursor and its row current; a target in the same row runs none.
 TEST_F(GridEvents, TheExitChainClosesTheRowAndARefusalKeepsIt)
@@ -798,6 +816,8 @@ struct GridMouse : GridScreen {
     void SetUp() override
     {
         GridScreen::SetUp();
+        pr_props_reset();
+        ASSERT_EQ(pr_builtin_install(), 0); // the column click reads its action as a property
         sm_keys_forget();
         term_record_install();
         sm_option(CLICK_TIME, 300);
@@ -811,6 +831,8 @@ struct GridMouse : GridScreen {
         mouse_record_uninstall();
         term_record_uninstall();
         sm_keys_forget();
+        pr_props_reset();
+        pr_id_reset();
         GridScreen::TearDown();
     }
     // A press and release on a window cell, acted on as the input loop would.
@@ -1134,6 +1156,54 @@ TEST_F(GridProps, ACustomComparisonThatStopsChangesNothing)
     EXPECT_EQ(cell(drug, 1), "aspirin");
     ASSERT_EQ(sm_prop_set_int(id(drug), PR_SORT_ORDER, PV_NUMERIC), 0);
     EXPECT_EQ(sm_obj_sort(id(drug), 1), PR_E_DATA_FORMAT) << "numbers need an amount format";
+}
+
+namespace {
+
+std::vector<std::string> compare_calls;
+// Reads the two quoted values back from the call text and compares them as texts.
+int quoted_compare(const char *call)
+{
+    compare_calls.push_back(call);
+    std::vector<std::string> values;
+    for (const char *at = std::strchr(call, '"'); at && values.size() < 2; at = std::strchr(at + 1, '"')) {
+        std::string value;
+        for (++at; *at && *at != '"'; ++at) {
+            if (*at == '\\' && at[1])
+                ++at;
+            value += *at;
+        }
+        values.push_back(value);
+    }
+    return values.size() == 2 ? values[0].compare(values[1]) : 0;
+}
+
+} // namespace
+
+// A custom comparison gets its values quoted and escaped; each row's per-occurrence settings
+// travel with it, also in the other columns.
+TEST_F(GridProps, ACustomSortSeesEscapedValuesAndRowsKeepTheirSettings)
+{
+    FuncEntry entry{"quoted_compare", SM_FUNC(quoted_compare), SM_LANG_C, 0, 0, 0};
+    int count = 1;
+    sm_install(SM_LIST_CONTROL, &entry, &count);
+    SmWidget *code = column(1), *drug = column(2);
+    ASSERT_EQ(sm_i_putfield("drug", 3, "a\"b:c"), 0);
+    ASSERT_EQ(sm_i_putfield("code", 3, "E3"), 0);
+    ASSERT_EQ(sm_prop_set_x_int(id(code), 3, PR_INPUT_PROTECTION, 1), 0);
+    ASSERT_EQ(sm_prop_set_int(id(drug), PR_SORT_ORDER, PV_CUSTOM), 0);
+    ASSERT_EQ(sm_prop_set_str(id(drug), PR_SORT_ORDER_FUNC, "quoted_compare"), 0);
+    compare_calls.clear();
+    EXPECT_EQ(sm_obj_sort(id(drug), 1), 0);
+    ASSERT_EQ(cell(drug, 1), "a\"b:c") << "the smallest first";
+    EXPECT_EQ(cell(code, 1), "E3");
+    EXPECT_EQ(sm_prop_get_x_int(id(code), 1, PR_INPUT_PROTECTION), 1) << "protection travels with its row";
+    EXPECT_EQ(sm_prop_get_x_int(id(code), 3, PR_INPUT_PROTECTION), 0);
+    const bool escaped = std::any_of(compare_calls.begin(), compare_calls.end(), [](const std::string &call) {
+        return call.find("\"a\\\"b:c\"") != std::string::npos; // the colon's escape keeps it from expansion
+    });
+    EXPECT_TRUE(escaped) << ::testing::PrintToString(compare_calls);
+    EXPECT_EQ(compare_calls.front().rfind("quoted_compare(\"", 0), 0u);
 }
 
 namespace {
