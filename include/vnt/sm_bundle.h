@@ -59,10 +59,11 @@ int bundle_last_error(void);
 /* A stepwise receive for the report writer: start resolves the targets and keeps them with the
  * items (nothing is written); 0, -2 out of memory, -1 otherwise. Each next writes up to the
  * smallest maximum occurrence count of the targets into every target and answers the most
- * occurrences any item wrote, 0 when the receive is complete, or -1 (no such bundle) with the
- * message number in bundle_last_error. */
+ * occurrences any item wrote, 0 when the receive is complete, or the message number of a
+ * failure (SM_SEND_INVALID_BUNDLE: no such bundle); bundle_last_error tells a failure (its
+ * message number) from a count (0). */
 int bundle_receive_start(const char *text);
-int bundle_receive_next(const char *name);
+int bundle_receive_step(const char *name);
 /* Frees every bundle and forgets the limit (shut-down, tests). */
 void bundle_free_all(void);
 

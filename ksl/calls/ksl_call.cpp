@@ -490,6 +490,30 @@ KslFrame *ksl_push_frame(const KslLookup &found)
     return frame;
 }
 
+KslFrame *ksl_push_context_frame(KslModuleScope *scope, KslFrame **saved)
+{
+    *saved = current_frame;
+    KslFrame *frame = new_frame();
+    if (scope) {
+        frame->scope = KSL_SCOPE_SCREEN;
+        frame->module_procs = scope->procs;
+        frame->module_bitmap = scope->bitmap;
+        frame->module_vars = &scope->vars;
+        frame->module_entry = ksl_find_screen_module(scope);
+        if (frame->module_entry)
+            ksl_module_use(frame->module_entry);
+    }
+    current_frame = frame;
+    return frame;
+}
+
+void ksl_pop_context_frame(KslFrame *frame, KslFrame *saved)
+{
+    if (frame)
+        ksl_pop_frame(frame);
+    current_frame = saved;
+}
+
 void ksl_pop_frame(KslFrame *frame)
 {
     ksl_exec_release_frame(frame);

@@ -200,6 +200,11 @@ const char *ksl_split_proc_name(const char *text, std::string *name);
 
 KslFrame *ksl_push_frame(const KslLookup &found);
 void ksl_pop_frame(KslFrame *frame);
+// Work done in a screen's script context outside any call (the values of a screen's presentation
+// attributes): a fresh frame, no caller, over the module scope given (null: none), made current;
+// the frame it replaced is kept in *saved. The pop makes *saved current again.
+KslFrame *ksl_push_context_frame(KslModuleScope *scope, KslFrame **saved);
+void ksl_pop_context_frame(KslFrame *frame, KslFrame *saved);
 int ksl_run_frame(KslFrame *frame, KslResult *result);
 // Appends an argument to the frame being prepared: 0, or SM_EOL when it does not fit.
 int ksl_push_arg(KslFrame *frame, const std::string &text);

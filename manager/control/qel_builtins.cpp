@@ -162,7 +162,7 @@ int qm_system(const char *)
     // A blank command runs nothing (the shell would only open and close).
     bool blank = std::all_of(command.begin(), command.end(), is_space);
     if (key == XMIT && !blank) {
-        command = "!" + command;
+        command = "!" + qm_typed_command(command.c_str());
         int saved = sm_option(kWaitOption, SM_OPTION_QUERY);
         sm_option(kWaitOption, 0);
         qm_shell_ctrl(command.c_str());

@@ -8,6 +8,7 @@
 // into a field can add arguments or commands. The command runs through sm_shell, that is the I/O
 // hook's command request, which hands the text to the host's shell; the quoting is the shell's
 // (os_shell_word beside os_shell_command).
+#include <cctype>
 #include <cstring>
 #include <string>
 
@@ -76,6 +77,33 @@ int qm_shell_command(const char *text, std::string &command)
     const char *bang = std::strchr(expanded.c_str(), '!');
     command = bang ? bang + 1 : expanded.c_str();
     return 0;
+}
+
+std::string qm_typed_command(const char *typed)
+{
+    std::string out;
+    if (!typed)
+        return out;
+    const auto letter = [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; };
+    const auto word_char = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    const std::size_t length = std::strlen(typed);
+    for (std::size_t i = 0; i < length; i++) {
+        out += typed[i];
+        if (typed[i] != ':')
+            continue;
+        // A drive letter ("C:\", "a:"): a lone letter at the start of a word.
+        bool keep = i > 0 && letter(typed[i - 1]) && (i == 1 || !word_char(typed[i - 2]));
+        if (!keep) {
+            // Read from this colon on, as if nothing stood before it: one typed after a colon or
+            // a backslash is the user's text too, not an escape.
+            char *expanded = nullptr;
+            keep = colon_expand_range(&expanded, typed + i, 0, 0, 1, 0, nullptr) != 0;
+            sm_ffree(expanded);
+        }
+        if (keep)
+            out += ':'; // doubled: expansion gives back the one colon
+    }
+    return out;
 }
 
 int qm_shell_ctrl(const char *text)

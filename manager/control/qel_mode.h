@@ -79,6 +79,10 @@ int qm_shell_ctrl(const char *text);
 // The command text of a "!" control string (after the "!"), its colon references expanded and
 // each value written as one word for the host's shell. 0, or a message number (nothing runs).
 int qm_shell_command(const char *text, std::string &command);
+// A command typed into the system-command window, ready to follow a "!": a colon that cannot
+// begin a reference (a drive letter's, "C:\", a URL's, a time's) is doubled, so that it runs as
+// typed; references to fields and variables are still expanded.
+std::string qm_typed_command(const char *typed);
 
 // Opening screens.
 int qm_open_screen(const char *text, int mode);

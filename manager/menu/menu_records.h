@@ -74,6 +74,7 @@ struct SmMenuItem {
     char *tool_tip;
     char *ext_help_tag;
     char *toolbar_name;
+    ExtRecord *ext; // extension chain: the presentation layer's record of the item
 };
 
 struct SmMenu {
@@ -123,6 +124,7 @@ struct MenuInstanceNode {
     MenuInstanceNode *next; // next node of the same item
     MenuInstance *parent;   // null for the root
     ToolbarEntry *toolbar;  // root only
+    ExtRecord *ext;         // extension chain: the presentation layer's record of the place
 };
 
 struct MenuInstance {
@@ -132,6 +134,7 @@ struct MenuInstance {
     int slot;
     int reserved;
     MenuInstance *next; // next instance of the same menu
+    ExtRecord *ext;     // extension chain: the presentation layer's record of the instance
 };
 
 struct MenuInstall {
@@ -199,7 +202,7 @@ void mn_extension_installs_drop(MenuExtension *extension);
 // The item found by accelerator on the current bar, or null.
 SmMenuItem *mn_find_accelerator(int key);
 // 0 none, 1 mnemonic of an active bar item, 2 of an inactive one.
-int mn_is_mnemonic(int character);
+int mn_mnemonic_kind(int character);
 void mn_build_mnemonics(const SmMenu *menu, const SmMenuItem *first = nullptr);
 // The submenu an item opens under an installation.
 SmMenu *mn_item_submenu(SmMenuItem *item, const MenuInstall *install);

@@ -15,7 +15,10 @@ void draw_picture(SMPiMwToolBar *t, int kind, int n, const std::string &name)
 {
     if (name.empty())
         return;
-    WcBitmap *picture = mw_bitmap_load(name.c_str(), MW_BITMAP_PLAIN);
+    // A private copy whose light grey, grey, black and white are the current 3-D colours: its
+    // light grey is the button face, which the image list masks out. It is released at once, so
+    // a rebuild after a colour change maps the colours again.
+    WcBitmap *picture = mw_bitmap_load(name.c_str(), MW_BITMAP_3D);
     if (!picture)
         return;
     int width = 0, height = 0;

@@ -8,7 +8,9 @@
 #include "mswin/core/driver/wc_widget_kinds.h"
 #include "mswin/win32/wc_grid_win32.h"
 #include "present/objects/pi_attr.h"
+#include "present/objects/pi_colors.h"
 #include "present/objects/pi_form.h"
+#include "present/sync/pi_formwin.h"
 #include "vnt/sm_options.h"
 
 namespace {
@@ -244,7 +246,10 @@ int req_update_3d(void *data)
         return 0;
     t.record->flags ^= WC_FORM_3D;
     wc_form_make_background(t.record);
-    pi_form_mark_pending(t.form, PI_FORM_PENDING_RELAYOUT);
+    // The widgets that inherit the form's background take it again, and the input widgets are
+    // made again with the borders of the new look; the form is laid out anew.
+    pi_colors_3d_refresh(t.form);
+    pi_form_requery_inputs(t.form);
     InvalidateRect(t.window, nullptr, TRUE);
     return 0;
 }

@@ -8,6 +8,7 @@
 #include "screen/stores/wrap_engine.h"
 #include "manager/display/sm_display_image.h"
 #include "manager/input/motion.h"
+#include "manager/mouse/mouse_support.h"
 #include "manager/term/sm_keys.h"
 #include "manager/term/term_attrs.h"
 #include "manager/widgets/option_menu.h"
@@ -31,7 +32,9 @@
 #include "vnt/sm_memory.h"
 #include "vnt/sm_motion.h"
 #include "vnt/sm_options.h"
+#include "vnt/sm_rules.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -425,6 +428,65 @@ int qi_elem_display_start(const SmElement *element)
 {
     // Fields are shown from their first data position: the shift is the whole display offset.
     return qi_elem_shift_offset(element);
+}
+
+int qi_field_cursor_offset(const SmElement *element)
+{
+    return element && element->widget ? element->widget->cursor_offset : -1;
+}
+
+int qi_elem_first_data_pos(const SmElement *element)
+{
+    if (!element)
+        return 0;
+    const int shift = qi_elem_shift_offset(element);
+    const int shown = qi_elem_onscreen_len(element);
+    for (int position = 0; position < shown; position++)
+        if (!is_mask_literal(element, shift + position))
+            return position;
+    return 0;
+}
+
+int qi_elem_last_data_pos(const SmElement *element)
+{
+    if (!element)
+        return 0;
+    const int shift = qi_elem_shift_offset(element);
+    const int shown = qi_elem_onscreen_len(element);
+    for (int position = shown - 1; position >= 0; position--)
+        if (!is_mask_literal(element, shift + position))
+            return position + shift;
+    return shift;
+}
+
+int qi_elem_mask_count(const SmElement *element, int position, int length)
+{
+    if (!element || !element->widget || length <= 0)
+        return 0;
+    if (element_class_restricted(element)) {
+        const int data_length = widget_length(element->widget);
+        int count = 0;
+        for (int at = std::max(position, 0); at < position + length && at < data_length; at++)
+            if (!is_punct_char(static_cast<unsigned char>(element->data[at])))
+                count++;
+        return count;
+    }
+    if (!element_edit_mask(element))
+        return length;
+    return mask_data_pos(element, position + length) - mask_data_pos(element, position);
+}
+
+int qi_group_select(SmScreen *screen, SmElement *element, int count, const int *occurrences)
+{
+    if (!element || !element->widget || count < 0 || (count > 0 && !occurrences))
+        return 0;
+    const int depth = pi_fake_wselect_depth();
+    if (screen)
+        sm_fake_wselect(screen);
+    const int applied = sm_mouse_apply_range(element, BIT_SET, 1, count, occurrences);
+    if (pi_fake_wselect_depth() > depth)
+        sm_fake_wselect(nullptr);
+    return applied == 1 ? 1 : 0;
 }
 
 int qi_elem_default_look(SmElement *element)

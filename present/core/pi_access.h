@@ -65,6 +65,13 @@ int qi_elem_is_wordwrap(const SmElement *element);
 int qi_elem_has_length_ext(const SmElement *element);
 int qi_elem_shift_offset(const SmElement *element);
 int qi_elem_display_start(const SmElement *element);
+// The first data position (no literal of the edit mask) within the shown part of the element,
+// counted from the start of that part; the last one, counted from the start of the data.
+int qi_elem_first_data_pos(const SmElement *element);
+int qi_elem_last_data_pos(const SmElement *element);
+// The data characters among length display positions from position: the punctuation of a digit,
+// letter or alphanumeric field and the literals of an edit mask are no data.
+int qi_elem_mask_count(const SmElement *element, int position, int length);
 int qi_elem_default_look(SmElement *element);
 int qi_elem_enabled(SmElement *element);
 // 1 when the element may be used or entered, 0 when it is tab-protected (labels and buttons
@@ -73,9 +80,14 @@ int qi_elem_active(SmElement *element);
 const unsigned char *qi_elem_help_edit(const SmElement *element);
 const char *qi_elem_group_name(const SmElement *element);
 int qi_group_first_selected(const SmElement *element, int *occurrence);
+// Applies a list of selected occurrences to the element's field (the screen made current for
+// it) in set mode, through the mouse support's selection routine; 1 when it took them all.
+int qi_group_select(SmScreen *screen, SmElement *element, int count, const int *occurrences);
 int qi_elem_text_edge(SmElement *element, int length);
 int qi_ww_text_length(SmElement *element);
 int qi_ww_offset_to_line(SmElement *element, int offset, int *line, int *column);
+// The cursor's offset in the field of the element (its widget's cursor offset); -1 without one.
+int qi_field_cursor_offset(const SmElement *element);
 // The character offset of the cursor in a word-wrapped element's text; 0 for other elements.
 int qi_elem_cursor_offset(SmElement *element);
 // Moves a caret position (line 0-based, position in the line) onto where the field can hold

@@ -1,6 +1,7 @@
 // Extension-chain accessors and the freeing of presentation records (see pi_ext.h).
 #include "present/core/pi_ext.h"
 
+#include "manager/menu/menu_records.h"
 #include "present/core/pi_globals.h"
 #include "screen/objects/ext_chain.h"
 #include "vnt/sm_memory.h"
@@ -10,6 +11,8 @@ namespace {
 PiExtClassFree class_frees[PI_REC_CLASSES];
 
 ExtRecord **head_of(void *object) { return object ? &static_cast<SmObjHead *>(object)->ext : nullptr; }
+// The menu manager's records keep their chain word in a field of their own.
+template <typename Record> ExtRecord **menu_head_of(Record *record) { return record ? &record->ext : nullptr; }
 
 ExtRecord *record_at(ExtRecord **location) { return location ? *location : nullptr; }
 
@@ -61,6 +64,20 @@ PI_EXT_CLASS_FORMS(label, SmLabel)
 PI_EXT_CLASS_FORMS(area, SmArea)
 
 #undef PI_EXT_CLASS_FORMS
+
+ExtRecord **qi_menu_ext_add(MenuInstance *menu, ExtRecord *record) { return qi_ext_push(menu_head_of(menu), record); }
+void qi_menu_ext_remove(MenuInstance *menu, ExtRecord *record) { qi_ext_unlink(menu_head_of(menu), record); }
+ExtRecord **qi_menu_ext_find(MenuInstance *menu, int type) { return qi_ext_find(menu_head_of(menu), type); }
+ExtRecord *qi_menu_ext_record(MenuInstance *menu, int type) { return record_at(qi_menu_ext_find(menu, type)); }
+
+ExtRecord **qi_item_ext_add(SmMenuItem *item, ExtRecord *record) { return qi_ext_push(menu_head_of(item), record); }
+ExtRecord **qi_item_ext_find(SmMenuItem *item, int type) { return qi_ext_find(menu_head_of(item), type); }
+ExtRecord *qi_item_ext_record(SmMenuItem *item, int type) { return record_at(qi_item_ext_find(item, type)); }
+
+ExtRecord **qi_link_ext_add(MenuInstanceNode *node, ExtRecord *record) { return qi_ext_push(menu_head_of(node), record); }
+void qi_link_ext_remove(MenuInstanceNode *node, ExtRecord *record) { qi_ext_unlink(menu_head_of(node), record); }
+ExtRecord **qi_link_ext_find(MenuInstanceNode *node, int type) { return qi_ext_find(menu_head_of(node), type); }
+ExtRecord *qi_link_ext_record(MenuInstanceNode *node, int type) { return record_at(qi_link_ext_find(node, type)); }
 
 ExtRecord **qi_obj_ext_find(ExtRecord **chain_word, int type) { return qi_ext_find(chain_word, type); }
 ExtRecord *qi_obj_ext_record(ExtRecord **chain_word, int type) { return record_at(qi_ext_find(chain_word, type)); }

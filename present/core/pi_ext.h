@@ -49,6 +49,25 @@ void qi_area_ext_remove(SmArea *area, ExtRecord *record);
 ExtRecord **qi_area_ext_find(SmArea *area, int type);
 ExtRecord *qi_area_ext_record(SmArea *area, int type);
 
+// The menu manager's records: a menu as shown in one tree, a menu item, a place in a tree.
+// A menu item's record goes with the item: it is never removed from its chain.
+struct MenuInstance;
+struct SmMenuItem;
+struct MenuInstanceNode;
+ExtRecord **qi_menu_ext_add(MenuInstance *menu, ExtRecord *record);
+void qi_menu_ext_remove(MenuInstance *menu, ExtRecord *record);
+ExtRecord **qi_menu_ext_find(MenuInstance *menu, int type);
+ExtRecord *qi_menu_ext_record(MenuInstance *menu, int type);
+
+ExtRecord **qi_item_ext_add(SmMenuItem *item, ExtRecord *record);
+ExtRecord **qi_item_ext_find(SmMenuItem *item, int type);
+ExtRecord *qi_item_ext_record(SmMenuItem *item, int type);
+
+ExtRecord **qi_link_ext_add(MenuInstanceNode *node, ExtRecord *record);
+void qi_link_ext_remove(MenuInstanceNode *node, ExtRecord *record);
+ExtRecord **qi_link_ext_find(MenuInstanceNode *node, int type);
+ExtRecord *qi_link_ext_record(MenuInstanceNode *node, int type);
+
 // Any object given by the location of its chain word.
 ExtRecord **qi_obj_ext_find(ExtRecord **chain_word, int type);
 ExtRecord *qi_obj_ext_record(ExtRecord **chain_word, int type);

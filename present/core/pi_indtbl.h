@@ -21,3 +21,6 @@ void pi_indtbl_release(PiIndexTable *table, int index);
 // The next record in use after *index (start with -1), its index stored; null at the end, when
 // *index becomes the number of records (an index already at the last record is left alone).
 void *pi_indtbl_next(PiIndexTable *table, int *index);
+// The index of a record in use whose data lies at that address, -1 when the address is not a
+// record of the table in use; the address itself is never read.
+int pi_indtbl_holds(const PiIndexTable *table, const void *data);

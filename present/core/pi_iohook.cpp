@@ -64,9 +64,9 @@ Waited wait_for_word(long tenths)
     return result;
 }
 
-// The next key or packet; 0 when a poll found none, PI_IO_INPUT_ENDED when none can come, and
+// The next key or packet, waited for; PI_IO_INPUT_ENDED when none can come, and
 // PI_IO_ZERO_BYTE for a queued 0 (a virtual-key sequence begins so).
-int get_key(bool raw, bool blocking)
+int get_key(bool raw)
 {
     if (end_waiting) {
         end_waiting = false;
@@ -74,7 +74,7 @@ int get_key(bool raw, bool blocking)
             return PI_IO_INPUT_ENDED;
     }
     for (;;) {
-        const Waited waited = wait_for_word(blocking ? -1 : 0);
+        const Waited waited = wait_for_word(-1);
         if (waited == Waited::Ended)
             return PI_IO_INPUT_ENDED;
         if (waited == Waited::Nothing)
@@ -112,7 +112,7 @@ int device(int code, long argument, void *data)
 
 } // namespace
 
-int pi_get_key(int raw) { return get_key(raw == 1, true); }
+int pi_get_key(int raw) { return get_key(raw == 1); }
 
 int pi_wait_key(long tenths)
 {
@@ -135,8 +135,9 @@ extern "C" int pi_io_hook(int code, long argument, void *data)
         return device(code, argument, data);
     case PI_IO_READ:
     case PI_IO_READ_INPUT:
-        // A read with 0 only polls; the key reader asks it after a wait said a key is there.
-        return get_key(code == PI_IO_READ_INPUT, argument != 0);
+        // Always waits for the next key, whatever the argument: the key reader reads after a
+        // wait said a key is there, so a key is queued then and the read takes it at once.
+        return get_key(code == PI_IO_READ_INPUT);
     case PI_IO_WAIT:
         return pi_wait_key(data ? *static_cast<const int *>(data) : argument);
     case PI_IO_TERMINAL:

@@ -2,7 +2,12 @@
 // from the base form (bottom) through the `above` links to the top window.
 #include "present/core/pi_screens.h"
 
+#include "ksl/calls/ksl_call.h"
+#include "ksl/modules/ksl_module.h"
 #include "manager/windows/window_stack.h"
+#include "manager/windows/window_viewport.h"
+#include "screen/field/field_array.h"
+#include "screen/screenfile/screen_file.h"
 #include "screen/objects/edit_list.h"
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/sm_screen.h"
@@ -23,6 +28,27 @@ struct PiSelectSave {
     PiSelectSave *next;
 };
 PiSelectSave *select_stack;
+
+// A decode bracket: the frame it replaced and the one it made, and whether its selection was
+// pushed (it is not when memory ran out, and then it is not popped either).
+struct PiDecodeSave {
+    KslFrame *saved;
+    KslFrame *fresh;
+    bool selected;
+    PiDecodeSave *next;
+};
+PiDecodeSave *decode_stack;
+int decode_pushes_lost; // pushes that found no memory: their pops undo nothing
+
+constexpr unsigned char kDisplayBordered = 0x80;
+constexpr unsigned char kDisplaySystemMenu = 0x10;
+
+// Two names of one screen compare equal: a name and the same with its screen-file extension.
+bool same_screen_name(const char *screen_name, const char *expanded)
+{
+    char own[SCREEN_FILE_NAME_MAX + 1];
+    return screen_file_name(screen_name, own) == 0 && sm_name_cmp(own, expanded) == 0;
+}
 
 } // namespace
 
@@ -55,10 +81,12 @@ SmScreen *pi_find_screen(int mode, intptr_t argument)
     }
     case PI_FIND_BY_NAME: {
         const char *name = reinterpret_cast<const char *>(argument);
-        if (!name)
+        char expanded[SCREEN_FILE_NAME_MAX + 1];
+        if (!name || screen_file_name(name, expanded) != 0)
             return nullptr;
+        // Screens keep the name they were opened by, with or without the extension.
         for (SmScreen *s = sm_top_window; s; s = s->below)
-            if (s->name && sm_name_cmp(s->name, name) == 0)
+            if (s->name && same_screen_name(s->name, expanded))
                 return s;
         return nullptr;
     }
@@ -126,6 +154,11 @@ int pi_screen_select(SmScreen *screen)
 }
 
 int pi_screen_cur_field(SmScreen *screen) { return screen ? screen->current_field : 0; }
+
+int pi_screen_cur_occurrence(SmScreen *screen)
+{
+    return screen && screen->current_element ? element_occ_no(screen->current_element) : 0;
+}
 const char *pi_screen_name(SmScreen *screen) { return screen ? screen->name : nullptr; }
 
 SmElement *pi_screen_field(SmScreen *screen, int field)
@@ -174,6 +207,39 @@ int pi_screen_flag_8(SmScreen *screen) { return screen && (screen->flags & 0x8) 
 int pi_screen_flag_10000(SmScreen *screen) { return screen && (screen->flags & 0x10000) ? 1 : 0; }
 int pi_screen_flag_40000(SmScreen *screen) { return screen && (screen->flags & 0x40000) ? 1 : 0; }
 int pi_screen_flag_10000000(SmScreen *screen) { return screen && (screen->flags & 0x10000000) ? 1 : 0; }
+
+int pi_screen_display_bit7_clear(SmScreen *screen) { return screen && (screen->style & kDisplayBordered) ? 0 : 1; }
+int pi_screen_display_bit4_clear(SmScreen *screen) { return screen && (screen->style & kDisplaySystemMenu) ? 0 : 1; }
+
+void pi_screen_set_line_offsets(SmScreen *screen, int first, int last)
+{
+    if (!screen)
+        return;
+    screen->view_first_row = static_cast<unsigned char>(first);
+    screen->view_last_row = static_cast<unsigned char>(last);
+}
+
+void pi_screen_set_column_offsets(SmScreen *screen, int first, int last)
+{
+    if (!screen)
+        return;
+    screen->view_first_col = static_cast<unsigned char>(first);
+    screen->view_last_col = static_cast<unsigned char>(last);
+}
+
+int pi_screen_call_current(SmScreen *screen, int lines, int columns)
+{
+    if (!screen)
+        return -1;
+    // The zoom window is built whole when it opens: no box template waits to be completed here.
+    const int depth = pi_fake_wselect_depth();
+    sm_fake_wselect(screen);
+    const bool selected = pi_fake_wselect_depth() > depth;
+    const int result = sm_cur_screen == screen ? sm_screen_resize_hooked(lines, columns) : -1;
+    if (selected)
+        sm_fake_wselect(nullptr);
+    return result;
+}
 
 void pi_screen_set_origin(SmScreen *screen, int column, int line)
 {
@@ -260,3 +326,36 @@ int pi_win_inquire(SmScreen *screen, int code)
 }
 
 int pi_win_inquire_positive(SmScreen *screen, int code) { return sm_win_inquire(screen, code) > 0; }
+
+void pi_screen_push_for_decode(SmScreen *screen)
+{
+    if (screen) {
+        auto *save = static_cast<PiDecodeSave *>(sm_fmalloc(sizeof(PiDecodeSave)));
+        if (!save) {
+            decode_pushes_lost++;
+            return;
+        }
+        const int depth = pi_fake_wselect_depth();
+        sm_fake_wselect(screen);
+        save->selected = pi_fake_wselect_depth() > depth;
+        save->fresh = ksl_push_context_frame(sm_cur_screen == screen ? ksl_current_screen_scope() : nullptr,
+                                             &save->saved);
+        save->next = decode_stack;
+        decode_stack = save;
+        return;
+    }
+    if (decode_pushes_lost > 0) {
+        decode_pushes_lost--;
+        return;
+    }
+    PiDecodeSave *save = decode_stack;
+    if (!save) {
+        sm_fake_wselect(nullptr); // reports the unmatched pop
+        return;
+    }
+    decode_stack = save->next;
+    ksl_pop_context_frame(save->fresh, save->saved);
+    if (save->selected)
+        sm_fake_wselect(nullptr);
+    sm_ffree(save);
+}

@@ -31,6 +31,8 @@ void pi_screen_set_dialog(SmScreen *screen, int on);
 int pi_screen_is_dialog(SmScreen *screen);
 int pi_screen_select(SmScreen *screen);
 int pi_screen_cur_field(SmScreen *screen);
+// The occurrence the screen's current element shows (0 without one).
+int pi_screen_cur_occurrence(SmScreen *screen);
 const char *pi_screen_name(SmScreen *screen);
 SmElement *pi_screen_field(SmScreen *screen, int field);
 int pi_screen_in_editor(SmScreen *screen);
@@ -49,6 +51,15 @@ int pi_screen_flag_8(SmScreen *screen);
 int pi_screen_flag_10000(SmScreen *screen);
 int pi_screen_flag_40000(SmScreen *screen);
 int pi_screen_flag_10000000(SmScreen *screen);
+// Bits of the screen's display byte: 7 a bordered window, 4 a system-menu box.
+int pi_screen_display_bit7_clear(SmScreen *screen);
+int pi_screen_display_bit4_clear(SmScreen *screen);
+// The viewport's first and last line (column) of the screen.
+void pi_screen_set_line_offsets(SmScreen *screen, int first, int last);
+void pi_screen_set_column_offsets(SmScreen *screen, int first, int last);
+// Has the screen manager resize the screen to lines by columns with the screen current for the
+// call; the resize's answer (-1 without a screen).
+int pi_screen_call_current(SmScreen *screen, int lines, int columns);
 void pi_screen_set_origin(SmScreen *screen, int column, int line);
 void pi_screen_move_origin(SmScreen *screen, int column_delta, int line_delta);
 
@@ -65,3 +76,7 @@ void sm_fake_wselect(SmScreen *screen);
 }
 // The depth of the pseudo-selection stack (0 outside a bracket).
 int pi_fake_wselect_depth();
+// With a screen: the screen made current (sm_fake_wselect) and a fresh script frame over the
+// screen's own module made current, so that values on its edits name its script's variables;
+// with null: both undone. Brackets nest.
+void pi_screen_push_for_decode(SmScreen *screen);

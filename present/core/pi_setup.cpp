@@ -22,13 +22,17 @@
 #include "present/menus/pi_msgdlg.h"
 #include "present/layout/pi_place.h"
 #include "present/layout/pi_resize.h"
+#include "present/input/pi_optmenu.h"
 #include "present/layout/pi_viewport.h"
 #include "present/layout/pi_splitter.h"
 #include "present/menus/pi_status.h"
 #include "present/core/pi_units.h"
 #include "manager/display/sm_display.h"
 #include "screen/objects/ext_chain.h"
+#include "vnt/sm_install.h"
 #include "vnt/sm_options.h"
+
+#include <iterator>
 
 namespace {
 
@@ -43,6 +47,17 @@ PiIndexTable *new_menu_table(int record_size)
     return pi_indtbl_new(PI_MENU_TABLE_BLOCK, record_size);
 }
 
+int upd_select_fn(int field_no) { return sm_upd_select(field_no); }
+int n_upd_select_fn(const char *name) { return sm_n_upd_select(name); }
+
+// The layer's script functions: they need the window system, so they come with it.
+const FuncEntry kScriptFunctions[] = {
+    {"sm_adjust_area()", SM_FUNC(sm_adjust_area), SM_LANG_C, SM_FN_VOID | SM_FN_EVAL_ARGS, 0, 0},
+    {"sm_upd_select(i)", SM_FUNC(upd_select_fn), SM_LANG_C, SM_FN_EVAL_ARGS, 0, 0},
+    {"sm_n_upd_select(s)", SM_FUNC(n_upd_select_fn), SM_LANG_C, SM_FN_EVAL_ARGS, 0, 0},
+    {"sm_win_shrink()", SM_FUNC(sm_win_shrink), SM_LANG_C, SM_FN_EVAL_ARGS, 0, 0},
+};
+
 } // namespace
 
 void pi_setup_fail_index_table_after(int successes) { index_tables_left = successes; }
@@ -56,7 +71,8 @@ extern "C" int sm_pi_setup(int *argc, char ***argv)
     char **no_vector = nullptr;
     char ***no_vector_word = &no_vector;
     PiStartRecord start{argc ? argc : &no_count, argv ? argv : no_vector_word};
-    if (int status = pi_driver_call(PI_OP_START, 0, &start))
+    const int status = pi_driver_call(PI_OP_START, 0, &start);
+    if (status != 0)
         return status;
     pi_mouse_install();
     if (argc && start.argc)
@@ -106,8 +122,9 @@ extern "C" int sm_pi_setup(int *argc, char ***argv)
     if (toolbar_display)
         menus->flags |= PI_MENU_TOOLBAR_DISPLAY | PI_MENU_TOOLBAR_SHOWN;
     pi_colors_default_rule();
-    pi_resize_install(); // sm_adjust_area and sm_win_shrink: only with a window system
-    return 0;
+    int count = static_cast<int>(std::size(kScriptFunctions));
+    sm_install(SM_LIST_PROTO, kScriptFunctions, &count);
+    return status;
 }
 
 void pi_setup_reset()

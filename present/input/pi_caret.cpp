@@ -41,7 +41,6 @@ int current_field(SmScreen *screen)
     return element ? element->field_no : -1;
 }
 
-int cursor_offset(SmElement *element) { return element && element->widget ? element->widget->cursor_offset : -1; }
 
 void note_move(const int *position)
 {
@@ -55,7 +54,7 @@ void note_move(const int *position)
         SmElement *element = current_element(screen);
         if (element) {
             const int field = element->field_no;
-            const int offset = cursor_offset(element);
+            const int offset = qi_field_cursor_offset(element);
             if (position[0] != request.line || position[1] != request.column || field != request.field ||
                 offset != request.offset)
                 arm_scroll();
@@ -233,7 +232,7 @@ void pi_caret_place(SmScreen *screen)
         PiObject *first = one_window && object->array ? pi_array_first_obj(object->array) : nullptr;
         placement.object = first ? first : object;
         placement.occurrence = one_window ? element_occ_no(element) : 0;
-        placement.offset = cursor_offset(element);
+        placement.offset = qi_field_cursor_offset(element);
         if (qi_elem_right_justified(element) && sm_inquire(I_INSMODE) > 0)
             placement.offset++;
         placement.wrap_offset = one_window && qi_elem_is_wordwrap(element) ? qi_elem_cursor_offset(element) : 0;
@@ -276,8 +275,9 @@ void pi_caret_update()
                        PI_CARQ_WINDOWS);
     request.flags |= still_waiting;
     state.flags &= ~PI_CARET_DEFERRED;
-    // In-place editing concerns grid cells only: other fields do not trouble the driver.
-    if (screen && pi_obj_shown_kind(pi_obj_of_elem(current_element(screen))) == PI_KIND_GRID_COLUMN)
+    // The driver decides whether the current field is a grid cell to edit in place (and ends an
+    // edit the cursor left).
+    if (screen)
         pi_driver_call(PI_OP_GRID_EDIT, 0, screen);
 }
 

@@ -177,7 +177,7 @@ bool has_selection(const PiEditState &state) { return (state.flags & PI_EDIT_SEL
 // end occurrence is left to the caller. kRowsMoved when the cursor went to another occurrence,
 // kRowsNone when the selection lies beyond the occurrences in use (nothing to delete).
 enum RowsDeleted { kRowsNone, kRowsStayed, kRowsMoved };
-RowsDeleted delete_rows(const Field &field, PiEditState &state)
+RowsDeleted pi_edit_delete_rows(const Field &field, PiEditState &state)
 {
     const int in_use = occurrences_in_use(field);
     if (state.start_occurrence >= in_use)
@@ -244,7 +244,7 @@ int sync_with(const Field &field, PiEditState &state, int key)
 {
     RowsDeleted rows = kRowsStayed;
     if (field.one_window)
-        rows = delete_rows(field, state);
+        rows = pi_edit_delete_rows(field, state);
     // A wrapped text was deleted whole by the word-wrap module.
     if (rows != kRowsNone && !(field.one_window && field.wrapped))
         delete_span(field, field.one_window ? state.end_occurrence : 0, state.start_offset, state.end_offset);
@@ -507,7 +507,7 @@ int extend_plain(int key, const Field &field, PiEditState &state)
     const Group group = group_of(key);
     SmElement *element = field.element;
     const Point cursor{field.one_window ? std::max(0, element_occ_no(element) - 1) : 0,
-                       qi_elem_shift_offset(element) + element->widget->cursor_offset};
+                       qi_elem_shift_offset(element) + qi_field_cursor_offset(element)};
     Mover mover{field, field.one_window ? occurrences_in_use(field) - 1 : 0,
                 std::max(1, static_cast<int>(element->widget->element_count))};
     Point start{state.start_occurrence, state.start_offset};
@@ -808,7 +808,7 @@ int pi_edit_clear(int n)
     SmScreen *screen = field.screen;
     const int back = screen->cursor_col - qi_elem_col(field.element) + qi_elem_shift_offset(field.element);
     if (field.one_window)
-        delete_rows(field, state);
+        pi_edit_delete_rows(field, state);
     go_to(field, field.one_window ? state.end_occurrence : 0, state.start_offset);
     const int count = editable_count(field, state.start_offset, state.end_offset);
     if (pi_put_pkt_4139() == 0) {
@@ -846,31 +846,97 @@ int pi_edit_wrap_key(int key, SmElement *element)
         return 0;
     PiEditState state;
     Field field;
-    if (fill(element->field_no - 1, sm_cur_screen, false, &state, &field) != 0 || !has_selection(state))
+    if (fill(element->field_no - 1, sm_cur_screen, false, &state, &field) != 0)
         return 0;
+    const bool selected = has_selection(state);
     if (key >= 1 && key <= 255) {
         // The typed character replaces the selection; the screen manager then types it.
-        if (sm_bitop(element->field_no, BIT_TST, SM_NBIT_EPROTECT) <= 0)
-            delete_rows(field, state);
+        if (selected && sm_bitop(element->field_no, BIT_TST, SM_NBIT_EPROTECT) <= 0)
+            pi_edit_delete_rows(field, state);
         return 0;
     }
-    switch (key) {
-    case BKSP:
-    case DELE:
-        delete_rows(field, state);
+    if (key == BKSP || key == DELE) {
+        if (!selected)
+            return 0;
+        pi_edit_delete_rows(field, state);
         return 1;
+    }
+    // Lines are where the window wrapped them, which may not be where the screen manager's own
+    // layout would break them: their bounds and the line moves come from the driver.
+    const int length = qi_ww_text_length(element);
+    void *widget_word = pi_obj_array_drvobj(field.object);
+    int p = std::clamp(ww_cursor_offset(element), 0, std::max(length, 0));
+    if (selected) {
+        // A movement starts from the end of the selection it goes towards; the selection goes.
+        const int low = std::min(state.wrap_start, state.wrap_end), high = std::max(state.wrap_start, state.wrap_end);
+        const bool leftwards = key == LARR || key == UARR || key == BOLN || key == LSHF;
+        const bool movement = leftwards || key == RARR || key == DARR || key == EOLN || key == RSHF;
+        if (movement) {
+            p = leftwards ? low : high;
+            ww_place_cursor(element, p);
+            pi_driver_call(PI_OP_SELECTION_CLEAR, 0, &state);
+            if (key == LARR || key == RARR)
+                return 1;
+        }
+    }
+    auto bound = [&](int which) {
+        PiWrapLines request{widget_word, p, 0};
+        return pi_driver_call(PI_OP_WRAP_LINE_BOUNDS, which, &request);
+    };
+    auto moved_lines = [&](int count) {
+        PiWrapLines request{widget_word, p, count};
+        if (pi_driver_call(PI_OP_WRAP_MOVE_LINES, 0, &request) != 0)
+            return false; // it cannot move so far
+        return ww_place_cursor(element, request.offset) >= 0;
+    };
+    auto delete_between = [&](int from, int to) {
+        int line1 = 0, column1 = 0, line2 = 0, column2 = 0;
+        if (to <= from || qi_ww_offset_to_line(element, from, &line1, &column1) != 0 ||
+            qi_ww_offset_to_line(element, to, &line2, &column2) != 0)
+            return 0;
+        ww_delete_range(element, line1, column1, line2, column2);
+        return 1;
+    };
+    const int page = std::max(1, static_cast<int>(element->widget->element_count));
+    switch (key) {
+    case FERA: {
+        // From the cursor to the end of its line.
+        const int line_end = bound(1);
+        if (line_end < 0)
+            return 0;
+        delete_between(p, std::min(line_end, length));
+        return 1;
+    }
+    case DELL: {
+        // The whole line the cursor is on.
+        const int line_start = bound(0), line_end = bound(1);
+        if (line_start < 0 || line_end < 0)
+            return 0;
+        delete_between(line_start, std::min(line_end, length));
+        return 1;
+    }
     case LARR:
-    case UARR:
-    case BOLN:
-        ww_place_cursor(element, std::min(state.wrap_start, state.wrap_end));
-        pi_driver_call(PI_OP_SELECTION_CLEAR, 0, &state);
-        return key == LARR ? 1 : 0;
+        if (p == 0)
+            return 0;
+        ww_place_cursor(element, p - 1);
+        return 1;
     case RARR:
-    case DARR:
-    case EOLN:
-        ww_place_cursor(element, std::max(state.wrap_start, state.wrap_end));
-        pi_driver_call(PI_OP_SELECTION_CLEAR, 0, &state);
-        return key == RARR ? 1 : 0;
+        if (p >= length)
+            return 0;
+        ww_place_cursor(element, p + 1);
+        return 1;
+    case UARR: return moved_lines(-1) ? 1 : 0;
+    case DARR: return moved_lines(1) ? 1 : 0;
+    case LSHF: return moved_lines(-page) ? 1 : 0;
+    case RSHF: return moved_lines(page) ? 1 : 0;
+    case BOLN:
+    case EOLN: {
+        const int at = bound(key == BOLN ? 0 : 1);
+        if (at < 0)
+            return 0;
+        ww_place_cursor(element, std::min(at, length));
+        return 1;
+    }
     default:
         return 0;
     }

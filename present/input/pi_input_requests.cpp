@@ -76,5 +76,6 @@ void pi_input_reset()
     if (steps.busy_until_input == pi_busy_until_input)
         steps.busy_until_input = nullptr;
     pi_key_filter_steps().caret_key = nullptr;
+    pi_key_filter_steps().arm_scroll = nullptr;
     pi_key_filter_steps().optmenu_release = nullptr;
 }

@@ -50,14 +50,6 @@ int release_key(SmScreen *screen, int field)
     return pi_optmenu_exit_key(object_of(pi_screen_field(screen, field)));
 }
 
-int upd_select_fn(int field_no) { return sm_upd_select(field_no); }
-int n_upd_select_fn(const char *name) { return sm_n_upd_select(name); }
-
-const FuncEntry kScriptFunctions[] = {
-    {"sm_upd_select(i)", SM_FUNC(upd_select_fn), SM_LANG_C, SM_FN_EVAL_ARGS, 0, 0},
-    {"sm_n_upd_select(s)", SM_FUNC(n_upd_select_fn), SM_LANG_C, SM_FN_EVAL_ARGS, 0, 0},
-};
-
 } // namespace
 
 int pi_optmenu_show_list(int open, SmElement *element)
@@ -153,8 +145,6 @@ int pi_put_pkt_4138(PiObject *object)
 void pi_optmenu_install()
 {
     pi_key_filter_steps().optmenu_release = release_key;
-    int count = static_cast<int>(std::size(kScriptFunctions));
-    sm_install(SM_LIST_PROTO, kScriptFunctions, &count);
 }
 
 extern "C" int sm_upd_select(int field_no)

@@ -50,10 +50,23 @@ struct LayoutRun {
 LayoutRun run;
 
 bool is_region(const PlacementItem &item) { return item.kind == PI_ITEM_REGION; }
+
+// Regions by their requested start, top to bottom, then left to right; of two that start at one
+// point the larger first.
+bool pi_region_order(const PlacementItem &a, const PlacementItem &b)
+{
+    for (int axis : {1, 0})
+        if (a.axis[axis].requested_position != b.axis[axis].requested_position)
+            return a.axis[axis].requested_position < b.axis[axis].requested_position;
+    for (int axis : {1, 0})
+        if (a.axis[axis].requested_size != b.axis[axis].requested_size)
+            return a.axis[axis].requested_size > b.axis[axis].requested_size;
+    return false;
+}
 int run_length(const PlacementItem &item) { return pi_item_is_side(item.kind) ? 4 : 1; }
 
 // The request's cells of an item: both corners inside the region's rectangle, edges included.
-bool region_contains(const PlacementItem &region, const PlacementItem &item)
+bool pi_region_contains(const PlacementItem &region, const PlacementItem &item)
 {
     for (int axis = 0; axis < 2; axis++) {
         const int start = region.axis[axis].requested_position;
@@ -66,7 +79,7 @@ bool region_contains(const PlacementItem &region, const PlacementItem &item)
     return true;
 }
 
-bool same_card(const PlacementItem &region, const PlacementItem &item)
+bool pi_item_same_card(const PlacementItem &region, const PlacementItem &item)
 {
     TabCard *card = obj_card(item.object);
     PiGraph *graph = pi_graph_of(static_cast<SmArea *>(region.object));
@@ -75,23 +88,23 @@ bool same_card(const PlacementItem &region, const PlacementItem &item)
     return card == obj_card(region.object);
 }
 
-bool belongs_one(const PlacementContext *context, const PlacementItem &item)
+bool pi_item_belongs_one(const PlacementContext *context, const PlacementItem &item)
 {
-    if (context->region && (!region_contains(*context->container, item) || !same_card(*context->container, item)))
+    if (context->region && (!pi_region_contains(*context->container, item) || !pi_item_same_card(*context->container, item)))
         return false;
     for (int i = 0; i < context->item_count; i++) {
         const PlacementItem &copied = context->items[i];
-        if (is_region(copied) && copied.object != item.object && region_contains(copied, item))
+        if (is_region(copied) && copied.object != item.object && pi_region_contains(copied, item))
             return false;
     }
     return true;
 }
 
 // All four sides of a split box must belong.
-bool item_belongs(const PlacementContext *context, const PlacementItem *item)
+bool pi_item_belongs(const PlacementContext *context, const PlacementItem *item)
 {
     for (int i = 0; i < run_length(*item); i++)
-        if (!belongs_one(context, item[i]))
+        if (!pi_item_belongs_one(context, item[i]))
             return false;
     return true;
 }
@@ -131,7 +144,7 @@ const PlacementContext *outermost(const PlacementContext *context)
     return context;
 }
 
-void layout_margins(PlacementContext *context, PositionParams *params)
+void pi_layout_margins(PlacementContext *context, PositionParams *params)
 {
     for (int axis = 0; axis < 2; axis++) {
         const PlacementAxis &box = context->container->axis[axis];
@@ -167,7 +180,7 @@ void layout_margins(PlacementContext *context, PositionParams *params)
     }
 }
 
-void layout_extent(PlacementContext *context, const Policy &policy, const PositionParams &params,
+void pi_layout_extent(PlacementContext *context, const Policy &policy, const PositionParams &params,
                    PiPositionMode position, PiSizeMode size)
 {
     PiForm *form = context->form;
@@ -257,13 +270,13 @@ void layout_extent(PlacementContext *context, const Policy &policy, const Positi
         form->state |= PI_FORM_MARGINS_KEPT;
 }
 
-bool region_collapsed(SmArea *area)
+bool pi_region_is_collapsed(SmArea *area)
 {
     // A collapsed region (hidden state 2) keeps no border cells.
     return sm_area_hidden(area, -1) == 2;
 }
 
-int region_place(SmArea *area, PlacementContext *parent, PlacementItem *item, PiPositionMode position, PiSizeMode size)
+int pi_region_place(SmArea *area, PlacementContext *parent, PlacementItem *item, PiPositionMode position, PiSizeMode size)
 {
     if (run.nested.count(area))
         return 0;
@@ -288,7 +301,7 @@ int region_place(SmArea *area, PlacementContext *parent, PlacementItem *item, Pi
     }
     std::uint16_t cell[2] = {1, 1};
     pi_form_cell_size(parent->form, &cell[0], &cell[1]);
-    const bool collapsed = region_collapsed(area);
+    const bool collapsed = pi_region_is_collapsed(area);
     for (int axis = 0; axis < 2; axis++)
         for (int side = 0; side < 2; side++) {
             nested->margin[axis][side] = position == PiPositionMode::pixels ? border[axis][side] : cell[axis];
@@ -331,7 +344,7 @@ int pi_layout_init(PiForm *form, int from_pixels, int to_pixels, PlacementContex
     context->form = form;
     context->container = container;
     SmScreen *screen = form->screen;
-    const bool border = screen && (screen->style & 0x80) != 0;
+    const bool border = screen && !pi_screen_display_bit7_clear(screen);
     for (int side = 0; side < 2; side++) {
         context->margin[0][side] = !from_pixels && border ? form->cell_width : 0;
         context->margin[1][side] = !from_pixels && border ? form->cell_height : 0;
@@ -383,15 +396,7 @@ int pi_layout_collect(PiForm *form, PiPositionMode position, PiSizeMode size, st
         std::vector<PlacementItem> regions, others;
         for (const PlacementItem &item : collector.items)
             (is_region(item) ? regions : others).push_back(item);
-        std::stable_sort(regions.begin(), regions.end(), [](const PlacementItem &a, const PlacementItem &b) {
-            for (int axis : {1, 0})
-                if (a.axis[axis].requested_position != b.axis[axis].requested_position)
-                    return a.axis[axis].requested_position < b.axis[axis].requested_position;
-            for (int axis : {1, 0})
-                if (a.axis[axis].requested_size != b.axis[axis].requested_size)
-                    return a.axis[axis].requested_size > b.axis[axis].requested_size;
-            return false;
-        });
+        std::stable_sort(regions.begin(), regions.end(), pi_region_order);
         items->assign(regions.begin(), regions.end());
         items->insert(items->end(), others.begin(), others.end());
         if (collector.grid.changed)
@@ -436,7 +441,7 @@ int pi_layout_place(PlacementContext *context, PiPositionMode position, PiSizeMo
     // Count first, so that the context's array is allocated once.
     int count = 0;
     for (size_t i = 0; i < all.size(); i += run_length(all[i]))
-        if (item_belongs(context, &all[i]))
+        if (pi_item_belongs(context, &all[i]))
             count += run_length(all[i]);
     context->items = count ? new (std::nothrow) PlacementItem[count] : nullptr;
     if (count && !context->items) {
@@ -446,10 +451,10 @@ int pi_layout_place(PlacementContext *context, PiPositionMode position, PiSizeMo
     }
     context->item_count = 0;
     for (size_t i = 0; i < all.size(); i += run_length(all[i])) {
-        if (!item_belongs(context, &all[i]))
+        if (!pi_item_belongs(context, &all[i]))
             continue;
         if (is_region(all[i]) &&
-            !region_place(static_cast<SmArea *>(all[i].object), context, &all[i], position, size))
+            !pi_region_place(static_cast<SmArea *>(all[i].object), context, &all[i], position, size))
             continue;
         for (int k = 0; k < run_length(all[i]) && context->item_count < count; k++)
             context->items[context->item_count++] = all[i + k];
@@ -458,11 +463,11 @@ int pi_layout_place(PlacementContext *context, PiPositionMode position, PiSizeMo
         all.clear();
     for (int i = 0; i < context->item_count; i++)
         context->items[i].index = static_cast<std::int16_t>(i);
-    layout_margins(context, &params);
+    pi_layout_margins(context, &params);
     params.item_count = static_cast<std::int16_t>(context->item_count);
     params.items = context->items;
     pi_position_run(&params);
-    layout_extent(context, policy, params, position, size);
+    pi_layout_extent(context, policy, params, position, size);
     return 0;
 }
 
@@ -667,11 +672,8 @@ void pi_layout_to_cells(SmScreen *screen, PlacementContext *context)
     pi_layout_walk(context, pi_item_apply_cells);
     const int columns = std::min(context->container->axis[0].computed_size, 254);
     const int lines = std::min(context->container->axis[1].computed_size, 254);
-    if (run.editor) {
-        sm_fake_wselect(screen);
-        sm_screen_resize(screen, std::max(lines, 1), std::max(columns, 1));
-        sm_fake_wselect(nullptr);
-    }
+    if (run.editor)
+        pi_screen_call_current(screen, std::max(lines, 1), std::max(columns, 1));
     // Fields that moved take the field numbers of their new places.
     if (run.moved || run.editor)
         screen_sort_fields(screen);

@@ -319,7 +319,7 @@ struct BandWidth {
     int width; // W: the stored width less one pixel
 };
 
-int band_fit(int kind, void *object, void *data)
+int pi_band_fit(int kind, void *object, void *data)
 {
     if (kind != SM_OBJ_AREA || !object)
         return 0;
@@ -385,7 +385,7 @@ int pi_form_bands_fit(PiForm *form)
     PiPairRecord stored{form, 0, 0};
     pi_driver_call(PI_OP_FORM_STORED_SIZE, 0, &stored);
     BandWidth band{form, stored.x - 1};
-    screen_walk_boxes(form->screen, band_fit, &band);
+    screen_walk_boxes(form->screen, pi_band_fit, &band);
     return 0;
 }
 

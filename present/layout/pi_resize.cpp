@@ -26,7 +26,7 @@ struct Extent {
     int width = 1, height = 1;
 };
 
-int extent_collect(int kind, void *object, void *data)
+int pi_extent_collect(int kind, void *object, void *data)
 {
     Extent &extent = *static_cast<Extent *>(data);
     int x = 0, y = 0, w = 0, h = 0;
@@ -68,7 +68,7 @@ int pi_form_extent(PiForm *form, int *width, int *height)
     if (!form || !form->screen || !(form->state & PI_FORM_CREATED))
         return -2;
     Extent extent;
-    screen_walk_objects(form->screen, extent_collect, &extent);
+    screen_walk_objects(form->screen, pi_extent_collect, &extent);
     *width = extent.width;
     *height = extent.height;
     return 0;
@@ -172,16 +172,6 @@ extern "C" int sm_win_shrink(void)
     return 0;
 }
 
-void pi_resize_install()
-{
-    static const FuncEntry kFunctions[] = {
-        {"sm_adjust_area()", SM_FUNC(sm_adjust_area), SM_LANG_C, SM_FN_EVAL_ARGS, 0, 0},
-        {"sm_win_shrink()", SM_FUNC(sm_win_shrink), SM_LANG_C, SM_FN_EVAL_ARGS, 0, 0},
-    };
-    int count = static_cast<int>(std::size(kFunctions));
-    sm_install(SM_LIST_PROTO, kFunctions, &count);
-}
-
 // ---- Stretching ---------------------------------------------------------------------------
 
 namespace {
@@ -195,7 +185,7 @@ struct StretchWalk {
     std::vector<StretchItem> items;
 };
 
-int stretch_widget(SmWidget *widget, StretchWalk &walk)
+int pi_stretch_widget(SmWidget *widget, StretchWalk &walk)
 {
     PiArray *array = pi_widget_array(widget);
     if (!array || !array->objects || (!array->auto_horiz_resize && !array->auto_vert_resize))
@@ -240,7 +230,7 @@ int stretch_widget(SmWidget *widget, StretchWalk &walk)
     return 0;
 }
 
-int stretch_graph(SmArea *area, StretchWalk &walk)
+int pi_stretch_graph(SmArea *area, StretchWalk &walk)
 {
     PiGraph *graph = pi_graph_of(area);
     if (!graph || (!graph->flag_157 && !graph->flag_158))
@@ -285,18 +275,18 @@ int stretch_graph(SmArea *area, StretchWalk &walk)
     return 0;
 }
 
-int stretch_collect(int kind, void *object, void *data)
+int pi_stretch_collect(int kind, void *object, void *data)
 {
     auto &walk = *static_cast<StretchWalk *>(data);
     if (kind == SM_OBJ_WIDGET)
-        return stretch_widget(static_cast<SmWidget *>(object), walk);
+        return pi_stretch_widget(static_cast<SmWidget *>(object), walk);
     if (kind == SM_OBJ_AREA)
-        return stretch_graph(static_cast<SmArea *>(object), walk);
+        return pi_stretch_graph(static_cast<SmArea *>(object), walk);
     return 0;
 }
 
 // Writes the new size into the object and resizes it in place.
-void stretch_apply(const StretchItem &item)
+void pi_stretch_apply(const StretchItem &item)
 {
     if (item.kind == SM_OBJ_WIDGET) {
         PiArray *array = pi_widget_array(static_cast<SmWidget *>(item.object));
@@ -327,16 +317,17 @@ void stretch_apply(const StretchItem &item)
     pi_obj_set_pixel_size(item.kind, item.object, item.x, item.y, item.new_width, item.new_height, 0, 1, 1, 1);
 }
 
+// The order of stretched objects: by y, then x.
+bool pi_stretch_order(const StretchItem &a, const StretchItem &b) { return a.y != b.y ? a.y < b.y : a.x < b.x; }
+
 } // namespace
 
 std::vector<StretchItem> pi_stretch_items(SmScreen *screen)
 {
     StretchWalk walk;
     if (screen)
-        screen_walk_objects(screen, stretch_collect, &walk);
-    std::stable_sort(walk.items.begin(), walk.items.end(), [](const StretchItem &a, const StretchItem &b) {
-        return a.y != b.y ? a.y < b.y : a.x < b.x;
-    });
+        screen_walk_objects(screen, pi_stretch_collect, &walk);
+    std::stable_sort(walk.items.begin(), walk.items.end(), pi_stretch_order);
     return walk.items;
 }
 
@@ -565,7 +556,7 @@ void pi_form_stretch(PiForm *form, int old_height, int old_width, int new_height
     for (StretchItem &item : items) {
         item.new_width = std::min(std::max(item.new_width, item.min_width), item.max_width);
         item.new_height = std::min(std::max(item.new_height, item.min_height), item.max_height);
-        stretch_apply(item);
+        pi_stretch_apply(item);
     }
     form->state &= ~PI_FORM_SIZE_FROM_ATTRS;
     form->state |= PI_FORM_STRETCHED;

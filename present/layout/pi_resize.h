@@ -60,4 +60,3 @@ int sm_adjust_area(void);
 int sm_win_shrink(void);
 }
 // Installs the two script functions (with a driver only).
-void pi_resize_install();

@@ -1,6 +1,8 @@
 // Window geometry strategies of form windows (see pi_viewport.h).
 #include "present/layout/pi_viewport.h"
 
+#include "present/input/pi_keyfilter.h"
+
 #include "present/objects/pi_array.h"
 #include "present/core/pi_globals.h"
 #include "present/objects/pi_graph.h"
@@ -504,10 +506,7 @@ int pi_form_queue_placement(const PiViewportRequest *request)
     } else {
         sm_ffree(record); // the default placement applies
     }
-    if ((scroll.flags & kScrollPending) && scroll.window_id == pi_screen_window_id(request->screen)) {
-        scroll.flags &= ~kScrollPending;
-        scroll.window_id = 0;
-    }
+    pi_scroll_drop(request->screen);
     return 0;
 }
 
@@ -719,6 +718,14 @@ void pi_form_scroll_to(PiForm *form, int x, int y)
 }
 
 void pi_scroll_arm() { scroll.flags |= kScrollArmed; }
+
+void pi_scroll_drop(SmScreen *screen)
+{
+    if ((scroll.flags & kScrollPending) && screen && scroll.window_id == pi_screen_window_id(screen)) {
+        scroll.flags &= ~kScrollPending;
+        scroll.window_id = 0;
+    }
+}
 int pi_scroll_flags() { return scroll.flags; }
 
 int pi_scroll_request(const PiViewportRequest *request)
@@ -735,7 +742,7 @@ int pi_scroll_request(const PiViewportRequest *request)
 namespace {
 
 // The window rectangle of a field, grown by its frame's margin where the visible area holds it.
-PiRect field_visible_rect(PiObject *obj, int client_w, int client_h)
+PiRect pi_field_visible_rect(PiObject *obj, int client_w, int client_h)
 {
     PiPairRecord size{obj, 0, 0}, at{obj, 0, 0};
     pi_driver_call(PI_OP_FIELD_SIZE, 0, &size);
@@ -789,7 +796,7 @@ void pi_scroll_into_view()
         pi_driver_call(PI_OP_GRID_CELL_RECT, static_cast<intptr_t>(element - element->widget->first + 1), &cell);
         target = PiRect{cell.left, cell.top, cell.right, cell.bottom};
     } else if (first && pi_obj_kind(first) != PI_KIND_NO_WINDOW) {
-        target = field_visible_rect(pi_obj_shows_array(first) ? first : obj, client_w, client_h);
+        target = pi_field_visible_rect(pi_obj_shows_array(first) ? first : obj, client_w, client_h);
     } else {
         const int cw = form->cell_width, ch = form->cell_height;
         int stored_w = 0, stored_h = 0;
@@ -942,4 +949,6 @@ void pi_viewport_install()
 {
     pi_sync_steps().place = place_step;
     pi_sync_steps().scroll_into_view = pi_scroll_into_view;
+    // The key filter and the caret arm scrolling into view through the key filter's slot.
+    pi_key_filter_steps().arm_scroll = pi_scroll_arm;
 }

@@ -58,6 +58,8 @@ int pi_scroll_delta(int offset_x, int offset_y, int *new_x, int *new_y, const Pi
 void pi_scroll_clamp(PiForm *form, int *x, int *y);
 void pi_form_scroll_to(PiForm *form, int x, int y);
 void pi_scroll_arm();
+// Forgets a pending scroll request of the screen's window (its window is going away or moves).
+void pi_scroll_drop(SmScreen *screen);
 int pi_scroll_request(const PiViewportRequest *request);
 void pi_scroll_into_view();
 // The scroll request's flags (bit 0 pending, 1 forced, 2 armed); tests and the caret read them.

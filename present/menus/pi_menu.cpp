@@ -75,14 +75,26 @@ constexpr std::uint32_t kBuildingPopup = 0x1;
 PiMenuState &state() { return *pi_globals()->menus; }
 bool per_form_bars() { return (pi_globals()->options->flags & PI_OPT_FORM_MENU_BAR) != 0; }
 
-// The record of a menu manager record, found by walking its index table.
+// A menu manager record's chain holds the one presentation record of it.
+ExtRecord *chain_record(MenuInstance *owner) { return qi_menu_ext_record(owner, EXT_PRESENTATION); }
+ExtRecord *chain_record(SmMenuItem *owner) { return qi_item_ext_record(owner, EXT_PRESENTATION); }
+ExtRecord *chain_record(MenuInstanceNode *owner) { return qi_link_ext_record(owner, EXT_PRESENTATION); }
+void chain_add(MenuInstance *owner, ExtRecord *record) { qi_menu_ext_add(owner, record); }
+void chain_add(SmMenuItem *owner, ExtRecord *record) { qi_item_ext_add(owner, record); }
+void chain_add(MenuInstanceNode *owner, ExtRecord *record) { qi_link_ext_add(owner, record); }
+
+// The record of a menu manager record, from its extension chain. A chain word that names no
+// record of the table in use made for this owner (released, or left from a table the layer
+// dropped when it was started again) is forgotten before anything reads through it.
 template <typename Record, typename Owner> Record *find_record(PiIndexTable *table, Owner *owner, Owner *Record::*field)
 {
-    int index = -1;
-    while (void *record = owner && table ? pi_indtbl_next(table, &index) : nullptr)
-        if (static_cast<Record *>(record)->*field == owner)
-            return static_cast<Record *>(record);
-    return nullptr;
+    if (!owner || !table || !owner->ext)
+        return nullptr;
+    if (pi_indtbl_holds(table, owner->ext) < 0 || reinterpret_cast<Record *>(owner->ext)->*field != owner) {
+        owner->ext = nullptr;
+        return nullptr;
+    }
+    return reinterpret_cast<Record *>(chain_record(owner));
 }
 
 // The record of a menu manager record, made when it has none; null when memory runs out.
@@ -102,6 +114,7 @@ Record *find_or_make(PiIndexTable *table, Owner *owner, Owner *Record::*field, i
     record->ext.spare = static_cast<std::uint16_t>(record_class);
     record->index = index;
     record->*field = owner;
+    chain_add(owner, &record->ext);
     return record;
 }
 
@@ -123,8 +136,10 @@ PiMenuLink *link_record(MenuInstanceNode *node, void *form)
 
 void free_menu_record(PiMenu *menu)
 {
-    if (menu)
-        pi_indtbl_release(state().menus, menu->index);
+    if (!menu)
+        return;
+    qi_menu_ext_remove(menu->instance, &menu->ext);
+    pi_indtbl_release(state().menus, menu->index);
 }
 
 void free_link(PiMenuLink *link)
@@ -133,6 +148,7 @@ void free_link(PiMenuLink *link)
         return;
     if (link == popup_link)
         popup_link = nullptr;
+    qi_link_ext_remove(link->node, &link->ext);
     pi_indtbl_release(state().links, link->index);
 }
 
@@ -140,7 +156,7 @@ void free_link(PiMenuLink *link)
 
 int display_on(const SmMenuItem *item) { return item->flags & MNF_DISPLAY_ON; }
 
-bool shown_in_menus(const SmMenuItem *item)
+bool qi_menu_item_shown(const SmMenuItem *item)
 {
     return !(display_on(item) & MNF_NOT_IN_MENU) || item->type == MT_TYPE_WINDOWS_OPT ||
            item->type == MT_TYPE_WINDOWS_LIST;
@@ -151,7 +167,7 @@ int shown_position(const SmMenu *menu, const SmMenuItem *item)
 {
     int position = 0;
     for (const SmMenuItem *at = menu->items; at && at != item; at = at->next)
-        if (shown_in_menus(at))
+        if (qi_menu_item_shown(at))
             position++;
     return position;
 }
@@ -182,7 +198,7 @@ PiMenuHolder *holder_of(void *form)
 }
 
 // Fills the toolbar words of the op for the entry holding the item; false when it is not there.
-bool toolbar_locate(MenuInstanceNode *top, SmMenuItem *item, PiMenuOp *op)
+bool pi_toolbar_locate_item(MenuInstanceNode *top, SmMenuItem *item, PiMenuOp *op)
 {
     op->position = 0;
     op->non_separators = 0;
@@ -203,7 +219,7 @@ bool toolbar_locate(MenuInstanceNode *top, SmMenuItem *item, PiMenuOp *op)
     return false;
 }
 
-int menubar_build(void *form, MenuInstanceNode *top)
+int pi_menubar_build(void *form, MenuInstanceNode *top)
 {
     PiMenuLink *link = link_record(top, form);
     if (!link)
@@ -220,7 +236,7 @@ int menubar_build(void *form, MenuInstanceNode *top)
     return 0;
 }
 
-void menubar_show(void *form, MenuInstance *instance, bool flag)
+void pi_menubar_show(void *form, MenuInstance *instance, bool flag)
 {
     PiMenuHolder *holder = holder_of(form);
     if (!holder)
@@ -253,7 +269,7 @@ MenuInstanceNode *frame_tree()
 
 // --- Queued installations ------------------------------------------------------------------
 
-int queue_install(int slot, ScreenNodePair *pair)
+int pi_menubar_queue_install(int slot, ScreenNodePair *pair)
 {
     if (!pair || !pair->root)
         return 0;
@@ -290,7 +306,7 @@ bool cancel_install_in(PiMenuHolder *holder, MenuInstanceNode *node)
     return false;
 }
 
-bool cancel_install(MenuInstanceNode *node)
+bool pi_menubar_cancel_install(MenuInstanceNode *node)
 {
     for (PiRegEntry *entry = pi_reg_first(PI_REG_MENUS); entry; entry = entry->next)
         if (cancel_install_in(holder_of(entry->object), node))
@@ -299,7 +315,7 @@ bool cancel_install(MenuInstanceNode *node)
 }
 
 // Drops a form's menu; true when it was the form's screen menu or an override.
-void form_menu_drop(void *form, PiMenu *menu)
+void pi_form_menu_drop(void *form, PiMenu *menu)
 {
     PiFormMenus *menus = pi_form_menus_slot && form ? pi_form_menus_slot(form) : nullptr;
     if (!menus || !menu)
@@ -325,18 +341,18 @@ void form_pick_bar(void *form, bool even_unchanged)
     if (!pick && !even_unchanged)
         return;
     if (pick != menus->holder.shown || even_unchanged)
-        menubar_show(form, pick ? pick->instance : nullptr, true);
+        pi_menubar_show(form, pick ? pick->instance : nullptr, true);
 }
 
 // --- Property changes ----------------------------------------------------------------------
 
-void prop_apply(PiMenuItem *record, SmMenu *menu, int code)
+void pi_menu_item_prop_apply(PiMenuItem *record, SmMenu *menu, int code)
 {
     SmMenuItem *item = record->item;
     const bool menus_part = code != MNI_ACT_PIXMAP && code != MNI_INACT_PIXMAP && code != MNI_ARM_PIXMAP &&
                             code != MNI_TOOL_TIP;
     const bool toolbar_part = code == MNI_INDICATOR || code == MNI_ACTIVE || !menus_part;
-    const bool shown = shown_in_menus(item);
+    const bool shown = qi_menu_item_shown(item);
     for (MenuInstance *instance = menu->instances; instance; instance = instance->next) {
         PiMenuOp op{};
         op.item = record;
@@ -344,7 +360,7 @@ void prop_apply(PiMenuItem *record, SmMenu *menu, int code)
         if (toolbar_part) {
             MenuInstanceNode *top = top_node(instance);
             PiMenuLink *link = top ? pi_menu_link_of(top) : nullptr;
-            if (link && link->toolbar && toolbar_locate(top, item, &op)) {
+            if (link && link->toolbar && pi_toolbar_locate_item(top, item, &op)) {
                 op.link = link;
                 op.target = link->toolbar;
                 pi_driver_call(PI_OP_TOOLBAR_UPDATE, 0, &op);
@@ -368,7 +384,7 @@ void prop_apply(PiMenuItem *record, SmMenu *menu, int code)
     }
 }
 
-int prop_changed(int code, MenuItemPair *pair)
+int pi_menu_item_prop_changed(int code, MenuItemPair *pair)
 {
     switch (code) {
     case MNI_CONTROL: case MNI_STAT_TEXT: case MNI_HELP_TAG: case MNI_DISPLAY_ON: case MNI_EXT_HELP_TAG:
@@ -422,12 +438,12 @@ void drop_prop_node(PiMenuItem *record)
 
 // --- Items inserted and removed --------------------------------------------------------------
 
-int item_inserted(long bits, MenuItemPair *pair)
+int pi_menu_item_inserted(long bits, MenuItemPair *pair)
 {
     if (!pair || !pair->menu || !pair->item)
         return 0;
     SmMenuItem *item = pair->item;
-    const bool menus_part = (bits & 1) && shown_in_menus(item);
+    const bool menus_part = (bits & 1) && qi_menu_item_shown(item);
     const bool toolbar_part = (bits & 2) && (display_on(item) & MNF_ON_TOOLBAR);
     if (!menus_part && !toolbar_part)
         return 0;
@@ -454,7 +470,7 @@ int item_inserted(long bits, MenuItemPair *pair)
             PiMenuLink *link = top ? pi_menu_link_of(top) : nullptr;
             PiMenuOp tool{};
             tool.item = record;
-            if (link && top->toolbar && toolbar_locate(top, item, &tool)) {
+            if (link && top->toolbar && pi_toolbar_locate_item(top, item, &tool)) {
                 tool.link = link;
                 tool.target = link->toolbar;
                 pi_driver_call(PI_OP_TOOLBAR_ADD, 0, &tool);
@@ -464,14 +480,14 @@ int item_inserted(long bits, MenuItemPair *pair)
     return 0;
 }
 
-void item_removed(long bits, MenuItemPair *pair)
+void pi_menu_item_removed(long bits, MenuItemPair *pair)
 {
     PiMenuItem *record = pair && pair->item ? pi_menu_item_of(pair->item) : nullptr;
     if (!record || !pair->menu)
         return;
     SmMenuItem *item = pair->item;
     const bool deleted = bits == 4;
-    const bool menus_part = deleted ? shown_in_menus(item) : (bits & 1) != 0;
+    const bool menus_part = deleted ? qi_menu_item_shown(item) : (bits & 1) != 0;
     const bool toolbar_part = deleted ? (display_on(item) & MNF_ON_TOOLBAR) != 0 : (bits & 2) != 0;
     for (MenuInstance *instance = pair->menu->instances; instance; instance = instance->next) {
         PiMenuOp op{};
@@ -490,7 +506,7 @@ void item_removed(long bits, MenuItemPair *pair)
             PiMenuLink *link = top ? pi_menu_link_of(top) : nullptr;
             PiMenuOp tool{};
             tool.item = record;
-            if (link && link->toolbar && toolbar_locate(top, item, &tool)) {
+            if (link && link->toolbar && pi_toolbar_locate_item(top, item, &tool)) {
                 tool.link = link;
                 tool.target = link->toolbar;
                 pi_driver_call(PI_OP_TOOLBAR_REMOVE, 0, &tool);
@@ -515,15 +531,15 @@ void destroy_driver_menus(PiMenu *menu, int bar_flag)
         pi_driver_call(PI_OP_MENU_DESTROY, 0, menu->popup_menu);
 }
 
-void instance_freed(MenuInstance *instance)
+void pi_menu_instance_freed(MenuInstance *instance)
 {
     MenuInstanceNode *node = instance ? instance->owner : nullptr;
-    if (!node || cancel_install(node))
+    if (!node || pi_menubar_cancel_install(node))
         return;
     PiMenu *menu = pi_menu_of(instance);
     if (PiMenuLink *link = pi_menu_link_of(node)) {
         if (link->form) {
-            form_menu_drop(link->form, menu);
+            pi_form_menu_drop(link->form, menu);
             PiMenuHolder *holder = holder_of(link->form);
             if (holder && menu && holder->shown == menu)
                 form_pick_bar(link->form, true);
@@ -539,11 +555,11 @@ void instance_freed(MenuInstance *instance)
     if (menu->popup_menu)
         pi_driver_call(PI_OP_MENU_DESTROY, 1, menu->popup_menu);
     if (frame_holder.shown == menu)
-        menubar_show(nullptr, nullptr, true);
+        pi_menubar_show(nullptr, nullptr, true);
     free_menu_record(menu);
 }
 
-void menu_freed(MenuInstance *instance)
+void pi_menu_freed(MenuInstance *instance)
 {
     PiMenu *menu = pi_menu_of(instance);
     bool was_bar = false;
@@ -566,7 +582,7 @@ void menu_freed(MenuInstance *instance)
 }
 
 // Destroys the popup copies under a link's instance, nested menus first.
-void popup_copies_destroy(MenuInstanceNode *node, int flag)
+void pi_popup_copies_destroy(MenuInstanceNode *node, int flag)
 {
     MenuInstance *instance = node ? node->menu_instance : nullptr;
     PiMenu *menu = instance ? pi_menu_of(instance) : nullptr;
@@ -574,14 +590,14 @@ void popup_copies_destroy(MenuInstanceNode *node, int flag)
         return;
     for (SmMenuItem *item = instance->menu ? instance->menu->items : nullptr; item; item = item->next)
         if (MenuInstanceNode *child = submenu_node(item, instance))
-            popup_copies_destroy(child, 1);
+            pi_popup_copies_destroy(child, 1);
     if (menu->popup_menu) {
         pi_driver_call(PI_OP_MENU_DESTROY, flag, menu->popup_menu);
         menu->popup_menu = nullptr;
     }
 }
 
-int popup_show()
+int pi_popup_menu_show()
 {
     MenuInstall *install = nullptr;
     if (sm_menu_popup_query(reinterpret_cast<void **>(&install)) < 0 || !install || !install->root)
@@ -598,7 +614,7 @@ int popup_show()
     if (top->serial != state().last_popup_install_id) {
         state().last_popup_install_id = top->serial;
         if (popup_link)
-            popup_copies_destroy(popup_link->node, 0);
+            pi_popup_copies_destroy(popup_link->node, 0);
         popup_link = link;
         changed = 1;
     }
@@ -609,7 +625,7 @@ int popup_show()
 }
 
 // The menu record whose driver menu or popup copy is the given one.
-PiMenu *menu_by_driver_menu(void *driver_menu)
+PiMenu *pi_menu_rec_by_driver_menu(void *driver_menu)
 {
     int index = -1;
     while (void *record = pi_indtbl_next(state().menus, &index)) {
@@ -635,7 +651,7 @@ MenuInstance *instance_of(int mode, void *object)
         auto *link = static_cast<PiMenuLink *>(object);
         return link && link->node ? link->node->menu_instance : nullptr;
     }
-    PiMenu *menu = menu_by_driver_menu(object);
+    PiMenu *menu = pi_menu_rec_by_driver_menu(object);
     return menu ? menu->instance : nullptr;
 }
 
@@ -662,55 +678,73 @@ PiMenuHolder *pi_frame_menu_holder() { return &frame_holder; }
 
 // --- Requests ------------------------------------------------------------------------------
 
+namespace {
+
+// A menu's title changed: every shown copy of it is told.
+int pi_menu_title_changed(int property, MenuItemPair *pair)
+{
+    if (property != MN_TITLE || !pair || !pair->menu)
+        return 0;
+    for (MenuInstance *instance = pair->menu->instances; instance; instance = instance->next)
+        if (PiMenu *menu = pi_menu_of(instance)) {
+            PiMenuOp op{};
+            op.property = MN_TITLE;
+            for (void *driver_menu : {menu->driver_menu, menu->popup_menu})
+                if (driver_menu) {
+                    op.target = driver_menu;
+                    pi_driver_call(PI_OP_MENU_TITLE, 0, &op);
+                }
+        }
+    return 0;
+}
+
+// A top node of a tree goes: its link goes with it, and a waiting installation of it.
+void pi_menubar_node_freed(MenuInstanceNode *node)
+{
+    free_link(pi_menu_link_of(node));
+    pi_menubar_cancel_install(node);
+}
+
+// Behaviour option TOOLBAR_DISPLAY changed: the next synchronisation shows or hides toolbars.
+void pi_toolbar_display_set(int value)
+{
+    if (value & 1)
+        state().flags |= PI_MENU_TOOLBAR_DISPLAY;
+    else
+        state().flags &= ~PI_MENU_TOOLBAR_DISPLAY;
+}
+
+} // namespace
+
 int pi_menu_request(int request, long argument, void *data)
 {
     switch (request) {
-    case REQ_TITLE: {
-        auto *pair = static_cast<MenuItemPair *>(data);
-        if (argument != MN_TITLE || !pair || !pair->menu)
-            return 0;
-        for (MenuInstance *instance = pair->menu->instances; instance; instance = instance->next)
-            if (PiMenu *menu = pi_menu_of(instance)) {
-                PiMenuOp op{};
-                op.property = MN_TITLE;
-                for (void *driver_menu : {menu->driver_menu, menu->popup_menu})
-                    if (driver_menu) {
-                        op.target = driver_menu;
-                        pi_driver_call(PI_OP_MENU_TITLE, 0, &op);
-                    }
-            }
-        return 0;
-    }
+    case REQ_TITLE:
+        return pi_menu_title_changed(static_cast<int>(argument), static_cast<MenuItemPair *>(data));
     case REQ_INSTALL:
-        return queue_install(static_cast<int>(argument), static_cast<ScreenNodePair *>(data));
+        return pi_menubar_queue_install(static_cast<int>(argument), static_cast<ScreenNodePair *>(data));
     case REQ_NOP:
         return 0;
     case REQ_INSTANCE_FREED:
-        instance_freed(static_cast<MenuInstance *>(data));
+        pi_menu_instance_freed(static_cast<MenuInstance *>(data));
         return 0;
     case REQ_ITEM_REMOVED:
-        item_removed(argument, static_cast<MenuItemPair *>(data));
+        pi_menu_item_removed(argument, static_cast<MenuItemPair *>(data));
         return 0;
     case REQ_ITEM_PROP:
-        return prop_changed(static_cast<int>(argument), static_cast<MenuItemPair *>(data));
+        return pi_menu_item_prop_changed(static_cast<int>(argument), static_cast<MenuItemPair *>(data));
     case REQ_MENU_FREED:
-        menu_freed(static_cast<MenuInstance *>(data));
+        pi_menu_freed(static_cast<MenuInstance *>(data));
         return 0;
     case REQ_ITEM_INSERTED:
-        return item_inserted(argument, static_cast<MenuItemPair *>(data));
+        return pi_menu_item_inserted(argument, static_cast<MenuItemPair *>(data));
     case REQ_POPUP:
-        return popup_show();
-    case REQ_NODE_FREED: {
-        auto *node = static_cast<MenuInstanceNode *>(data);
-        free_link(pi_menu_link_of(node));
-        cancel_install(node);
+        return pi_popup_menu_show();
+    case REQ_NODE_FREED:
+        pi_menubar_node_freed(static_cast<MenuInstanceNode *>(data));
         return 0;
-    }
     case REQ_TOOLBAR_DISPLAY:
-        if (argument & 1)
-            state().flags |= PI_MENU_TOOLBAR_DISPLAY;
-        else
-            state().flags &= ~PI_MENU_TOOLBAR_DISPLAY;
+        pi_toolbar_display_set(static_cast<int>(argument));
         return 0;
     default:
         return PI_MENU_NOT_MINE;
@@ -729,7 +763,7 @@ void pi_menubar_installs_flush(void *form)
     PiFormMenus *menus = pi_form_menus_slot && form ? pi_form_menus_slot(form) : nullptr;
     while (node) {
         PiMenuInstallNode *next = node->next;
-        menubar_build(form, node->node);
+        pi_menubar_build(form, node->node);
         if (menus) {
             PiMenu *top = pi_menu_of(node->node->menu_instance);
             if (node->slot == MNS_SCREEN) {
@@ -755,14 +789,14 @@ void pi_menus_flush()
     MenuInstanceNode *tree = frame_tree();
     PiMenu *menu = tree ? pi_menu_of(tree->menu_instance) : nullptr;
     if (menu != frame_holder.shown) {
-        menubar_show(nullptr, menu ? menu->instance : nullptr, true);
+        pi_menubar_show(nullptr, menu ? menu->instance : nullptr, true);
         frame_shown = true;
     }
     while (PiMenuPropNode *node = prop_nodes) {
         prop_nodes = node->next;
         for (int bit = 0; bit < 16; bit++)
             if (node->changed & (1u << bit))
-                prop_apply(node->item, node->menu, kBatchedCodes[bit]);
+                pi_menu_item_prop_apply(node->item, node->menu, kBatchedCodes[bit]);
         sm_ffree(node);
     }
     PiMenuState &menus = state();
@@ -772,12 +806,12 @@ void pi_menus_flush()
         return;
     menus.flags = wanted ? (menus.flags | PI_MENU_TOOLBAR_SHOWN) : (menus.flags & ~PI_MENU_TOOLBAR_SHOWN);
     if (!frame_shown)
-        menubar_show(nullptr, frame_holder.shown ? frame_holder.shown->instance : nullptr, false);
+        pi_menubar_show(nullptr, frame_holder.shown ? frame_holder.shown->instance : nullptr, false);
     if (per_form_bars() && pi_form_menus_slot)
         for (SmScreen *screen = pi_window_stack_top(); screen; screen = pi_screen_next(screen))
             if (void *form = pi_screen_form(screen))
                 if (PiFormMenus *form_menus = pi_form_menus_slot(form); form_menus && form_menus->holder.shown)
-                    menubar_show(form, form_menus->holder.shown->instance, false);
+                    pi_menubar_show(form, form_menus->holder.shown->instance, false);
 }
 
 void pi_form_menus_open(void *form)
@@ -790,9 +824,9 @@ void pi_form_menus_open(void *form)
     MenuInstanceNode *top = extension && extension->installed ? extension->installed->root : nullptr;
     if (!menus || !top)
         return;
-    if (menubar_build(form, top) != 0)
+    if (pi_menubar_build(form, top) != 0)
         return;
-    menubar_show(form, top->menu_instance, true);
+    pi_menubar_show(form, top->menu_instance, true);
     cancel_install_in(&menus->holder, top);
     menus->screen_menu = pi_menu_of(top->menu_instance);
 }
@@ -832,7 +866,7 @@ int pi_menu_build(PiMenuLink *link, void *driver_menu)
         if (MenuInstanceNode *node = submenu_node(item, instance))
             if (!(sublink = link_record(node, nullptr)))
                 return -1;
-        if (!shown_in_menus(item))
+        if (!qi_menu_item_shown(item))
             continue;
         PiMenuOp op{};
         op.item = record;
@@ -962,7 +996,7 @@ int pi_menu_status_text(int mode, void *object)
         auto *record = static_cast<PiMenuItem *>(object);
         text = record && record->item ? record->item->status_text : nullptr;
     } else if (mode == 1) {
-        PiMenu *menu = menu_by_driver_menu(object);
+        PiMenu *menu = pi_menu_rec_by_driver_menu(object);
         MenuInstanceNode *node = menu && menu->instance ? menu->instance->owner : nullptr;
         text = node && node->item ? node->item->status_text : nullptr;
     }
@@ -999,7 +1033,7 @@ int pi_menu_help_request(int mode, void *object)
     help_menu = nullptr;
     help_slot = 0;
     if (mode == 1) {
-        PiMenu *menu = menu_by_driver_menu(object);
+        PiMenu *menu = pi_menu_rec_by_driver_menu(object);
         MenuInstanceNode *node = menu && menu->instance ? menu->instance->owner : nullptr;
         if (node && node->item && node->parent) {
             help_item = node->item;

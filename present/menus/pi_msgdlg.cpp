@@ -161,8 +161,8 @@ void pi_msgdlg_show()
 
 int pi_msgdlg_done()
 {
-    if (dialog.kind == 0)
-        return 0;
+    // Also without a dialog (one that could not be prepared): the events the box left are taken
+    // and the caret is placed again.
     const bool shown = dialog.kind == PI_MSGDLG_SHOWN;
     if (shown)
         pi_driver_call(PI_OP_MSGBOX_END, 0, &dialog);

@@ -107,7 +107,7 @@ void free_frame(PiArray *array)
     array->frame = nullptr;
 }
 
-void free_record(PiArray *array)
+void pi_array_free(PiArray *array)
 {
     pi_attr_free(array->attrs);
     free_strings(array);
@@ -140,7 +140,7 @@ void free_class_record(ExtRecord *record)
 {
     auto *array = reinterpret_cast<PiArray *>(record);
     take_down(array, 1);
-    free_record(array);
+    pi_array_free(array);
 }
 
 void register_class()
@@ -424,7 +424,7 @@ PiArray *pi_array_new(PiForm *form, SmWidget *widget, int show)
 
 namespace {
 
-void take_attrs(PiArray *array, FieldRef *ref)
+void pi_array_take_attrs(PiArray *array, FieldRef *ref)
 {
     PiAttrRecord *attrs = array->attrs;
     free_strings(array);
@@ -462,7 +462,7 @@ void take_attrs(PiArray *array, FieldRef *ref)
     }
 }
 
-void measure(PiArray *array)
+void pi_array_measure(PiArray *array)
 {
     const PiAttrRecord *attrs = array->attrs;
     std::uint16_t cell_width = 0, cell_height = 0;
@@ -477,7 +477,19 @@ void measure(PiArray *array)
     array->max_height = pixels_or(array, attrs->vert_max_size, 1, kMaxPixels);
 }
 
-void place(PiArray *array)
+// The four margins of the array's frame, from attributes 22 and 23.
+void pi_array_frame_margins(PiArray *array)
+{
+    const PiAttrRecord *attrs = array->attrs;
+    if (PiFrame *frame = array->frame) {
+        frame->margin_left = pixels_or(array, attrs->frame_margin_22, 0, 0);
+        frame->margin_top = pixels_or(array, attrs->frame_margin_22, 1, 0);
+        frame->margin_right = pixels_or(array, attrs->frame_margin_23, 0, 0);
+        frame->margin_bottom = pixels_or(array, attrs->frame_margin_23, 1, 0);
+    }
+}
+
+void pi_array_place(PiArray *array)
 {
     const PiAttrRecord *attrs = array->attrs;
     SmWidget *widget = array->widget;
@@ -512,12 +524,7 @@ void place(PiArray *array)
     }
     array->spacing_override = attrs->spacing_override != -1 ? attrs->spacing_override
                                                              : static_cast<std::int16_t>(array->spacing);
-    if (PiFrame *frame = array->frame) {
-        frame->margin_left = pixels_or(array, attrs->frame_margin_22, 0, 0);
-        frame->margin_top = pixels_or(array, attrs->frame_margin_22, 1, 0);
-        frame->margin_right = pixels_or(array, attrs->frame_margin_23, 0, 0);
-        frame->margin_bottom = pixels_or(array, attrs->frame_margin_23, 1, 0);
-    }
+    pi_array_frame_margins(array);
 }
 
 bool has_presentation_edits(SmWidget *widget)
@@ -526,6 +533,44 @@ bool has_presentation_edits(SmWidget *widget)
 }
 
 } // namespace
+
+int pi_obj_widget_kind(const PiObject *obj, SmElement *element)
+{
+    if (!obj || !element || !element->widget)
+        return -1;
+    if (obj->array && obj->array->kind)
+        return obj->array->kind;
+    FieldOf field(element->widget->head.owner, element->field_no);
+    return pi_field_kind(field.made);
+}
+
+int pi_widget_has_scrollbar(const PiObject *obj, int axis)
+{
+    const SmElement *element = obj ? obj->element : nullptr;
+    const SmWidget *widget = element ? element->widget : nullptr;
+    if (!widget)
+        return 0;
+    switch (axis) {
+    case 1: return qi_elem_is_wordwrap(element) ? 0 : qi_widget_shift_flag(widget);
+    case 2: return qi_widget_scroll_flag(widget);
+    default: return 0;
+    }
+}
+
+int pi_widget_is_plain_optmenu(const PiObject *obj)
+{
+    const SmWidget *widget = obj && obj->element ? obj->element->widget : nullptr;
+    if (!widget || (widget->type != WT_OPTION_MENU && widget->type != WT_COMBO_BOX))
+        return 0;
+    return qi_optmenu_no_source(widget);
+}
+
+int pi_widget_spans_pages(PiObject *obj)
+{
+    std::uint32_t pages = 0;
+    PiWidgetAttrQuery query{15, &pages, 2, obj, 0};
+    return pi_widget_str_attr(&query) == 0 && pages != 0 ? 1 : 0;
+}
 
 PiObject *pi_obj_init(PiObject *obj, FieldRef *ref)
 {
@@ -536,7 +581,7 @@ PiObject *pi_obj_init(PiObject *obj, FieldRef *ref)
     obj->element = element;
     obj->driver_object = nullptr;
     obj->array = array;
-    obj->kind = array->kind ? array->kind : pi_field_kind(ref);
+    obj->kind = pi_obj_widget_kind(obj, element);
     if (!pi_obj_needs_window(obj, element_number(element))) {
         obj->kind = PI_KIND_NO_WINDOW;
         return obj;
@@ -613,16 +658,16 @@ int pi_array_show(PiForm *form, int field_no, int show)
         return -1;
     if (has_presentation_edits(widget))
         pi_attr_decode(array->attrs, edit_list_data(widget->head.ext), screen);
-    take_attrs(array, field.made);
+    pi_array_take_attrs(array, field.made);
     array->kind = qi_widget_kind(widget);
     if (array->kind != PI_KIND_NO_WINDOW) {
         if (int refused = pi_driver_call(PI_OP_ARRAY_DATA_CREATE, 0, array)) {
             qi_widget_ext_remove(widget, &array->ext);
-            free_record(array);
+            pi_array_free(array);
             return refused;
         }
     }
-    measure(array);
+    pi_array_measure(array);
     if (array->frame && array->kind != PI_KIND_NO_WINDOW) {
         if (int refused = pi_frame_create(array)) {
             free_frame(array);
@@ -642,7 +687,7 @@ int pi_array_show(PiForm *form, int field_no, int show)
     if (array->frame)
         pi_driver_call(PI_OP_FORM_BATCH, 0, form);
     sm_chart_find(widget, 0); // charts that draw this widget's data draw again
-    place(array);
+    pi_array_place(array);
     pi_attr_free(array->attrs);
     array->attrs = nullptr;
     if (neighbours.caret_note)
@@ -660,7 +705,7 @@ void pi_array_hide(SmWidget *widget, int destroy)
     sm_chart_find(widget, 0);
     take_down(array, destroy);
     qi_widget_ext_remove(widget, &array->ext);
-    free_record(array);
+    pi_array_free(array);
 }
 
 int pi_form_show_arrays(PiForm *form)
@@ -700,9 +745,9 @@ void pi_array_reread_attrs(PiArray *array)
     if (!array->attrs)
         return;
     pi_attr_decode(array->attrs, edit_list_data(array->widget->head.ext), screen);
-    take_attrs(array, field.made);
-    measure(array);
-    place(array);
+    pi_array_take_attrs(array, field.made);
+    pi_array_measure(array);
+    pi_array_place(array);
     pi_attr_free(array->attrs);
     array->attrs = nullptr;
 }

@@ -134,6 +134,15 @@ int pi_widget_str_attr(PiWidgetAttrQuery *query);
 
 // Kinds
 int qi_widget_kind(SmWidget *widget);
+// The kind an element of the object's array is shown as: the array's own kind when it has one,
+// else the kind the element's field decides (pi_field_kind); -1 without object or element.
+int pi_obj_widget_kind(const PiObject *obj, SmElement *element);
+// Questions of the window layer about a widget: whether it shows the horizontal (axis 1) or the
+// vertical (axis 2) scroll bar; whether it is an option menu or combo box that lists the field's
+// own occurrences; whether its shifting length spans more than one element width.
+int pi_widget_has_scrollbar(const PiObject *obj, int axis);
+int pi_widget_is_plain_optmenu(const PiObject *obj);
+int pi_widget_spans_pages(PiObject *obj);
 int pi_field_kind(FieldRef *ref);
 int pi_obj_needs_window(const PiObject *obj, int element_number);
 

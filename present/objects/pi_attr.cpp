@@ -151,7 +151,7 @@ void decode_text(PiAttrRecord *record, int subkey, const char *text)
         record->border_style = pi_border_style_code(text);
     } else if (std::int16_t *pixels = pixel_slot(record, subkey)) {
         *pixels = pixel_value(text);
-    } else if ((subkey == 52 || subkey == 53) && *text) {
+    } else if (subkey == 52 || subkey == 53) {
         (subkey == 52 ? record->horiz_shrinking : record->vert_shrinking) = static_cast<unsigned char>(*text);
     }
 }
@@ -228,10 +228,12 @@ void pi_attr_decode(PiAttrRecord *record, const unsigned char *edits, SmScreen *
 {
     if (!record || !edits)
         return;
-    // Values colon-expand in the context of the object's own screen.
-    const bool select = screen && screen != sm_cur_screen;
-    if (select)
-        sm_fake_wselect(screen);
+    // Values colon-expand in the context of the object's own screen and its script: a value
+    // naming a variable of the screen's module finds it whoever asked for the decode. The
+    // bracket is entered for any screen, current or not: a screen below the current one would
+    // otherwise read the current screen's fields and variables.
+    if (screen)
+        pi_screen_push_for_decode(screen);
     for (const unsigned char *edit = edits; edit[0] != 0; edit += edit[0]) {
         if (edit[1] != kPresentationKey || edit[0] < 3)
             continue;
@@ -256,8 +258,8 @@ void pi_attr_decode(PiAttrRecord *record, const unsigned char *edits, SmScreen *
         decode_text(record, subkey, expanded && *expanded ? expanded : stored);
         sm_ffree(expanded);
     }
-    if (select)
-        sm_fake_wselect(nullptr);
+    if (screen)
+        pi_screen_push_for_decode(nullptr);
 }
 
 void pi_attr_decode_object(PiAttrRecord *record, void *object)

@@ -316,18 +316,25 @@ void pi_graph_remeasure(PiGraph *graph)
     drop_attrs(graph);
 }
 
+// A chart's window: when the chart library cannot make it, the user is told.
+int pi_chart_window_create(PiGraph *graph)
+{
+    const int result = pi_driver_call(PI_OP_GRAPH_WINDOW, graph->style, graph);
+    if (result != 0) {
+        graph->flags |= PI_GRAPH_CHART_CHANGED;
+        sm_ChartWarning(1);
+    }
+    return result;
+}
+
 int pi_graph_window_create(PiGraph *graph)
 {
     if (!graph)
         return -1;
-    const int result = pi_driver_call(PI_OP_GRAPH_WINDOW, graph->style, graph);
-    if (result != 0) {
-        if (graph->style == PI_GRAPH_CHART && !(graph->flags & PI_GRAPH_CHART_CHANGED)) {
-            graph->flags |= PI_GRAPH_CHART_CHANGED;
-            sm_ChartWarning(1);
-        }
+    const int result = graph->style == PI_GRAPH_CHART ? pi_chart_window_create(graph)
+                                                      : pi_driver_call(PI_OP_GRAPH_WINDOW, graph->style, graph);
+    if (result != 0)
         return result;
-    }
     if (TabCard *card = obj_card(graph->object); card && card->deck && card->deck->area)
         pi_graph_mark_dirty(card->deck->area, PI_GRAPH_UPD_DECK);
     return 0;

@@ -97,6 +97,7 @@ void pi_graph_destroy(SmArea *object, int flag);
 void pi_graph_measure(PiGraph *graph);
 void pi_graph_remeasure(PiGraph *graph);
 int pi_graph_window_create(PiGraph *graph);
+int pi_chart_window_create(PiGraph *graph);
 int pi_graph_mark_dirty(SmArea *object, std::uint32_t bit);
 void pi_graph_attr_changed(PiGraph *graph, int attribute);
 

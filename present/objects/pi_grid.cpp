@@ -23,18 +23,23 @@ namespace {
 
 PiGridRetext retext_columns;
 
-// The grid's data columns, in order.
+// The grid's data columns, in order: the columns shown, less the row-title column (the first
+// column shown) when the grid has one.
 std::vector<SmWidget *> data_columns(SmArea *grid)
 {
     std::vector<SmWidget *> columns;
+    bool row_titles = sm_grid_row_titles(grid) == 2;
     for (int n = 1;; n++) {
         SmWidget *widget = sm_grid_column(grid, n);
         if (!widget)
             break;
-        if (n == 1 && sm_grid_row_titles(grid) == 2)
+        if (sm_grid_column_hidden(widget))
             continue;
-        if (!sm_grid_column_hidden(widget))
-            columns.push_back(widget);
+        if (row_titles) {
+            row_titles = false;
+            continue;
+        }
+        columns.push_back(widget);
     }
     return columns;
 }

@@ -187,8 +187,8 @@ int attr_get(PropRequest *r)
         (size_prop(prop) || prop == PR_HORIZ_MIN_SIZE || prop == PR_VERT_MIN_SIZE || prop == PR_HORIZ_MAX_SIZE ||
          prop == PR_VERT_MAX_SIZE || prop == PR_AUTO_HORIZ_RESIZE || prop == PR_AUTO_VERT_RESIZE))
         return PR_E_ERROR;
-    if ((prop == PR_GUI_HEIGHT || prop == PR_GUI_WIDTH) && !r->sval && !(r->flags & (kRequestInteractive | kRequestSetting)) &&
-        r->kind != SM_OBJ_SCREEN) {
+    // The rectangle query knows widgets, labels and boxes: a screen keeps its stored text.
+    if ((prop == PR_GUI_HEIGHT || prop == PR_GUI_WIDTH) && !r->sval && !(r->flags & (kRequestInteractive | kRequestSetting))) {
         ObjRect rect{};
         if (sm_obj_rect_query(r->object, &rect) && rect.pu_valid) {
             char *text = sm_scratch_buf();
@@ -236,10 +236,12 @@ int attr_get(PropRequest *r)
     }
 }
 
+// A screen's height and width are this set's only once the layer laid the screen out; until
+// then the built-in size answers.
 int size_get(PropRequest *r)
 {
     if ((r->prop == PR_HEIGHT || r->prop == PR_WIDTH) && !laid_out(r->kind, r->object))
-        return PR_E_PROP; // the built-in size answers
+        return PR_E_PROP;
     return attr_get(r);
 }
 
@@ -248,7 +250,7 @@ int typed_get(PropRequest *r)
     const int type = widget_type(r->object);
     if (type < 0 || !(r->desc->mask & (1u << (type % 32))))
         return PR_E_PROP;
-    return size_get(r);
+    return attr_get(r);
 }
 
 int position_get(PropRequest *r)
@@ -336,7 +338,7 @@ int box_get(PropRequest *r)
                 return answer_int(r, PV_TRIM_LEFT + i);
         return answer_int(r, PV_TRIM_NEITHER);
     }
-    return size_get(r);
+    return attr_get(r);
 }
 
 int activex_get(PropRequest *r)
@@ -713,7 +715,7 @@ const PropClassRow kClasses[] = {
     {SM_OBJ_WIDGET, kPositions, kStride, position_get, attr_set},
     {SM_OBJ_WIDGET, kAnchors, kStride, anchor_get, anchor_set},
     {SM_OBJ_WIDGET, kActiveXRows, kStride, activex_get, activex_set},
-    {SM_OBJ_LABEL, kLabelAttrs, kStride, size_get, attr_set},
+    {SM_OBJ_LABEL, kLabelAttrs, kStride, attr_get, attr_set},
     {SM_OBJ_LABEL, kPositions, kStride, position_get, attr_set},
     {SM_OBJ_LABEL, kAnchors, kStride, anchor_get, anchor_set},
     {SM_OBJ_AREA, kBoxRows, kStride, box_get, attr_set},

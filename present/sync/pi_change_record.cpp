@@ -54,7 +54,7 @@ PiChange *new_text_change(PiObject *target, int occurrence, SmElement *element, 
     return change;
 }
 
-int record_text(PiObject *target, int occurrence, SmElement *element, int first, int last, bool from_store, bool whole)
+int pi_change_new_text(PiObject *target, int occurrence, SmElement *element, int first, int last, bool from_store, bool whole)
 {
     PiForm *form = form_of(target);
     if (!form)
@@ -119,7 +119,7 @@ int field_changed(int occurrence, const PiElementChange *what, bool whole)
         }
         if (!pi_array_row_shown(t.own->array, occurrence - 1))
             return 0;
-        const int result = record_text(t.first, occurrence, element, first, last, from_store, whole);
+        const int result = pi_change_new_text(t.first, occurrence, element, first, last, from_store, whole);
         pi_caret_note(PI_CARET_EV_TEXT, element);
         return result < 0 ? result : 0;
     }
@@ -127,7 +127,7 @@ int field_changed(int occurrence, const PiElementChange *what, bool whole)
         return 0;
     if (t.own->kind == PI_KIND_NO_WINDOW && !is_tab_card(element))
         return 0;
-    const int result = record_text(t.own, 0, element, first, last, false, whole);
+    const int result = pi_change_new_text(t.own, 0, element, first, last, false, whole);
     pi_caret_note(PI_CARET_EV_TEXT, element);
     return result < 0 ? result : 0;
 }

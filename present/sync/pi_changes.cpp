@@ -81,7 +81,7 @@ void forms_part_free(PiForm *form) { pi_change_lists_free(form); }
 
 
 // The change after which a new one goes (null: at the head).
-PiChange *insert_point(PiChangeNode *node, const PiChange *fresh)
+PiChange *pi_change_insert_point(PiChangeNode *node, const PiChange *fresh)
 {
     const bool inserting = is_row_insert(fresh);
     auto reaches = [&](const PiChange *queued) {
@@ -124,7 +124,7 @@ void unlink_change(PiChangeNode *node, PiChange *previous, PiChange *change)
 
 // A deletion of d rows at its occurrence meets the queued changes of its range (from r on).
 // Answers the first change after the range.
-PiChange *delete_rows(PiChangeNode *node, PiChange *before, PiChange *fresh)
+PiChange *pi_change_delete_rows(PiChangeNode *node, PiChange *before, PiChange *fresh)
 {
     const int occurrence = fresh->occurrence;
     const int end = occurrence - count_of(fresh); // first occurrence after the range
@@ -264,7 +264,7 @@ int pi_change_add(PiForm *form, PiObject *object, PiChange *change)
         node->next = *slot;
         *slot = node;
     }
-    PiChange *after = insert_point(node, change);
+    PiChange *after = pi_change_insert_point(node, change);
     PiChange *r = after ? after->next : node->first;
     bool dropped = false;
     switch (change->kind) {
@@ -291,7 +291,7 @@ int pi_change_add(PiForm *form, PiObject *object, PiChange *change)
                 c->occurrence += count_of(change);
         } else {
             const int deleted = -count_of(change);
-            PiChange *beyond = delete_rows(node, after, change);
+            PiChange *beyond = pi_change_delete_rows(node, after, change);
             if (change->value < 0 && is_row(after)) {
                 if (is_row_insert(after) && after->occurrence + count_of(after) > change->occurrence) {
                     const int given = std::min(-count_of(change), after->occurrence + count_of(after) - change->occurrence);
@@ -369,7 +369,7 @@ namespace {
 
 enum : int { kAbsorbed = 1, kRemoveQueued = 2, kGoOn = 4, kStop = 8 };
 
-int wrap_merge_one(PiChange *fresh, PiChange *queued, std::uint32_t &removed)
+int pi_wrap_merge_one(PiChange *fresh, PiChange *queued, std::uint32_t &removed)
 {
     std::uint32_t P = static_cast<std::uint32_t>(fresh->a), L = static_cast<std::uint32_t>(fresh->value);
     std::uint32_t Q = static_cast<std::uint32_t>(queued->a), M = static_cast<std::uint32_t>(queued->value);
@@ -447,7 +447,7 @@ int pi_wrap_merge(PiChangeNode *node, PiChange *fresh)
             c = next;
             continue;
         }
-        const int answer = wrap_merge_one(fresh, c, removed);
+        const int answer = pi_wrap_merge_one(fresh, c, removed);
         if (answer == kStop) {
             stop = c;
             break;

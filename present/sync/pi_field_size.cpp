@@ -77,11 +77,13 @@ bool group_select(SmScreen *screen, SmElement *element, const PiListSelection *s
     CurrentFor current(screen);
     const int field_no = element->widget->first->field_no;
     const bool single = !qi_widget_multi_select(element->widget);
-    if (single && sm_fld_can_enter(field_no - 1, selection->occurrences[0], MF_OCCURRENCES | MF_EMPTY_OK) != 1)
+    const bool listed = selection->count > 0 && selection->occurrences;
+    if (single && listed &&
+        sm_fld_can_enter(field_no - 1, selection->occurrences[0], MF_OCCURRENCES | MF_EMPTY_OK) != 1)
         return false;
-    if (sm_mouse_apply_range(element, BIT_SET, 1, selection->count, selection->occurrences) != 1)
+    if (!qi_group_select(screen, element, listed ? selection->count : 0, selection->occurrences))
         return false;
-    return !single || occurrence_selected(screen, field_no, selection->occurrences[0]);
+    return !single || !listed || occurrence_selected(screen, field_no, selection->occurrences[0]);
 }
 
 // The first selected member of the element's group (its widget, or the element's own widget
@@ -209,9 +211,10 @@ void pi_list_selection_apply(SmScreen *screen, PiObject *object, const PiListSel
         return;
     const std::int32_t window_id = pi_screen_window_id(screen);
     SmElement *element = object->element;
+    // An empty selection is applied too: the user took every mark off the list.
+    const bool applied = group_select(screen, element, selection);
     if (!selection->occurrences || selection->count <= 0)
         return;
-    const bool applied = group_select(screen, element, selection);
     // The screen may have gone while the selection was applied: find it again.
     SmScreen *again = pi_find_screen(PI_FIND_BY_WINDOW_ID, window_id);
     SmElement *shown = again ? pi_screen_field(again, element->field_no) : nullptr;

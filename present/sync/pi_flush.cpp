@@ -10,6 +10,7 @@
 #include "present/core/pi_access.h"
 #include "present/input/pi_caret.h"
 #include "present/core/pi_globals.h"
+#include "present/objects/pi_colors.h"
 #include "present/objects/pi_grid.h"
 #include "screen/rules/rules.h"
 #include "vnt/sm_memory.h"
@@ -68,7 +69,7 @@ void send_text(PiObject *obj, const std::string &text, int start, int end, int o
     call(PI_OP_FIELD_TEXT, obj->kind, &op);
 }
 
-void flush_text(PiObject *obj, const PiChange *change)
+void pi_flush_text(PiObject *obj, const PiChange *change)
 {
     const std::string now = text_of(obj, change->occurrence);
     const int length = static_cast<int>(now.size());
@@ -88,7 +89,7 @@ void flush_text(PiObject *obj, const PiChange *change)
     send_text(obj, now, start, end, change->occurrence);
 }
 
-void flush_selection(PiObject *obj, const PiChange *change)
+void pi_flush_selection(PiObject *obj, const PiChange *change)
 {
     const int selected = selected_of(obj, change->occurrence);
     if (!change->a && selected == change->value)
@@ -97,7 +98,7 @@ void flush_selection(PiObject *obj, const PiChange *change)
     call(PI_OP_FIELD_SELECT, selected, &op);
 }
 
-void flush_attr(PiObject *obj, const PiChange *change)
+void pi_flush_attr(PiObject *obj, const PiChange *change)
 {
     SmElement *element = obj->element;
     const unsigned now = qi_elem_attr(element);
@@ -119,12 +120,16 @@ void flush_attr(PiObject *obj, const PiChange *change)
         if (flags != recorded)
             call(PI_OP_FIELD_COLORS, change->occurrence, obj);
     } else if (obj->colours) {
-        call(PI_OP_FIELD_COLORS, 0, obj);
+        // The window takes its colours from the record: it is brought up to date first, and
+        // the window repaints only when it changed.
+        int changed = 0;
+        if (pi_obj_colors_refresh(obj, &changed) == 0 && changed)
+            call(PI_OP_FIELD_COLORS, 0, obj);
     }
 }
 
 // Kind 2: an insert or delete, with the edits that continue it folded in.
-void flush_ww_range(PiObject *obj, PiChange *change, PiChange *rest)
+void pi_flush_ww_range(PiObject *obj, PiChange *change, PiChange *rest)
 {
     if (change->b == PI_WRAP_MERGED)
         return;
@@ -160,7 +165,7 @@ void flush_ww_range(PiObject *obj, PiChange *change, PiChange *rest)
     call(PI_OP_WRAP_REPLACE, 0, &op);
 }
 
-void flush_scroll(PiObject *obj, const PiChange *change)
+void pi_flush_scroll(PiObject *obj, const PiChange *change)
 {
     const int occurrence = static_cast<int>(change->value);
     if (obj->kind == PI_KIND_GRID_COLUMN)
@@ -193,7 +198,7 @@ void flush_size(PiObject *obj, const PiChange *change)
     }
 }
 
-void flush_rows(PiObject *obj, const PiChange *change)
+void pi_flush_rows(PiObject *obj, const PiChange *change)
 {
     const int count = static_cast<int>(change->value);
     if (count == 0)
@@ -221,15 +226,18 @@ void flush_rows(PiObject *obj, const PiChange *change)
         pi_list_refresh_selections(obj, change->occurrence, count);
 }
 
+// Kind 4: the caret hears that the value under it may have changed.
+void pi_flush_caret(PiObject *obj) { pi_caret_note(PI_CARET_EV_VALUE, pi_array_first_obj(obj->array)); }
+
 void flush_one(PiObject *obj, PiChange *change, PiChange *rest)
 {
     SmElement *element = obj->element;
     switch (change->kind) {
-    case PI_CHG_TEXT: flush_text(obj, change); return;
-    case PI_CHG_SELECTION: flush_selection(obj, change); return;
-    case PI_CHG_ATTR: flush_attr(obj, change); return;
-    case PI_CHG_WRAP: flush_ww_range(obj, change, rest); return;
-    case PI_CHG_CARET: pi_caret_note(PI_CARET_EV_VALUE, pi_array_first_obj(obj->array)); return;
+    case PI_CHG_TEXT: pi_flush_text(obj, change); return;
+    case PI_CHG_SELECTION: pi_flush_selection(obj, change); return;
+    case PI_CHG_ATTR: pi_flush_attr(obj, change); return;
+    case PI_CHG_WRAP: pi_flush_ww_range(obj, change, rest); return;
+    case PI_CHG_CARET: pi_flush_caret(obj); return;
     case PI_CHG_SIZE: flush_size(obj, change); return;
     case PI_CHG_LENGTH:
         if (qi_elem_length(element) != change->value)
@@ -267,7 +275,7 @@ void flush_one(PiObject *obj, PiChange *change, PiChange *rest)
         call(PI_OP_FIELD_TEXT, -1, &op);
         return;
     }
-    case PI_CHG_ROWS: flush_rows(obj, change); return;
+    case PI_CHG_ROWS: pi_flush_rows(obj, change); return;
     default: return;
     }
 }
@@ -308,7 +316,7 @@ void pi_flush_changes(PiForm *form)
                 pi_change_free(change);
         }
         if (held) {
-            flush_scroll(obj, held);
+            pi_flush_scroll(obj, held);
             pi_change_free(held);
         }
         sm_ffree(node);

@@ -114,7 +114,7 @@ void free_attrs(void *object)
     form->attrs = nullptr;
 }
 
-int refresh_font(int, void *object, void *)
+int pi_obj_font_refresh_cb(int, void *object, void *)
 {
     sm_obj_font_refresh(object);
     return 0;
@@ -233,6 +233,7 @@ int pi_screen_closed(SmScreen *screen, int keep)
         return -2;
     if (form->state & PI_FORM_CREATED) {
         if (keep && pi_driver_call(PI_OP_FORM_KEEP_REFUSED, 0, form) == 0) {
+            pi_scroll_drop(screen); // a hidden window is not scrolled
             form->state |= PI_FORM_KEPT_HIDDEN;
             return pi_form_request_hide(form);
         }
@@ -497,7 +498,7 @@ int pi_form_open_window(PiForm *form)
     if (!form || !form->screen)
         return -2;
     SmScreen *screen = form->screen;
-    screen_walk_objects(screen, refresh_font, nullptr);
+    screen_walk_objects(screen, pi_obj_font_refresh_cb, nullptr);
     if (decode_attrs(form))
         pi_form_apply_attrs(form);
 
@@ -720,9 +721,7 @@ void pi_form_user_resized(PiForm *form)
         // under a scroll bar.
         const int columns = std::clamp((2 * screen->cols * client.x + stored.x) / (2 * stored.x), 1, 254);
         const int lines = std::clamp((2 * screen->rows * client.y + stored.y) / (2 * stored.y), 1, 254);
-        sm_fake_wselect(screen);
-        sm_screen_resize(screen, lines, columns);
-        sm_fake_wselect(nullptr);
+        pi_screen_call_current(screen, lines, columns);
     }
     pi_form_sync_origin(form);
     pi_scroll_arm();
@@ -745,13 +744,11 @@ void scrolled(PiForm *form, int offset, int extent, bool vertical)
     auto clamp_byte = [](int value) { return static_cast<unsigned char>(std::clamp(value, 0, 255)); };
     if (vertical) {
         const int old_first = screen->view_first_row;
-        screen->view_first_row = clamp_byte(first);
-        screen->view_last_row = clamp_byte(last);
+        pi_screen_set_line_offsets(screen, clamp_byte(first), clamp_byte(last));
         pi_screen_move_origin(screen, 0, old_first - first);
     } else {
         const int old_first = screen->view_first_col;
-        screen->view_first_col = clamp_byte(first);
-        screen->view_last_col = clamp_byte(last);
+        pi_screen_set_column_offsets(screen, clamp_byte(first), clamp_byte(last));
         pi_screen_move_origin(screen, old_first - first, 0);
     }
 }
@@ -771,8 +768,7 @@ void pi_form_sync_origin(PiForm *form)
     PiPairRecord position{form, 0, 0};
     pi_driver_call(PI_OP_FORM_POSITION, 1, &position);
     const int x = std::max<int>(position.x, origin.x), y = std::max<int>(position.y, origin.y);
-    constexpr unsigned char kNoBorder = 0x80;
-    if ((screen->style & kNoBorder) && pi_driver_call(PI_OP_FORM_ORIGIN_KNOWN, 0, form) == 0)
+    if (!pi_screen_display_bit7_clear(screen) && pi_driver_call(PI_OP_FORM_ORIGIN_KNOWN, 0, form) == 0)
         return;
     const int cell_width = std::max<int>(form->cell_width, 1), cell_height = std::max<int>(form->cell_height, 1);
     pi_screen_set_origin(screen, (x - origin.x) / cell_width - screen->view_first_col,

@@ -115,13 +115,12 @@ int rw_bundle_next(const char *bundle)
     // A bundle that is gone (a procedure of a row freed it) has no more rows to give.
     if (!sm_is_bundle(name))
         return kNoMoreRows;
-    const int moved = bundle_receive_next(name);
-    if (moved > 0 || moved < -2)
-        return kRowReady;
-    if (moved == 0)
-        return kNoMoreRows;
-    sm_emsg(sm_msg_get(bundle_last_error()));
-    return -1;
+    const int moved = bundle_receive_step(name);
+    if (const int failure = bundle_last_error()) {
+        sm_emsg(sm_msg_get(failure));
+        return -1;
+    }
+    return moved > 0 ? kRowReady : kNoMoreRows;
 }
 
 int rw_bundle_finish(const char *bundle) { return sm_free_bundle(bundle ? bundle : "") < 0 ? -1 : kNoMoreRows; }

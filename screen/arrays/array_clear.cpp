@@ -70,15 +70,11 @@ int sm_scroll_clear_array(ScrollRecord *scroll, int flags)
                     keep = member->store.last_used;
                 continue;
             }
-            for (int k = member->store.last_used; k > keep && core; k--) {
-                ScrollOccurrence occurrence{};
-                occurrence.occurrence = k;
-                if (sm_scroll_get_occ(core, &occurrence) == 0 && (occurrence_protection(occurrence.attributes) & mask)) {
-                    keep = k;
-                    sm_scroll_occ_free(&occurrence);
-                    break;
-                }
-                sm_scroll_occ_free(&occurrence);
+            // The store keeps everything up to its last clear-protected occurrence.
+            if (mask && core) {
+                int last = array_last_clear_protected(member);
+                if (last > keep)
+                    keep = last;
             }
         }
     }

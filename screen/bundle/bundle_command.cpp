@@ -622,13 +622,14 @@ int bundle_receive_start(const char *text)
     return answer_of(message);
 }
 
-int bundle_receive_next(const char *name)
+int bundle_receive_step(const char *name)
 {
     Bundle *bundle = bundle_find(name);
     if (!bundle) {
         bundle_error_set(SM_SEND_INVALID_BUNDLE);
-        return -1;
+        return SM_SEND_INVALID_BUNDLE;
     }
+    bundle_error_set(0);
     if (!bundle->first || bundle->first->received >= bundle->step_target)
         return 0;
     BundleUse use(bundle);

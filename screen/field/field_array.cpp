@@ -25,6 +25,7 @@
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/never_shown.h"
 #include "screen/objects/obj_model.h"
+#include "screen/objects/oprop.h"
 #include "vnt/sm_field.h"
 #include "vnt/sm_scroll.h"
 #include "vnt/sm_screen_event.h"
@@ -455,9 +456,27 @@ int widget_insdel_occurs(SmWidget *widget, int k, int c)
     }
     if (c == 0)
         return 0;
+    int result = widget->scroll ? sm_ring_insert_delete(widget->scroll, k, c) : move_plain_data(widget, k, c);
+    if (result < 0)
+        return result;
+    // Per-occurrence property values (a button's control string) stay with their occurrences,
+    // in every array of the ring.
+    std::vector<SmWidget *> moved;
     if (widget->scroll)
-        return sm_ring_insert_delete(widget->scroll, k, c);
-    return move_plain_data(widget, k, c);
+        for (ScrollRecord *member : scroll_ring_members(widget->scroll))
+            if (member->widget)
+                moved.push_back(member->widget);
+    if (moved.empty())
+        moved.push_back(widget);
+    for (SmWidget *each : moved) {
+        if (!oprop_count(each))
+            continue;
+        if (c > 0)
+            oprop_insert_all(each, k, c);
+        else
+            oprop_delete_all(each, k, -c);
+    }
+    return result;
 }
 
 int fref_insdel_occurs(FieldRef *ref, int count)

@@ -215,6 +215,10 @@ int fref_bitop(FieldRef *ref, int operation, int bit, int occurrence_mode)
     bool sets = (operation & BIT_SET) != 0;
     if ((ref->flags & FREF_MISSING) && !(sets && occurrence_mode))
         return -1;
+    // Setting a bit on an occurrence the store does not hold yet makes that occurrence, as
+    // writing a text there does; otherwise the change would be reported and then lost.
+    if ((ref->flags & FREF_MISSING) && !ref->data && kind == FREF_OFFSCREEN && sm_occbuf_blank(ref) < 0)
+        return -1;
     const BitRow &row = kBits[bit];
     const bool mode = occurrence_mode != 0;
     int current = row_test(row, ref, mode);

@@ -298,6 +298,15 @@ int element_mask_pos(const SmElement *element, int column)
     return mask_data_pos(element, column);
 }
 
+bool is_mask_literal(const SmElement *element, int column)
+{
+    const char *mask = element_edit_mask(element);
+    if (!mask)
+        return false;
+    const int at = position_at(mask, widget_length(element->widget), right_justified(element), column);
+    return at >= 0 && !is_data(mask, at);
+}
+
 int mask_cursor_pos(const SmElement *element, int data_position)
 {
     const char *mask = element_edit_mask(element);

@@ -71,6 +71,9 @@ int mask_data_check(const FieldRef *ref);
 int mask_literal_count(const SmElement *element, int n);
 int mask_data_pos(const SmElement *element, int column);
 int element_mask_pos(const SmElement *element, int column);
+// Whether the display column of a masked element holds a literal of its edit mask (never for an
+// element without a mask, nor for a column beyond the mask).
+bool is_mask_literal(const SmElement *element, int column);
 int mask_cursor_pos(const SmElement *element, int data_position);
 int element_char_ok(const SmElement *element, int data_position);
 // Whether a character may stand at a display position of a masked field: a blank anywhere, else

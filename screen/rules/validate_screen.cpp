@@ -510,6 +510,8 @@ int field_run_entry(int flags)
     SmElement *element = screen ? screen->current_element : nullptr;
     if (!element)
         return 0;
+    // The first character typed replaces a clear-on-input field's text.
+    manager_field_entered_again();
     last_exit_reason = K_OTHER;
     // The entry is recorded on the window the cursor is in, where the input loop looks for it.
     screen->current_field = element->field_no;

@@ -253,6 +253,72 @@ def picture_edited(run):
     expect(form_shows_at(run.screenshot("back"), word, face), "the form shown again")
 
 
+def asked_after_paint(run, what):
+    """The question of the patient form's typed work, once Paint has closed: No keeps the program."""
+    log = wait_for(run, lambda b: "msgbox" in b or run.status_file.exists(), f"a question after {what}")
+    expect("msgbox" in log and not run.status_file.exists(),
+           f"{what} while Paint was open asks once Paint closes, not ends the program: {log.get('msgbox')}")
+    run.screenshot(what.replace(" ", "-"))
+    run.keys("n")
+    wait_for(run, lambda b: "msgbox" not in b, f"the question gone after {what}")
+    run.wait_quiet()
+    expect(not run.status_file.exists(), f"the program runs on after No to {what}")
+
+
+def closed_while_painting(run):
+    """With a name typed on the patient form, the frame's close box clicked while Paint is open
+    (the program waiting for it) is taken once Paint closes, and asks first, as Esc would: No
+    keeps the program, with the Documents form. The same for the Documents window's close box,
+    which goes back to the patient form and keeps what was typed there."""
+    start(run)
+    wait_for(run, lambda b: b.get("form", {}).get("text") == "Patient", "the patient form")
+    run.wait_quiet()
+    run.type("Jones")
+    wait_for(run, lambda b: field_text(b, 2).strip() == "Jones", "the name typed")
+    run.keys("F5")
+    wait_for(run, lambda b: b.get("form", {}).get("text") == "Documents" and "form.field.2.control" in b,
+             "the Documents form")
+    wait_for(run, lambda b: field_text(b, 5) == FILLED, "the tree filled")
+    run.wait_quiet()
+    paint = run.out / "paint.txt"
+    for round, what in enumerate(("frame close box", "window close box")):
+        log = run.wait_log()
+        frame, form = log["frame"]["screen"], log["form"]["screen"]
+        bx, by, bw, bh = log["form.field.6"]["screen"]
+        run.click(bx + bw // 2, by + bh // 2)
+        wait_value(paint, "window")
+        for _ in range(40):
+            if paint_windows():
+                break
+            time.sleep(0.5)
+        run.keys("alt+space")
+        time.sleep(0.5)
+        run.keys("n")
+        for _ in range(20):
+            if not paint_windows():
+                break
+            time.sleep(0.5)
+        time.sleep(1.0)
+        x, y, w, h = frame if round == 0 else form
+        run.click(x + w - 14, y + 13)
+        time.sleep(1.0)
+        (run.out / "trigger").write_text("x")
+        wait_value(paint, "end")
+        if round == 0:
+            asked_after_paint(run, what)
+            expect(run.wait_log().get("form", {}).get("text") == "Documents", "the Documents form kept")
+            (run.out / "trigger").unlink()
+            paint.unlink()
+        else:
+            log = wait_for(run, lambda b: b.get("form", {}).get("text") == "Patient" or "msgbox" in b
+                           or run.status_file.exists(), f"where {what} leads")
+            expect(not run.status_file.exists(), f"{what} while Paint was open does not end the program")
+            if "msgbox" in log:
+                asked_after_paint(run, what)
+            log = wait_for(run, lambda b: b.get("form", {}).get("text") == "Patient", "the patient form")
+            expect(field_text(log, 2).strip() == "Jones", f"what was typed is kept: {field_text(log, 2)}")
+
+
 def inside(box, outer):
     x, y, w, h = box
     ox, oy, ow, oh = outer
@@ -403,4 +469,5 @@ if __name__ == "__main__":
                    "document_number_typed": document_number_typed,
                    "registered_without_display": registered_without_display,
                    "letter_written": letter_written, "picture_edited": picture_edited,
-                   "letter_keeps_its_keys": letter_keeps_its_keys, "tree_filtered": tree_filtered}))
+                   "letter_keeps_its_keys": letter_keeps_its_keys, "tree_filtered": tree_filtered,
+                   "closed_while_painting": closed_while_painting}))

@@ -7,7 +7,7 @@ so what is typed next lands in the clicked field, and each text field shows its 
 import sys
 import time
 
-from gui_harness import main
+from gui_harness import grab_screen, main
 
 
 # Basic colours of the attribute word on a display without the application palette.
@@ -239,8 +239,70 @@ def radio_word_and_digit(run):
     expect("checked" in fields_of(log)[11]["flags"], "female still picked")
 
 
+GREEN_BASIC = (0, 128, 0)
+
+
+def test_screens(run, app):
+    """Starts the runtime on one of its test screens."""
+    screens = run.build / "data" / "screens" / "vnttest.lib"
+    run.start(run.ini({}), app=app, libs=[run.build / "data" / "system" / "vntrun4.lib", screens])
+
+
+def field_recoloured(run):
+    """A field's colour changed by a script (sm_chg_attr) shows at once: white on red becomes
+    white on green when F5 runs the change."""
+    test_screens(run, "trecolor")
+    log = wait_fields(run, 2)
+    run.wait_quiet()
+    fx, fy, fw, fh = fields_of(log)[2]["client"]
+    screen = run.screenshot("red")
+    before = screen.pixel(fx + fw - 3, fy + fh // 2)
+    expect(near(before, RED_BASIC), f"the field starts on its own red: {before}")
+    run.keys("F5")
+    seen = before
+    for _ in range(40):
+        run.wait_quiet(0.5)
+        seen = grab_screen().pixel(fx + fw - 3, fy + fh // 2)
+        if near(seen, GREEN_BASIC):
+            break
+    run.screenshot("green")
+    expect(near(seen, GREEN_BASIC), f"the window shows the field's new colour: {seen}")
+
+
+def inside(rect, outer):
+    x, y, w, h = rect
+    ox, oy, ow, oh = outer
+    return ox <= x and oy <= y and x + w <= ox + ow + 1 and y + h <= oy + oh + 1
+
+
+def tab_scrolls_into_view(run):
+    """A form taller than the display scrolls: the tab key from the field at its top to the one
+    near its bottom brings that field into the form window's client area. (The form window, sized
+    to the display, may still reach below the frame's MDI area, which does not scroll with it.)"""
+    test_screens(run, "tscroll")
+    log = wait_fields(run, 2)
+    run.wait_quiet()
+    log = run.wait_log()
+    client = log["form"]["client"]
+    expect(inside(fields_of(log)[1]["screen"], client), f"the top field shows: {fields_of(log)[1]} {client}")
+    expect(not inside(fields_of(log)[2]["screen"], client),
+           f"the bottom field lies below the window at first: {fields_of(log)[2]} {client}")
+    run.screenshot("top")
+    run.keys("Tab")
+    shown = None
+    for _ in range(40):
+        run.wait_quiet(0.5)
+        log = run.wait_log()
+        client = log["form"]["client"]
+        shown = fields_of(log)[2]
+        if inside(shown["screen"], client):
+            break
+    run.screenshot("scrolled")
+    expect(inside(shown["screen"], client), f"the field the cursor went to is in view: {shown} {client}")
+
+
 TESTS = {f.__name__: f for f in (first_form_fields, click_places_cursor, caret_seen_on_grey, field_tooltip,
-                                  tab_replaces_text, radio_word_and_digit)}
+                                  tab_replaces_text, radio_word_and_digit, field_recoloured, tab_scrolls_into_view)}
 
 if __name__ == "__main__":
     sys.exit(main(TESTS))

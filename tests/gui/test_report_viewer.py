@@ -278,6 +278,51 @@ def browser_in_window_colours(run):
         expect(all(abs(a - b) <= 8 for a, b in zip(face, system)), f"the {name} button's face {face}, the system's {system}")
 
 
+def browser_labels_beside_boxes(run):
+    """The report browser's labels stand beside the boxes they name: "Report file:", "Report:" and
+    "Arguments:" level with the first box of their row; "Output:" level with the output buttons,
+    below the last argument box, not beside it."""
+    run.start(run.ini({}), env={"SMSETUP": windows_path(run.build / "data" / "sample" / "vnsetup.bin")})
+    wait_for(run, lambda b: b.get("form", {}).get("text") == "Patient", "the patient form")
+    run.wait_quiet()
+    run.keys("alt+r")
+    time.sleep(1.5)
+    run.keys("r")
+
+    def browser(b):
+        found = [k for k, v in b.items() if k.startswith("form") and ".field." not in k and v.get("text") == "Run a report"]
+        return found[0] if found and f"{found[0]}.field.12" in b else None
+
+    wait_for(run, browser, "the browser")
+    run.wait_quiet()
+    log = run.wait_log()
+    form = browser(log)
+    run.screenshot("browser")
+
+    def rows(key):
+        _, y, _, h = log[key]["screen"]
+        return y, y + h
+
+    def middle(key):
+        top, bottom = rows(key)
+        return (top + bottom) / 2
+
+    for text, number in (("Report file:", 1), ("Report:", 2), ("Arguments:", 3)):
+        top, bottom = rows(f"{form}.field.{number}")
+        found = [k for k, v in log.items() if k.startswith("label.") and v.get("text") == text]
+        expect(found, f"the label {text}")
+        expect(top <= middle(found[0]) <= bottom, f"{text} {log[found[0]]['screen']} beside box {number} {(top, bottom)}")
+    for number in (4, 5, 6):
+        above, below = rows(f"{form}.field.{number - 1}"), rows(f"{form}.field.{number}")
+        expect(above[1] <= below[0] + 1, f"argument box {number} below box {number - 1}: {above} {below}")
+    output = [k for k, v in log.items() if k.startswith("label.") and v.get("text") == "Output:"]
+    expect(output, "the label Output:")
+    top, bottom = rows(output[0])
+    last, buttons = rows(f"{form}.field.6"), rows(f"{form}.field.7")
+    expect(last[1] - 2 <= top and buttons[0] <= middle(output[0]) <= buttons[1],
+           f"Output: {(top, bottom)} below the last argument box {last}, level with the output buttons {buttons}")
+
 sys.exit(main({"patients_list_viewed": patients_list_viewed, "viewer_resized": viewer_resized,
                "next_page_from_top": next_page_from_top, "full_page_in_miniature": full_page_in_miniature,
-               "browser_in_window_colours": browser_in_window_colours}))
+               "browser_in_window_colours": browser_in_window_colours,
+               "browser_labels_beside_boxes": browser_labels_beside_boxes}))

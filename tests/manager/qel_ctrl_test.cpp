@@ -237,6 +237,40 @@ TEST_F(ControlStrings, ACommandRunsThroughTheCommandRequestWithItsValuesExpanded
     EXPECT_EQ(commands(), Names{command});
 }
 
+// What is typed into the system-command window runs as typed: a colon that begins no
+// reference (a drive letter, a URL, a time) stays; a field reference is still expanded.
+TEST_F(ControlStrings, ATypedCommandKeepsColonsThatNameNothing)
+{
+    ASSERT_EQ(sm_r_form("vnmain"), 0);
+    ASSERT_EQ(sm_n_putfield("patient_name", "Smith"), 0);
+    struct Case {
+        const char *typed, *run;
+    } cases[] = {
+        {"dir C:\\", "dir C:\\"},
+        {"dir c:\\temp d:", "dir c:\\temp d:"},
+        {"copy a:report.txt C:/x", "copy a:report.txt C:/x"},
+        {"date +%H:%M", "date +%H:%M"},
+        {"curl http://host:80/", "curl http://host:80/"},
+        {"echo a::b \\:x", "echo a::b \\:x"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.typed);
+        std::string command;
+        ASSERT_EQ(qm_shell_command(("!" + qm_typed_command(c.typed)).c_str(), command), 0);
+        EXPECT_EQ(command, c.run);
+    }
+    std::string command;
+    ASSERT_EQ(qm_shell_command(("!" + qm_typed_command("lp C:\\x :patient_name")).c_str(), command), 0);
+    EXPECT_EQ(command.rfind("lp C:\\x ", 0), 0u);
+    EXPECT_NE(command.find("Smith"), std::string::npos);
+
+    // Through the window itself (F4): the command reaches the shell.
+    commands();
+    press({"d", "i", "r", " ", "C", ":", "\\", qel_test::kXmit});
+    EXPECT_EQ(qm_system(nullptr), 0);
+    EXPECT_EQ(commands(), Names{"dir C:\\"});
+}
+
 TEST_F(ControlStrings, BuiltInFunctionsPushKeysAndGoToTheFirstForm)
 {
     ASSERT_EQ(sm_r_form("vnmain"), 0);

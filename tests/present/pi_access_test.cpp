@@ -5,9 +5,12 @@
 #include "manager/term/term_attrs.h"
 #include "manager/windows/window_stack.h"
 #include "present/core/pi_access.h"
+#include "screen/field/field_text.h"
 #include "screen/objects/edit_list.h"
+#include "screen/rules/rules.h"
 #include "screen/objects/obj_build.h"
 #include "screen/objects/obj_model.h"
+#include "vnt/sm_edit_keys.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_options.h"
 
@@ -138,6 +141,33 @@ TEST_F(PiAccess, ElementsAndWidgetsAreReadByNumberAndIndex)
     qi_widget_set_anchor(&down->first[1], 2);
     qi_widget_set_anchor(&down->first[1], 0); // zero is no anchor: the old one stays
     EXPECT_EQ(qi_widget_anchor(down), 2);
+}
+
+TEST_F(PiAccess, DataPositionsSkipMaskLiteralsAndPunctuation)
+{
+    // "(99)99-9": literals at 0, 3 and 6.
+    SmWidget *masked = widget_new(screen.get(), 1, 1, 1, 1, 1, 0, 8, WT_FIELD);
+    ASSERT_NE(masked, nullptr);
+    ASSERT_EQ(edit_set_str(masked, EDITMASK,
+                           "\x02(" "\x01" "9" "\x01" "9" "\x02)" "\x01" "9" "\x01" "9" "\x02-" "\x01" "9"), 0);
+    masked->first->bits[0] = CLASS_EDMASK;
+    EXPECT_EQ(qi_elem_first_data_pos(masked->first), 1);
+    EXPECT_EQ(qi_elem_last_data_pos(masked->first), 7);
+    EXPECT_EQ(qi_elem_mask_count(masked->first, 0, 4), 2);  // "(99)": two digits
+    EXPECT_EQ(qi_elem_mask_count(masked->first, 3, 5), 3);  // ")99-9"
+    // Digits only: the punctuation in the data is no data.
+    SmWidget *digits = widget_new(screen.get(), 2, 1, 2, 1, 1, 0, 6, WT_FIELD);
+    ASSERT_NE(digits, nullptr);
+    digits->first->bits[0] = CLASS_DIGIT;
+    put(digits->first, "12/34 ");
+    EXPECT_EQ(qi_elem_mask_count(digits->first, 0, 6), 5); // the slash is not counted
+    EXPECT_EQ(qi_elem_mask_count(digits->first, 2, 1), 0);
+    // A plain field: every position counts, the shown part runs from 0 to its end.
+    SmWidget *plain = widget_new(screen.get(), 3, 1, 3, 1, 1, 0, 5, WT_FIELD);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(qi_elem_mask_count(plain->first, 1, 3), 3);
+    EXPECT_EQ(qi_elem_first_data_pos(plain->first), 0);
+    EXPECT_EQ(qi_elem_last_data_pos(plain->first), 4);
 }
 
 TEST_F(PiAccess, DisplayTextsAreCountedAndRead)

@@ -74,6 +74,43 @@ TEST_F(PiArrays, AListBoxOfFiveElementsHasOneWindow)
     EXPECT_EQ(lines_of("PI_OP_ARRAY_DATA_FREE").size(), 1u);
 }
 
+TEST_F(PiArrays, TheWindowLayersQuestionsAboutAWidget)
+{
+    SmWidget *list = widget(1, 3, WT_LIST_BOX);
+    ScrollRecord *scroll = widget_scroll_record(list, 20);
+    ASSERT_NE(scroll, nullptr);
+    scroll->store.flags |= 1; // a scroll bar beside the array
+    SmWidget *text = widget(4, 1, WT_SINGLE_LINE_TEXT, 6, 5);
+    SmWidget *menu = widget(5, 1, WT_OPTION_MENU, 6, 7);
+    ASSERT_EQ(pi_array_show(form, 1, 1), 0);
+    ASSERT_EQ(pi_array_show(form, 4, 1), 0);
+    ASSERT_EQ(pi_array_show(form, 5, 1), 0);
+    PiObject *list_obj = pi_obj_of_elem(list->first);
+    PiObject *text_obj = pi_obj_of_elem(text->first);
+    PiObject *menu_obj = pi_obj_of_elem(menu->first);
+
+    // The kind: the array's own when it has one, else what the field decides.
+    EXPECT_EQ(pi_obj_widget_kind(list_obj, list->first), PI_KIND_LIST_BOX);
+    EXPECT_EQ(pi_obj_widget_kind(text_obj, text->first), pi_obj_kind(text_obj));
+    EXPECT_EQ(pi_obj_widget_kind(nullptr, text->first), -1);
+    EXPECT_EQ(pi_obj_widget_kind(text_obj, nullptr), -1);
+
+    EXPECT_EQ(pi_widget_has_scrollbar(list_obj, 2), 1);
+    EXPECT_EQ(pi_widget_has_scrollbar(list_obj, 1), 0);
+    EXPECT_EQ(pi_widget_has_scrollbar(list_obj, 3), 0);
+    EXPECT_EQ(pi_widget_has_scrollbar(text_obj, 2), 0);
+
+    EXPECT_EQ(pi_widget_is_plain_optmenu(menu_obj), 1);
+    EXPECT_EQ(pi_widget_is_plain_optmenu(text_obj), 0);
+    ASSERT_EQ(edit_set_str(menu, 87, "fixed"), 0); // a list source of its own
+    EXPECT_EQ(pi_widget_is_plain_optmenu(menu_obj), 0);
+
+    EXPECT_EQ(pi_widget_spans_pages(text_obj), 0);
+    text_obj->array->pages = 2;
+    EXPECT_EQ(pi_widget_spans_pages(text_obj), 1);
+    EXPECT_EQ(pi_widget_spans_pages(nullptr), 0);
+}
+
 TEST_F(PiArrays, WidgetKindsFollowTypeAndLook)
 {
     const struct {

@@ -2,6 +2,9 @@
 // from the '>' records the system's own flag writer stores on an object.
 #include "tests/present/present_support.h"
 
+#include "ksl/calls/ksl_call.h"
+#include "ksl/modules/ksl_module.h"
+#include "present/core/pi_screens.h"
 #include "present/objects/pi_attr.h"
 #include "screen/objects/obj_model.h"
 #include "screen/objects/pi_flags.h"
@@ -196,6 +199,44 @@ TEST_F(PiAttr, ALaterRecordOfASubkeyWinsAndDamagedRecordsAreSkipped)
     EXPECT_EQ(record->width.unit, PI_MEASURE_NONE);
     EXPECT_EQ(record->flags, PI_ATTR_FLAG_0 | PI_ATTR_FLAG_1);
     EXPECT_EQ(record->pixel_x, 0);
+}
+
+TEST_F(PiAttr, ValuesExpandInTheScreensOwnScriptContext)
+{
+    // The screen's module declares the font; no KSL runs when the decode is asked for, and the
+    // screen need not be the current one.
+    std::string edits;
+    const std::string line = std::string("vars face = \"Courier-12\"") + '\0';
+    edits += static_cast<char>(line.size() + 2);
+    edits += static_cast<char>(KSL_EDIT_TEXT);
+    edits += line;
+    edits += '\0';
+    SmScreen *saved = sm_cur_screen;
+    sm_cur_screen = screen.get();
+    ASSERT_EQ(ksl_screen_module(reinterpret_cast<const unsigned char *>(edits.data()), edits.size()), 0);
+    ASSERT_EQ(pi_flag_set(screen.get(), 4, 0, ":face"), 0);
+    ScreenPtr other(screen_new("other", 5, 20));
+    for (SmScreen *current : {screen.get(), other.get()}) {
+        SCOPED_TRACE(current == screen.get() ? "current" : "below another");
+        sm_cur_screen = current;
+        AttrPtr record = decoded();
+        EXPECT_STREQ(record->font, "Courier-12");
+        EXPECT_EQ(sm_cur_screen, current);
+        EXPECT_EQ(ksl_current_frame(), nullptr); // the bracket's frame is gone
+        EXPECT_EQ(pi_fake_wselect_depth(), 0);
+    }
+    sm_cur_screen = screen.get();
+    ksl_screen_module(nullptr, 0);
+    sm_cur_screen = saved;
+}
+
+TEST_F(PiAttr, AnEmptyShrinkingTextStoresItsFirstCharacter)
+{
+    const unsigned char run[] = {4, 62, 52, 0, 5, 62, 53, 'K', 0, 0};
+    AttrPtr record(pi_attr_new());
+    pi_attr_decode(record.get(), run, nullptr);
+    EXPECT_EQ(record->horiz_shrinking, 0); // the layout reads 0 as 'D'
+    EXPECT_EQ(record->vert_shrinking, 'K');
 }
 
 TEST_F(PiAttr, AStringSlotKeepsItsTextWhenNothingNewIsGiven)

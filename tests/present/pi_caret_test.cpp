@@ -211,4 +211,14 @@ TEST_F(PiCaret, BusyCursorUntilTheNextWait)
     EXPECT_EQ(hook(PI_CTL_WAIT_CURSOR, 0), 1);
 }
 
+TEST_F(PiCaret, EverySyncAsksTheDriverAboutInPlaceEditing)
+{
+    // A plain text field too: the driver decides, and ends a grid edit the cursor left.
+    pi_sync();
+    EXPECT_EQ(count("PI_OP_GRID_EDIT"), 1u);
+    ASSERT_EQ(sm_gofield(2), 0);
+    pi_sync();
+    EXPECT_EQ(count("PI_OP_GRID_EDIT"), 2u);
+}
+
 } // namespace

@@ -6,6 +6,8 @@
 #include "screen/arrays/array_scroll.h"
 #include "screen/stores/wrap_engine.h"
 #include "present/objects/pi_array.h"
+#include "present/objects/pi_colors.h"
+#include "manager/term/term_attrs.h"
 #include "present/sync/pi_changes.h"
 #include "present/core/pi_control.h"
 #include "present/sync/pi_sync.h"
@@ -410,6 +412,27 @@ TEST_F(PiChangesThroughSenders, InsertedAndDeletedOccurrencesOfAListBox)
     EXPECT_EQ(rows.front(), "PI_OP_FIELD_ROWS -2 field=1 occ=2");
 }
 
+TEST_F(PiChangesThroughSenders, ANewColourIsInTheRecordBeforeTheWindowRepaints)
+{
+    SmWidget *field = shown(1, 1, WT_SINGLE_LINE_TEXT, 6);
+    field->first->attr = field->first->base_attr = 7 | 0x100; // white on blue
+    PiObject *object = first(field);
+    const char *foreground = nullptr;
+    ASSERT_GE(pi_obj_colors(object, &foreground, nullptr, nullptr, nullptr), 0);
+    const std::string before = foreground ? foreground : "";
+    pi_change_lists_free(form);
+    ASSERT_GE(sm_chg_attr(1, 2 | 0x100), 0); // red on blue
+    const std::vector<std::string> lines = synced();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "PI_OP_FIELD_COLORS 0 field=1"), 1);
+    // What the window reads when it repaints: the new colour.
+    ASSERT_GE(pi_obj_colors(object, &foreground, nullptr, nullptr, nullptr), 0);
+    EXPECT_NE(std::string(foreground ? foreground : ""), before);
+    // An attribute change that leaves the colours as they are repaints nothing.
+    ASSERT_GE(sm_chg_attr(1, 2 | 0x100 | SM_ATTR_UNDERLN), 0);
+    const std::vector<std::string> again = synced();
+    EXPECT_EQ(std::count(again.begin(), again.end(), "PI_OP_FIELD_COLORS 0 field=1"), 0);
+}
+
 TEST_F(PiChangesThroughSenders, AWordWrappedWriteIsOneReplacement)
 {
     SmWidget *text = widget_new(screen.get(), 1, 3, 2, 5, 1, 0, 10, WT_FIELD);
@@ -556,6 +579,23 @@ TEST_F(PiChanges, ARefusedRadioClickPutsTheMarkBackOnTheSelectedMember)
     EXPECT_EQ(sm_o_bitop(1, 1, BIT_TST, SM_NBIT_SELECTED), 1);
     EXPECT_EQ(sm_o_bitop(1, 2, BIT_TST, SM_NBIT_SELECTED), 0);
     EXPECT_EQ(radio->selection_anchor, 1);
+    sm_top_window = saved_top;
+}
+
+TEST_F(PiChanges, AnEmptyListSelectionTakesEveryMarkOffTheData)
+{
+    SmWidget *list = shown(1, 3, WT_CHECK_BOX, 4, 1);
+    SmGroup *group = group_new(screen.get(), 0);
+    ASSERT_NE(group, nullptr);
+    ASSERT_EQ(group_add_member(group, list), 0);
+    SmScreen *saved_top = sm_top_window;
+    sm_top_window = screen.get();
+    ASSERT_GE(sm_o_bitop(1, 1, BIT_SET, SM_NBIT_SELECTED), 0);
+    ASSERT_GE(sm_o_bitop(1, 3, BIT_SET, SM_NBIT_SELECTED), 0);
+    PiListSelection none{first(list), 0, nullptr, 0};
+    pi_list_selection_apply(screen.get(), first(list), &none);
+    for (int occurrence = 1; occurrence <= 3; occurrence++)
+        EXPECT_EQ(sm_o_bitop(1, occurrence, BIT_TST, SM_NBIT_SELECTED), 0) << occurrence;
     sm_top_window = saved_top;
 }
 

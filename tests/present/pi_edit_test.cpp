@@ -5,6 +5,9 @@
 
 #include "screen/arrays/array_scroll.h"
 #include "screen/stores/scroll_store.h"
+#include "screen/stores/wrap_engine.h"
+#include "present/core/pi_access.h"
+#include "vnt/pi_changes.h"
 #include "present/input/pi_caret.h"
 #include "present/core/pi_control.h"
 #include "present/input/pi_edit.h"
@@ -325,6 +328,59 @@ TEST_F(PiEditWrapped, PastedLineBreaksAreNewLinesOfTheText)
         EXPECT_EQ(queued_words(), c.words);
     }
     pi_inq_reset();
+}
+
+TEST_F(PiEditWrapped, LineKeysGoWhereTheWindowWrappedTheText)
+{
+    SmWidget *widget = widget_new(screen.get(), 1, 3, 2, 5, 1, 0, 10, WT_FIELD);
+    ASSERT_NE(widget, nullptr);
+    for (int i = 0; i < widget->element_count; i++)
+        widget->first[i].bits[1] |= ATTR1_WRAP;
+    const unsigned char lengths[8] = {0, 1, 0, 20, 1, 0, 10, 0};
+    ASSERT_EQ(screen_read_lengths(screen.get(), lengths, sizeof lengths, 1), 0);
+    screen->current_element = widget->first;
+    ASSERT_EQ(pi_form_show_arrays(form), 0);
+    const std::string text = "one two three four";
+    ww_write_text(array_store_of(widget->scroll), text.data(), static_cast<int>(text.size()));
+    SmElement *element = widget->first;
+    // The window wrapped after "one two " (8): its lines are 0..8 and 8..18.
+    pi_record_on(PI_OP_WRAP_LINE_BOUNDS, [](intptr_t which, void *data) {
+        const int offset = static_cast<PiWrapLines *>(data)->offset;
+        const int start = offset < 8 ? 0 : 8, end = offset < 8 ? 8 : 18;
+        return which ? end : start;
+    });
+    pi_record_on(PI_OP_WRAP_MOVE_LINES, [](intptr_t, void *data) {
+        auto *request = static_cast<PiWrapLines *>(data);
+        const int moved = request->offset + 8 * request->lines;
+        if (moved < 0 || moved > 18)
+            return -1;
+        request->offset = moved;
+        return 0;
+    });
+    struct Case {
+        int from, key, answer, to;
+    } cases[] = {
+        {3, EOLN, 1, 8}, {12, BOLN, 1, 8}, {2, DARR, 1, 10}, {10, UARR, 1, 2},
+        {2, UARR, 0, 2}, // no line above: the screen manager's own move
+        {5, LARR, 1, 4}, {5, RARR, 1, 6}, {0, LARR, 0, 0},
+    };
+    // The key comes for the element the cursor is in, as the screen manager hands it on.
+    auto key = [this](int key) { return pi_edit_wrap_key(key, screen->current_element); };
+    auto cursor = [this] { return ww_cursor_offset(screen->current_element); };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.key);
+        ASSERT_GE(ww_place_cursor(element, c.from), 0);
+        ASSERT_EQ(cursor(), c.from);
+        EXPECT_EQ(key(c.key), c.answer);
+        EXPECT_EQ(cursor(), c.to);
+    }
+    // FERA takes the rest of the window's line, DELL the whole line.
+    ASSERT_GE(ww_place_cursor(element, 4), 0);
+    EXPECT_EQ(key(FERA), 1);
+    EXPECT_EQ(qi_ww_text_length(element), 14); // "one three four"
+    ASSERT_GE(ww_place_cursor(element, 10), 0);
+    EXPECT_EQ(key(DELL), 1);
+    EXPECT_EQ(qi_ww_text_length(element), 8);
 }
 
 } // namespace

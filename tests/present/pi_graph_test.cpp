@@ -132,7 +132,7 @@ TEST_F(PiGraphs, BoxesGetTheirWindowsFirst)
     EXPECT_EQ(pi_graph_of(screen->areas), nullptr);
 }
 
-TEST_F(PiGraphs, ARefusedChartWindowIsFlaggedAndReportedOnce)
+TEST_F(PiGraphs, ARefusedChartWindowIsFlaggedAndTheChartLibraryAskedToStart)
 {
     chart_warnings = 0;
     chart_starter_install(count_chart_warning);
@@ -145,7 +145,7 @@ TEST_F(PiGraphs, ARefusedChartWindowIsFlaggedAndReportedOnce)
     EXPECT_EQ(pi_graph_window_create(graph), PI_ERR_REFUSED);
     EXPECT_TRUE(graph->flags & PI_GRAPH_CHART_CHANGED);
     EXPECT_EQ(pi_graph_window_create(graph), PI_ERR_REFUSED);
-    EXPECT_EQ(chart_warnings, 1);
+    EXPECT_EQ(chart_warnings, 2) << "each refusal";
 }
 
 TEST_F(PiGraphs, ChartUpdatesAreQueuedOnce)

@@ -3,6 +3,7 @@
 #include "tests/present/present_support.h"
 
 #include "manager/grid/grid.h"
+#include "manager/windows/sm_object_state.h"
 #include "manager/windows/window_stack.h"
 #include "present/objects/pi_array.h"
 #include "present/objects/pi_form.h"
@@ -87,6 +88,16 @@ TEST_F(PiGrids, ColumnsAreFoundByTheirDataIndex)
     EXPECT_EQ(pi_grid_column_array(graph, 0), pi_widget_array(columns[1]));
     EXPECT_EQ(pi_grid_column_index(pi_widget_array(columns[0])), -2);
     EXPECT_EQ(pi_grid_row_titles(graph), 2);
+
+    // With the first column hidden the row-title column is the first one shown, and it is no
+    // data column as well.
+    ASSERT_GE(sm_widget_hidden(columns[0], 1), 0);
+    ASSERT_TRUE(sm_grid_column_hidden(columns[0]));
+    EXPECT_EQ(qi_grid_column_at(area, -1), columns[1]);
+    EXPECT_EQ(qi_grid_column_at(area, 0), columns[2]);
+    EXPECT_EQ(qi_grid_column_index(columns[1]), -2);
+    EXPECT_EQ(qi_grid_column_index(columns[2]), 0);
+    ASSERT_GE(sm_widget_hidden(columns[0], 0), 0);
 
     EXPECT_EQ(qi_widget_in_grid(nullptr), 0);
     EXPECT_EQ(qi_grid_column_index(nullptr), -2);

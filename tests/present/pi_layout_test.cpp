@@ -12,6 +12,7 @@
 #include "manager/windows/window_close.h"
 #include "present/objects/pi_array.h"
 #include "present/core/pi_control.h"
+#include "present/input/pi_keyfilter.h"
 #include "present/sync/pi_formwin.h"
 #include "present/core/pi_globals.h"
 #include "present/objects/pi_graph.h"
@@ -787,6 +788,25 @@ TEST_F(Placing, AScrollRequestIsTakenOnlyWhenArmed)
     EXPECT_EQ(pi_scroll_flags(), 0) << "served once";
 }
 
+TEST_F(Placing, KeysThatMoveTheCursorArmScrollingIntoViewOnceTheLayerRuns)
+{
+    // The layer was started on the driver by the fixture: nothing else fills the key filter's slot.
+    for (int key : {static_cast<int>(TAB), static_cast<int>('x'), static_cast<int>(RARR)}) {
+        SCOPED_TRACE(key);
+        pi_viewport_reset();
+        EXPECT_EQ(pi_key_filter(key), key);
+        EXPECT_EQ(pi_scroll_flags() & 4, 4) << "armed";
+    }
+    // A request then waits for the end of the synchronisation; closing the screen to keep its
+    // window hidden drops it.
+    PiViewportRequest request{shown, 0, 0, 4, 20};
+    EXPECT_EQ(pi_control_hook(PI_CTL_SCROLL_REQUEST, 0, &request), 0);
+    EXPECT_EQ(pi_scroll_flags() & 1, 1);
+    form->state |= PI_FORM_CREATED;
+    EXPECT_GE(pi_control_hook(PI_CTL_SCREEN_CLOSED, 1, shown), 0);
+    EXPECT_EQ(pi_scroll_flags() & 1, 0) << "a kept window is not scrolled";
+}
+
 TEST_F(Placing, TheVisibleRangeCountsEverythingWithoutAStoredSize)
 {
     client = {100, 50};
@@ -819,12 +839,22 @@ TEST_F(Placing, AnEmptyWidgetAtTheOriginAnswersMinusFour)
 
 namespace {
 
-TEST_F(Layout, TheTwoScriptFunctionsAreInstalledWithTheWindowSystem)
+TEST_F(Layout, TheFourScriptFunctionsAreInstalledWithTheWindowSystem)
 {
-    for (const char *name : {"sm_adjust_area", "sm_win_shrink"}) {
-        const FuncEntry *entry = hooks_list_find(SM_LIST_PROTO, name);
-        ASSERT_NE(entry, nullptr) << name;
+    struct Case {
+        const char *name;
+        unsigned options;
+    } cases[] = {
+        {"sm_adjust_area", SM_FN_VOID | SM_FN_EVAL_ARGS}, // returns nothing
+        {"sm_upd_select", SM_FN_EVAL_ARGS},
+        {"sm_n_upd_select", SM_FN_EVAL_ARGS},
+        {"sm_win_shrink", SM_FN_EVAL_ARGS},
+    };
+    for (const Case &c : cases) {
+        const FuncEntry *entry = hooks_list_find(SM_LIST_PROTO, c.name);
+        ASSERT_NE(entry, nullptr) << c.name;
         EXPECT_NE(entry->function, nullptr);
+        EXPECT_EQ(entry->options, c.options) << c.name;
     }
 }
 

@@ -121,6 +121,36 @@ TEST_F(PiMenus, ItemsGoToMenusAndToolbarsAsTheirDisplaySettingSays)
     EXPECT_EQ(pi_menu_prop(go, 999, &value), -2);
 }
 
+TEST_F(PiMenus, PresentationRecordsHangInTheChainsOfWhatTheyShow)
+{
+    install("bar");
+    pi_sync();
+    SmMenuItem *go = item("bar", "go");
+    ASSERT_NE(go, nullptr);
+    PiMenuItem *record = pi_menu_item_of(go);
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(qi_item_ext_record(go, EXT_PRESENTATION), &record->ext);
+    SmMenu *bar = mn_find_menu(MNL_APPLIC, "appm", "bar", nullptr);
+    ASSERT_NE(bar, nullptr);
+    MenuInstance *instance = bar->instances;
+    ASSERT_NE(instance, nullptr);
+    PiMenu *menu = pi_menu_of(instance);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(qi_menu_ext_record(instance, EXT_PRESENTATION), &menu->ext);
+    PiMenuLink *link = pi_menu_link_of(instance->owner);
+    ASSERT_NE(link, nullptr);
+    EXPECT_EQ(qi_link_ext_record(instance->owner, EXT_PRESENTATION), &link->ext);
+
+    // The layer started again drops its tables: a chain word left from them is forgotten, never
+    // read through.
+    pi_setup_reset();
+    start_recording();
+    EXPECT_EQ(pi_menu_item_of(go), nullptr);
+    EXPECT_EQ(go->ext, nullptr);
+    EXPECT_EQ(pi_menu_of(instance), nullptr);
+    EXPECT_EQ(instance->ext, nullptr);
+}
+
 TEST_F(PiMenus, ToolbarEntriesCountButtonsAndSeparatorsBeforeEachEntry)
 {
     install("tools");

@@ -211,7 +211,7 @@ TEST_F(PiMsgDialogs, EndingADialogTellsTheDriverOnlyWhenItWasShown)
     } cases[] = {
         {"shown", true, true, {"PI_OP_MSGBOX", "PI_OP_MSGBOX_END", "PI_OP_EVENTS"}, true},
         {"prepared only", true, false, {"PI_OP_EVENTS"}, true},
-        {"none", false, false, {}, false},
+        {"none", false, false, {"PI_OP_EVENTS"}, true},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);

@@ -9,6 +9,7 @@
 #include "manager/windows/window_stack.h"
 #include "present/core/pi_globals.h"
 #include "present/objects/pi_props.h"
+#include "present/sync/pi_formwin.h"
 #include "screen/objects/obj_ids.h"
 #include "property/core/pr_shared.h"
 #include "screen/objects/edit_list.h"
@@ -101,6 +102,17 @@ TEST_F(PresentationProps, AnchorsStoreFractionsAndReadThemAsThirds)
         EXPECT_EQ(sm_prop_get_int(widget, PR_HORIZ_ANCHOR), c.read) << c.stored;
     }
     EXPECT_LT(sm_prop_set_int(widget, PR_HORIZ_ANCHOR, 3), 0);
+}
+
+TEST_F(PresentationProps, WidgetSizesAreThisSetsAScreensOnlyOnceLaidOut)
+{
+    ASSERT_EQ(pi_flag_set(text, 13, 0, "2.5"), 0);
+    EXPECT_EQ(std::string(sm_prop_get_str(id(text), PR_HEIGHT)), "2.5");
+    EXPECT_EQ(std::string(sm_prop_get_str(id(text), PR_GUI_HEIGHT)), "2.5");
+    ASSERT_EQ(pi_flag_set(screen.get(), 13, 0, "7"), 0);
+    EXPECT_EQ(sm_prop_get_int(screen_id, PR_HEIGHT), 20) << "the built-in size: the screen's lines";
+    pi_screen_mark_laid_out(screen.get());
+    EXPECT_EQ(std::string(sm_prop_get_str(screen_id, PR_HEIGHT)), "7");
 }
 
 TEST_F(PresentationProps, AScreenGuiHeightResizesTheScreenToWholeLines)

@@ -27,11 +27,12 @@ TEST_F(PiRecord, ScriptedKeysArriveAndAnEmptyScriptEndsTheInput)
     ASSERT_NE(args, nullptr);
     EXPECT_STREQ(reinterpret_cast<const char *>(args[3]), "orders");
     EXPECT_EQ(pi_inq_count(), 0);
-    EXPECT_EQ(pi_io_hook(PI_IO_READ, 0, nullptr), 0); // a poll only polls
+    // A read waits whatever its argument: with nothing to come it reports the end.
+    EXPECT_EQ(pi_io_hook(PI_IO_READ, 0, nullptr), PI_IO_INPUT_ENDED);
     EXPECT_EQ(pi_io_hook(PI_IO_READ, -1, nullptr), PI_IO_INPUT_ENDED);
     EXPECT_EQ(pi_io_hook(PI_IO_WAIT, -1, nullptr), 1); // the read that follows sees the end
-    // One pump per key, one for the poll; a wait that finds nothing pumps, then blocks.
-    EXPECT_EQ(lines_of("PI_OP_EVENTS").size(), 7u);
+    // One pump per key; a read or wait that finds nothing pumps, then blocks.
+    EXPECT_EQ(lines_of("PI_OP_EVENTS").size(), 8u);
 }
 
 TEST_F(PiRecord, WaitsAndSleepsRunOnTheVirtualClock)

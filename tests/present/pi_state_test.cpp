@@ -2,6 +2,8 @@
 // window-stack accessors, index tables and extension chains.
 #include "tests/present/present_support.h"
 
+#include "manager/menu/menu_records.h"
+
 #include "manager/windows/window_stack.h"
 #include "present/core/pi_ext.h"
 #include "present/core/pi_globals.h"
@@ -152,6 +154,43 @@ TEST_F(PiRegistry, ScreensAreFoundByFormListPositionAndWindowId)
     EXPECT_EQ(pi_screen_on_stack(&loose), 0);
 }
 
+TEST_F(PiRegistry, AScreenIsFoundByItsNameWithOrWithoutTheScreenFileExtension)
+{
+    Stack s;
+    char opened[] = "orders", with_extension[] = "orders.scr", other[] = "clients";
+    s.middle.name = opened;
+    s.top.name = other;
+    EXPECT_EQ(pi_find_screen(PI_FIND_BY_NAME, reinterpret_cast<intptr_t>("orders")), &s.middle);
+    EXPECT_EQ(pi_find_screen(PI_FIND_BY_NAME, reinterpret_cast<intptr_t>("orders.scr")), &s.middle);
+    s.middle.name = with_extension;
+    EXPECT_EQ(pi_find_screen(PI_FIND_BY_NAME, reinterpret_cast<intptr_t>("orders")), &s.middle);
+    EXPECT_EQ(pi_find_screen(PI_FIND_BY_NAME, reinterpret_cast<intptr_t>("invoices")), nullptr);
+    // A name that does not expand finds nothing.
+    EXPECT_EQ(pi_find_screen(PI_FIND_BY_NAME, reinterpret_cast<intptr_t>("")), nullptr);
+    EXPECT_EQ(pi_find_screen(PI_FIND_BY_NAME, 0), nullptr);
+    s.middle.name = s.top.name = nullptr;
+}
+
+TEST_F(PiRegistry, DisplayBitsAndViewportOffsetsOfAScreen)
+{
+    SmScreen screen{};
+    EXPECT_EQ(pi_screen_display_bit7_clear(&screen), 1);
+    EXPECT_EQ(pi_screen_display_bit4_clear(&screen), 1);
+    screen.style = 0x80 | 0x03; // bordered, border style 3
+    EXPECT_EQ(pi_screen_display_bit7_clear(&screen), 0);
+    EXPECT_EQ(pi_screen_display_bit4_clear(&screen), 1);
+    screen.style = 0x10;
+    EXPECT_EQ(pi_screen_display_bit4_clear(&screen), 0);
+    pi_screen_set_line_offsets(&screen, 2, 9);
+    pi_screen_set_column_offsets(&screen, 4, 30);
+    EXPECT_EQ(screen.view_first_row, 2);
+    EXPECT_EQ(screen.view_last_row, 9);
+    EXPECT_EQ(screen.view_first_col, 4);
+    EXPECT_EQ(screen.view_last_col, 30);
+    EXPECT_EQ(pi_screen_cur_occurrence(&screen), 0); // no current element
+    EXPECT_EQ(pi_screen_call_current(nullptr, 5, 5), -1);
+}
+
 TEST_F(PiRegistry, StackedTogetherIsSymmetricAndTheBaseFormIsNeverStacked)
 {
     Stack s;
@@ -226,6 +265,36 @@ TEST_F(PiIndexTables, IterationVisitsTheRecordsInUse)
 }
 
 using PiExtChains = PresentTest;
+
+TEST_F(PiExtChains, MenuRecordsKeepTheirOwnChains)
+{
+    MenuInstance instance{};
+    SmMenuItem item{};
+    MenuInstanceNode node{};
+    ExtRecord older{EXT_PRESENTATION, PI_REC_MENU, nullptr};
+    ExtRecord newer{EXT_PRESENTATION, PI_REC_MENU, nullptr};
+    ExtRecord stranger{EXT_PRESENTATION, PI_REC_MENU, nullptr};
+    qi_menu_ext_add(&instance, &older);
+    qi_menu_ext_add(&instance, &newer);
+    EXPECT_EQ(qi_menu_ext_record(&instance, EXT_PRESENTATION), &newer) << "the one nearer the head";
+    qi_menu_ext_remove(&instance, &stranger);
+    EXPECT_EQ(instance.ext, &newer);
+    EXPECT_EQ(newer.next, &older) << "a record not in the chain changes nothing";
+    qi_menu_ext_remove(&instance, &newer);
+    EXPECT_EQ(qi_menu_ext_record(&instance, EXT_PRESENTATION), &older);
+    EXPECT_EQ(qi_menu_ext_record(&instance, EXT_EDITS), nullptr);
+    EXPECT_EQ(*qi_menu_ext_find(&instance, EXT_EDITS), nullptr) << "the location of the final null";
+
+    ExtRecord item_record{EXT_PRESENTATION, PI_REC_MENU_ITEM, nullptr};
+    qi_item_ext_add(&item, &item_record);
+    EXPECT_EQ(qi_item_ext_record(&item, EXT_PRESENTATION), &item_record);
+    ExtRecord link_record{EXT_PRESENTATION, PI_REC_MENU_LINK, nullptr};
+    qi_link_ext_add(&node, &link_record);
+    EXPECT_EQ(qi_link_ext_record(&node, EXT_PRESENTATION), &link_record);
+    qi_link_ext_remove(&node, &link_record);
+    EXPECT_EQ(node.ext, nullptr);
+    EXPECT_EQ(qi_menu_ext_find(nullptr, EXT_PRESENTATION), nullptr);
+}
 
 TEST_F(PiExtChains, FindingAndUnlinkingByLocation)
 {

@@ -286,6 +286,8 @@ TEST_F(RwViewerTest, APrintAskedForWhileARunWritesTheViewWaitsForItsEnd)
         EXPECT_EQ(pages, c.pages_printed);
         const char *shown = sm_msgline_current(nullptr);
         EXPECT_NE(std::string(shown ? shown : "").find(c.message), std::string::npos) << (shown ? shown : "");
+        if (rw_viewer().detached && sm_top_window != rw_viewer().detached)
+            rw_report_push(rw_viewer().detached); // the run's viewer goes with the other windows
         while (sm_top_window)
             sm_close_screen();
         while (sm_keyhit(0))

@@ -297,11 +297,12 @@ TEST_F(Bundles, TheStepwiseReceiveFillsTheTargetsPageByPage)
     ASSERT_EQ(bundle_receive_start("bundle \"r\" data pair"), 0);
     EXPECT_EQ(field("pair", 1), ""); // nothing written yet
     std::vector<std::string> pages;
-    for (int n; (n = bundle_receive_next("r")) > 0;)
+    for (int n; (n = bundle_receive_step("r")) > 0;)
         pages.push_back(std::to_string(n) + ":" + field("pair", 1) + "," + field("pair", 2));
     EXPECT_EQ(pages, (std::vector<std::string>{"2:1,2", "2:3,4", "1:5,"}));
     EXPECT_EQ(sm_is_bundle("r"), 1); // the report writer frees it
-    EXPECT_EQ(bundle_receive_next("gone"), -1);
+    EXPECT_EQ(bundle_last_error(), 0);
+    EXPECT_EQ(bundle_receive_step("gone"), SM_SEND_INVALID_BUNDLE);
     EXPECT_EQ(bundle_last_error(), SM_SEND_INVALID_BUNDLE);
 }
 

@@ -6,6 +6,7 @@
 #include "screen/field/field_text.h"
 #include "vnt/sm_edit_keys.h"
 #include "vnt/sm_field.h"
+#include "vnt/sm_messages.h"
 #include "vnt/sm_options.h"
 
 #include <charconv>
@@ -214,6 +215,51 @@ TEST_F(FieldNumbers, AmountFormats)
         EXPECT_EQ(data(w), row.stored) << row.text;
         ++n;
     }
+}
+
+TEST_F(FieldNumbers, CurrencyFormatDefaultsComeFromTheirMessage)
+{
+    constexpr int kFirstCurrencyMessage = 32982; // SM_0DEF_CURR
+    struct Row {
+        int selector;
+        const char *message; // text of the selector's message; null: missing
+        int result;
+        char point;
+        int minimum, maximum;
+        char separator, position;
+        const char *currency;
+    } rows[] = {
+        {1, ",22.rEUR", 0, ',', 2, 2, '.', 'r', "EUR"},
+        {2, " 03nl$", 0, '.', 0, 3, 0, 'l', "$"},
+        {3, "b1", 0, ' ', 1, 9, 0, 'l', ""},
+        {4, ".12bmABCDEFG", 0, '.', 1, 2, ' ', 'm', "ABCDE"},
+        {5, ".x", -1, '.', 0, 9, 0, 'l', ""},
+        {6, ".22,q", -1, '.', 2, 2, ',', 'l', ""},
+        {7, nullptr, -1, '.', 0, 9, 0, 'l', ""},
+        {10, "", -1, '.', 0, 9, 0, 'l', ""},
+    };
+    for (const Row &row : rows) {
+        ASSERT_EQ(sm_msg_set(kFirstCurrencyMessage + row.selector - 1, row.message), 0);
+        unsigned char amount[AMT_SIZE] = {};
+        amount[AMT_SELECTOR] = static_cast<unsigned char>(row.selector);
+        amount[AMT_SEPARATOR] = 'x'; // left over from before: the defaults replace it
+        std::strcpy(reinterpret_cast<char *>(amount + AMT_CURRENCY), "old");
+        EXPECT_EQ(amt_format_defaults(amount), row.result) << row.selector;
+        EXPECT_EQ(amount[AMT_FILL], ' ') << row.selector;
+        EXPECT_EQ(amount[AMT_DECIMAL], static_cast<unsigned char>(row.point)) << row.selector;
+        EXPECT_EQ(amount[AMT_MIN], row.minimum) << row.selector;
+        EXPECT_EQ(amount[AMT_MAX], row.maximum) << row.selector;
+        EXPECT_EQ(amount[AMT_SEPARATOR], static_cast<unsigned char>(row.separator)) << row.selector;
+        EXPECT_EQ(amount[AMT_POSITION], static_cast<unsigned char>(row.position)) << row.selector;
+        EXPECT_STREQ(reinterpret_cast<char *>(amount + AMT_CURRENCY), row.currency) << row.selector;
+        sm_msg_set(kFirstCurrencyMessage + row.selector - 1, nullptr);
+    }
+    // Selector 0 takes no defaults beyond the blank fill.
+    unsigned char plain[AMT_SIZE] = {0, 0, 0, 0, 0, '.', '.', 3, 4, ',', 'r', 'k', 'r'};
+    EXPECT_EQ(amt_format_defaults(plain), 0);
+    EXPECT_EQ(plain[AMT_FILL], ' ');
+    EXPECT_EQ(plain[AMT_MIN], 3);
+    EXPECT_STREQ(reinterpret_cast<char *>(plain + AMT_CURRENCY), "kr");
 }
 
 TEST_F(FieldNumbers, StrippingAmounts)

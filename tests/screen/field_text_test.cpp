@@ -13,6 +13,7 @@
 #include "vnt/sm_field.h"
 
 #include <cstring>
+#include <ctime>
 #include <string>
 
 namespace {
@@ -164,6 +165,19 @@ TEST_F(FieldText, EmptyTextWritesTheNullText)
     std::memcpy(plain->first->data, "12-34", 5);
     EXPECT_EQ(sm_putfield(n, nullptr), 0);
     EXPECT_EQ(data(plain), "  -  "); // punctuation of a digit field is kept
+}
+
+TEST_F(FieldText, EmptyTextInADateTimeFieldWritesNowAsValidated)
+{
+    SmWidget *w = field(1, nullptr, 6);
+    ASSERT_EQ(edit_set_str(w, SDATETIME, "n%4y"), 0);
+    std::memcpy(w->first->data, "hello ", 6);
+    std::time_t now = std::time(nullptr);
+    const std::string year = std::to_string(std::localtime(&now)->tm_year + 1900);
+    EXPECT_EQ(sm_putfield(1, ""), 0);
+    EXPECT_EQ(data(w), year + "  ");
+    EXPECT_TRUE(w->first->bits[0] & 0x20) << "N_VALIDED";
+    EXPECT_TRUE(w->first->bits[0] & 0x40) << "N_MDT";
 }
 
 // Clearing from the cursor keeps what lies before it; in a masked field the cursor's column

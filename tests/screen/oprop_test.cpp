@@ -3,6 +3,7 @@
 
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/oprop.h"
+#include "vnt/sm_field.h"
 
 #include <string>
 #include <vector>
@@ -112,6 +113,36 @@ TEST_F(PropertyLists, ListsFollowInsertedAndDeletedOccurrences)
         widget_free_oprops(buttons);
         EXPECT_EQ(oprop_count(buttons), 0);
     }
+}
+
+TEST_F(PropertyLists, OccurrencesInsertedAndDeletedTakeTheirValuesAlong)
+{
+    sm_cur_screen = screen;
+    OpropList *list = filled({"^one", "^two", "^three"});
+    for (int k = 1; k <= 3; k++)
+        ASSERT_EQ(sm_o_putfield(1, k, ("b" + std::to_string(k)).c_str()), 0);
+    ASSERT_GE(sm_o_ioccur(1, 2, 1), 0);
+    EXPECT_EQ(items(list), (std::vector<std::string>{"^one", "", "^two", "^three"}));
+    EXPECT_STREQ(sm_o_fptr(1, 3), "b2");
+    ASSERT_GE(sm_o_doccur(1, 1, 2), 0);
+    EXPECT_EQ(items(list), (std::vector<std::string>{"^two", "^three"}));
+    EXPECT_STREQ(sm_o_fptr(1, 1), "b2");
+
+    // A scrolling array keeps its list in step with its store.
+    SmWidget *array = widget(20, 10, 2, "rows", 3, 8, WT_PUSH_BUTTON);
+    ScrollRecord *scroll = widget_scroll_record(array, 50);
+    ASSERT_EQ(sm_scroll_store_init(&scroll->store), 0);
+    OpropList *rows = oprop_new(array, 52);
+    for (int k = 1; k <= 5; k++) {
+        ASSERT_EQ(sm_o_putfield(20, k, ("r" + std::to_string(k)).c_str()), 0);
+        ASSERT_EQ(oprop_set_text(rows, k, ("^r" + std::to_string(k)).c_str()), 0);
+    }
+    ASSERT_GE(sm_o_doccur(20, 2, 1), 0);
+    EXPECT_EQ(items(rows), (std::vector<std::string>{"^r1", "^r3", "^r4", "^r5"}));
+    EXPECT_STREQ(sm_o_fptr(20, 2), "r3");
+    ASSERT_GE(sm_o_ioccur(20, 1, 1), 0);
+    EXPECT_EQ(items(rows), (std::vector<std::string>{"", "^r1", "^r3", "^r4", "^r5"}));
+    EXPECT_STREQ(sm_o_fptr(20, 2), "r1");
 }
 
 TEST_F(PropertyLists, MaximumFollowsTheArray)

@@ -517,6 +517,14 @@ TEST_F(OccurrenceAttributes, LastClearProtectedOccurrenceOfAnArray)
     EXPECT_EQ(sm_o_bitop(1, 6, BIT_SET, SM_NBIT_EPROTECT), 0);
     EXPECT_EQ(array_last_clear_protected(rows->scroll), 5);
     EXPECT_EQ(array_last_clear_protected(nullptr), 0);
+    // A blank occurrence past the data may be protected too: clearing the array keeps it.
+    EXPECT_EQ(sm_o_bitop(1, 9, BIT_SET, SM_NBIT_CPROTECT), 0);
+    EXPECT_EQ(array_last_clear_protected(rows->scroll), 9);
+    ASSERT_EQ(sm_clear_array(1), 0);
+    EXPECT_EQ(sm_o_bitop(1, 9, BIT_TST, SM_NBIT_CPROTECT), 1);
+    EXPECT_STREQ(sm_o_fptr(1, 2), ""); // its own elements are cleared all the same
+    EXPECT_STREQ(sm_o_fptr(1, 5), "x");
+    EXPECT_STREQ(sm_o_fptr(1, 7), "");
 }
 
 } // namespace

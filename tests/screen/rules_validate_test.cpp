@@ -14,6 +14,7 @@
 #include "screen/stores/wrap_engine.h"
 #include "screen/objects/ext_chain.h"
 #include "screen/objects/obj_build.h"
+#include "screen/objects/manager_slots.h"
 
 #include <string>
 #include <vector>
@@ -551,6 +552,23 @@ TEST_F(EntryExit, EntryAndExitRunTheirFunctionsInOrder)
     events.clear();
     EXPECT_EQ(field_run_exit(K_NORMAL, 1), 0); // nothing recorded any more
     EXPECT_TRUE(events.empty());
+}
+
+TEST_F(EntryExit, EntryMarksTheFieldFreshlyEnteredForClearOnInput)
+{
+    static int marked;
+    marked = 0;
+    ScreenManagerSlots saved = screen_manager_slots_install(ScreenManagerSlots{});
+    ScreenManagerSlots recording = saved;
+    recording.field_entered_again = [] { marked++; };
+    screen_manager_slots_install(recording);
+    SmWidget *w = field(1, "f", 5);
+    EXPECT_EQ(field_run_entry(K_NORMAL), 0); // no current element: nothing happens
+    EXPECT_EQ(marked, 0);
+    screen->current_element = w->first;
+    EXPECT_EQ(field_run_entry(K_NORMAL), 0);
+    EXPECT_EQ(marked, 1);
+    screen_manager_slots_install(saved);
 }
 
 int group_function(const char *name, int flags)

@@ -33,14 +33,6 @@ int read_into(const char *section, const char *key, const char *default_value, c
 
 bool is_separator(char c) { return c == '/' || c == '\\'; }
 
-bool has_directory_part(const std::string &name)
-{
-    if (name.find_first_of("/\\") != std::string::npos)
-        return true;
-    return name.size() >= 2 && name[1] == ':' &&
-           ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
-}
-
 bool is_absolute(const std::string &name)
 {
     if (!name.empty() && is_separator(name[0]))
@@ -65,14 +57,6 @@ bool option_names_ini(const char *argument)
     return (argument[0] == '-' || argument[0] == '/') && std::strncmp(argument + 1, "ini", 3) == 0;
 }
 
-void report(const WcIniLocateEnv *env, const std::string &text)
-{
-    if (env && env->report)
-        env->report(text.c_str());
-    else
-        sm_emsg(text.c_str());
-}
-
 AliasSectionList *list_of(void *entry)
 {
     return entry ? static_cast<AliasSectionList *>(static_cast<PiAliasEntry *>(entry)->section)
@@ -94,7 +78,6 @@ const AliasSection alias_sections[] = {
 
 namespace {
 std::string windows_directory_seen; // where bare ini names are looked for
-std::string program_name;           // the program's base name
 std::string looked_for;
 } // namespace
 
@@ -112,8 +95,6 @@ const char *wc_ini_looked_for(void)
     }
     return looked_for.c_str();
 }
-
-const char *wc_program_name(void) { return program_name.c_str(); }
 
 const char *wc_ini_path(void)
 {
@@ -183,12 +164,10 @@ int wc_locate_ini(int *argc, char **argv, const WcIniLocateEnv *env)
         if (slash != std::string::npos)
             program.erase(0, slash + 1);
         name = program.substr(0, program.find('.'));
-        program_name = name;
     }
     if (env && env->windows_directory)
         windows_directory_seen = env->windows_directory;
 
-    bool named = false;
     int kept = count > 0 ? 1 : 0;
     int i = 1;
     for (; i < count && argv[i]; i++) {
@@ -196,7 +175,6 @@ int wc_locate_ini(int *argc, char **argv, const WcIniLocateEnv *env)
             const char *next = i + 1 < count ? argv[i + 1] : nullptr;
             if (next && next[0] != '-' && next[0] != '/') {
                 name = next;
-                named = true;
                 i++;
             }
             continue;
@@ -210,22 +188,9 @@ int wc_locate_ini(int *argc, char **argv, const WcIniLocateEnv *env)
         *argc = kept;
     }
 
-    if (is_absolute(name)) {
-        if (named && !sm_file_exists(with_ini_extension(name).c_str()))
-            report(env, "Initialization file \"" + with_ini_extension(name) + "\" not found");
-    } else if (has_directory_part(name)) {
-        // Relative to the current directory, made absolute so that the profile functions do not
-        // look for it in the Windows directory.
-        if (char *cwd = sm_getcwd_dup()) {
-            std::string directory = cwd;
-            sm_ffree(cwd);
-            if (!directory.empty() && !is_separator(directory.back()))
-                directory += '/';
-            name = directory + name;
-        }
-        if (named && !sm_file_exists(with_ini_extension(name).c_str()))
-            report(env, "Initialization file \"" + with_ini_extension(name) + "\" not found");
-    } else {
+    // A name that is not absolute is the file of that name in the Windows directory, where the
+    // profile functions look for it; when it is not there, the runtime's default ini file.
+    if (!is_absolute(name)) {
         bool found = false;
         if (env && env->windows_directory && *env->windows_directory && !name.empty()) {
             std::string path = env->windows_directory;
@@ -233,13 +198,8 @@ int wc_locate_ini(int *argc, char **argv, const WcIniLocateEnv *env)
                 path += '/';
             found = sm_file_exists((path + with_ini_extension(name)).c_str()) != 0;
         }
-        if (!found) {
-            const std::string fallback = sm_ini_file_name();
-            if (named)
-                report(env, "Initialization file \"" + with_ini_extension(name) +
-                                "\" not found; using \"" + fallback + "\"");
-            name = fallback;
-        }
+        if (!found)
+            name = sm_ini_file_name();
     }
     return wc_set_ini_name(name.c_str());
 }

@@ -135,7 +135,8 @@ TEST_F(FieldRequests, WordWrappedRangeAndLineRequestsReachTheControl)
     EXPECT_EQ(move.offset, 0) << "and back";
 
     PiArray none{};
-    WcArrayRec no_window{0, &none, nullptr};
+    WcArrayRec no_window{};
+    no_window.array = &none;
     bounds.record = &no_window;
     EXPECT_EQ(wc_driver(PI_OP_WRAP_LINE_BOUNDS, 0, &bounds), -2);
 }
