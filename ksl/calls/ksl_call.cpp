@@ -213,7 +213,7 @@ int attached_module(const unsigned char *edits, std::size_t size, KslLookup *fou
     KslProc *procs = nullptr;
     if (!ksl_edits_have_presplit(edits, size) || ksl_unpack_binary(edits, size, &procs) != 0) {
         // The pre-split form is derived from the text; when it does not match, the text holds.
-        if (ksl_compile_source(ksl_edit_line_reader(edits, size), &procs) != 0)
+        if (ksl_compile_source(ksl_read_edit_line(edits, size), &procs) != 0)
             return -1;
     }
     found->proc = procs;
@@ -594,7 +594,9 @@ int ksl_eval_args(KslFrame *frame, const char *text)
         if ((status = ksl_push_arg(frame, value)) != 0)
             break;
         // A comma and the blanks behind it are skipped; the end or ")" stops the list, and
-        // anything else begins the next argument (arguments may stand apart by blanks alone).
+        // anything else begins the next argument: arguments may stand apart by blanks alone, as
+        // in the runtime's own call texts ("name 1 2" of the session-end calls), which a
+        // procedure with a parameter list must be able to take.
         p = skip(p);
         if (*p == ',')
             p = skip(p + 1);
@@ -635,6 +637,8 @@ int ksl_split_words(const char *text, std::vector<std::string> *words)
         }
         if (open && *p == ')')
             break;
+        if (words->size() >= KSL_MAX_ARGS)
+            break; // words beyond the twentieth are dropped unread
         std::string word;
         if (is_quote(*p)) {
             char quote = *p++;
@@ -654,8 +658,6 @@ int ksl_split_words(const char *text, std::vector<std::string> *words)
             }
         }
         after_comma = false;
-        if (words->size() >= KSL_MAX_ARGS)
-            break; // words beyond the twentieth are dropped
         words->push_back(std::move(word));
     }
     return 0;

@@ -61,6 +61,26 @@ void end_with(KslExecContext *ctx, long status)
 
 bool designing() { return sm_inquire(I_INXFORM) != 0; }
 
+} // namespace
+
+// Sends the statement to the transaction monitor: its answer goes to the return target; a
+// positive answer ends the procedure with it, a negative one is the statement's error.
+int ksl_tp_forward(KslExecContext *ctx, int code, const char *text)
+{
+    if (designing())
+        return 0;
+    if (!middleware_hook)
+        return SM_TPI_NOT_INST;
+    int answer = middleware_hook(code, text);
+    if (int stored = store_status(ctx, answer))
+        return stored;
+    if (answer > 0)
+        end_with(ctx, answer);
+    return answer < 0 ? answer : 0;
+}
+
+namespace {
+
 // The rest of the statement as one string, its operands joined as by "##".
 int message_text(KslExecContext *ctx, std::string *out)
 {
@@ -190,22 +210,6 @@ int report_statement(KslExecContext *ctx, int flag)
     return store_status(ctx, status);
 }
 
-// Sends the statement to the transaction monitor: its answer goes to the return target; a
-// positive answer ends the procedure with it, a negative one is the statement's error.
-int tp_forward(KslExecContext *ctx, int code, const char *text)
-{
-    if (designing())
-        return 0;
-    if (!middleware_hook)
-        return SM_TPI_NOT_INST;
-    int answer = middleware_hook(code, text);
-    if (int stored = store_status(ctx, answer))
-        return stored;
-    if (answer > 0)
-        end_with(ctx, answer);
-    return answer < 0 ? answer : 0;
-}
-
 bool begins_with_word(const char *text, const char *word)
 {
     std::size_t n = std::strlen(word);
@@ -228,7 +232,7 @@ int bundle_statement(KslExecContext *ctx, bool send)
                 if (answer < 0)
                     return answer;
             }
-            return tp_forward(ctx, 47, text);
+            return ksl_tp_forward(ctx, 47, text);
         }
     }
     const char *at = nullptr;
@@ -262,7 +266,7 @@ int service_return_statement(KslExecContext *ctx)
         if (answer < 0)
             return answer;
     }
-    return tp_forward(ctx, 56, ctx->cursor);
+    return ksl_tp_forward(ctx, 56, ctx->cursor);
 }
 
 int log_statement(KslExecContext *ctx)
@@ -275,7 +279,7 @@ int log_statement(KslExecContext *ctx)
         int answer = argument_hook(SM_TP_ARGS_LOG, 0, text.c_str());
         return answer < 0 ? answer : 0;
     }
-    return tp_forward(ctx, 66, ctx->cursor);
+    return ksl_tp_forward(ctx, 66, ctx->cursor);
 }
 
 } // namespace
@@ -357,7 +361,7 @@ int ksl_run_service_statement(KslExecContext *ctx, int type)
     case 47:
         return bundle_statement(ctx, false);
     case 43: // tpi
-        return tp_forward(ctx, SM_TP_TPI_CODE, ctx->cursor);
+        return ksl_tp_forward(ctx, SM_TP_TPI_CODE, ctx->cursor);
     case 56:
         return service_return_statement(ctx);
     case 66:
@@ -370,7 +374,7 @@ int ksl_run_service_statement(KslExecContext *ctx, int type)
         return argument_statement(ctx, SM_TP_ARGS_EXCEPTION);
     default:
         if (type >= 50 && type <= 73)
-            return tp_forward(ctx, type, ctx->cursor);
+            return ksl_tp_forward(ctx, type, ctx->cursor);
         return SM_VERB_UNKNOWN;
     }
 }

@@ -67,6 +67,10 @@ int ksl_cat_values(const char *text, std::string *out, const char **errpos, std:
 // Messages, commands, database, reports, bundles and transaction monitors
 // (ksl_exec_service.cpp): the handlers of those statement types.
 int ksl_run_service_statement(KslExecContext *ctx, int type);
+// Hands a statement to the transaction monitor under its code: nothing while a screen is being
+// designed, SM_TPI_NOT_INST without the middleware hook, else the answer goes to the return
+// target; a positive answer ends the procedure with it, a negative one is the error returned.
+int ksl_tp_forward(KslExecContext *ctx, int code, const char *text);
 // The database hook's check before an "sql" or "dbms" statement runs, with the text it will
 // run on: the status of the check (0 when no hook is installed); *keep_expanded is set when
 // the statement is to run on exactly the text the hook saw.

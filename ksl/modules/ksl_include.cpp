@@ -110,21 +110,37 @@ int ksl_scan_includes(KslProc *procs)
     return 0;
 }
 
+bool ksl_pop_include(KslProc **proc, KslStmt **stmt, std::string *name)
+{
+    if (pending.empty())
+        return false;
+    PendingInclude &top = pending.back();
+    *proc = top.proc;
+    *stmt = top.stmt;
+    *name = std::move(top.name);
+    pending.pop_back();
+    return true;
+}
+
 int ksl_process_includes(KslProc **procs)
 {
-    std::vector<PendingInclude> work = std::move(pending);
-    pending.clear();
     (void)procs; // the including procedures are in the list already; splicing keeps it whole
-    for (auto it = work.rbegin(); it != work.rend(); ++it) {
+    KslProc *proc;
+    KslStmt *stmt;
+    std::string name;
+    while (ksl_pop_include(&proc, &stmt, &name)) {
         const std::string module = ksl_message_module();
-        sites.push_back({module, it->stmt->line, it->stmt->text});
+        sites.push_back({module, stmt->line, stmt->text});
         KslProc *included = nullptr;
-        int status = ksl_load_module(it->name, false, false, &included);
+        // (its reading sets the includes still pending here aside, one level deeper)
+        int status = ksl_load_module(name, false, false, &included);
         sites.pop_back();
         ksl_set_message_module(module);
-        if (status != 0)
+        if (status != 0) {
+            pending.clear();
             return status;
-        splice(it->proc, it->stmt, included, it->name);
+        }
+        splice(proc, stmt, included, name);
     }
     return 0;
 }

@@ -124,6 +124,20 @@ void ksl_module_release(KslModule *entry)
         unlink_and_free(entry);
 }
 
+void ksl_unload_module(KslModule *entry)
+{
+    entry->use &= static_cast<unsigned short>(~KSL_MODULE_KEPT);
+    if (unused(entry))
+        unlink_and_free(entry);
+}
+
+void ksl_free_screen_module(KslModuleScope **slot)
+{
+    if (KslModule *entry = *slot ? ksl_find_screen_module(*slot) : nullptr)
+        ksl_unload_module(entry);
+    *slot = nullptr;
+}
+
 KslModuleScope *ksl_current_screen_scope()
 {
     KslModuleScope **slot = screen_slot();
@@ -207,9 +221,7 @@ extern "C" int sm_kslunload(const char *modules)
             m = ksl_find_module(KSL_LIST_PUBLIC, name);
         if (!m)
             return -1; // an unknown name ends the list
-        m->use &= static_cast<unsigned short>(~KSL_MODULE_KEPT);
-        if (unused(m))
-            unlink_and_free(m);
+        ksl_unload_module(m);
         return 0;
     });
     return status == -1 ? 0 : status;
@@ -221,12 +233,7 @@ int ksl_screen_module(const unsigned char *edits, std::size_t size)
     if (!slot)
         return -1;
     if (!edits) {
-        if (KslModule *entry = *slot ? ksl_find_screen_module(*slot) : nullptr) {
-            entry->use &= static_cast<unsigned short>(~KSL_MODULE_KEPT);
-            if (unused(entry))
-                unlink_and_free(entry);
-        }
-        *slot = nullptr;
+        ksl_free_screen_module(slot);
         return 0;
     }
     std::string saved = ksl_message_module();
@@ -234,7 +241,7 @@ int ksl_screen_module(const unsigned char *edits, std::size_t size)
     KslProc *procs = nullptr;
     int status = 0;
     if (!ksl_edits_have_presplit(edits, size) || ksl_unpack_binary(edits, size, &procs) != 0)
-        status = ksl_compile_source(ksl_edit_line_reader(edits, size), &procs);
+        status = ksl_compile_source(ksl_read_edit_line(edits, size), &procs);
     if (status == 0)
         ksl_run_screen_module(procs, slot, nullptr, sm_cur_screen->name);
     ksl_set_message_module(saved);

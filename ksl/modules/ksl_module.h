@@ -40,8 +40,10 @@ int ksl_read_lib_module(KFILE *file, KslProc **out, bool no_show, bool plain_for
 int ksl_unpack_binary(const unsigned char *edits, std::size_t size, KslProc **out);
 // Text through the compiler, with includes: 0, or SM_NOCOMPILE after showing the error.
 int ksl_compile_source(const KslLineReader &reader, KslProc **out);
-// Line readers over the KSLTEXT records of an edit list and over a text held in memory.
-KslLineReader ksl_edit_line_reader(const unsigned char *edits, std::size_t size);
+// Line readers over the KSLTEXT records of an edit list, over an open text file (SM_FILEIO on a
+// read error; the file stays open while the reader is used) and over a text held in memory.
+KslLineReader ksl_read_edit_line(const unsigned char *edits, std::size_t size);
+KslLineReader ksl_read_file_line(KFILE *file);
 KslLineReader ksl_text_line_reader(const std::string &text);
 // True when the edit list carries the pre-split form.
 bool ksl_edits_have_presplit(const unsigned char *edits, std::size_t size);
@@ -52,6 +54,8 @@ int ksl_write_binary_module(KFILE *file, const KslProc *procs);
 // Include handling of the module being read.
 int ksl_push_include(KslProc *proc, KslStmt *stmt);
 int ksl_scan_includes(KslProc *procs);
+// Takes the newest pending include: false when none is left.
+bool ksl_pop_include(KslProc **proc, KslStmt **stmt, std::string *name);
 int ksl_process_includes(KslProc **procs);
 // Brackets one module read: sets the pending includes aside and reads one level deeper.
 class KslReadLevel {
@@ -72,6 +76,11 @@ KslModule *ksl_module_list(int list);
 // Takes one use of an entry; gives it back, freeing the module when no frame and no hold remain.
 void ksl_module_use(KslModule *entry);
 void ksl_module_release(KslModule *entry);
+// Gives up the explicit hold on a loaded or public module: freed now when no frame runs in it,
+// else by the last frame that leaves it.
+void ksl_unload_module(KslModule *entry);
+// Detaches a screen's module from its slot the same way, and clears the slot.
+void ksl_free_screen_module(KslModuleScope **slot);
 // The screen-module entry of a scope record, or null.
 KslModule *ksl_find_screen_module(const KslModuleScope *scope);
 // Builds the scope record of a just-read screen or public module and runs its top-level

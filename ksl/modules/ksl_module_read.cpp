@@ -83,8 +83,8 @@ KslStmt *last_stmt(KslProc *proc)
     return s;
 }
 
-// The statements of one type-20 record body.
-int read_stmt_body(const std::vector<unsigned char> &body, int count, KslProc *proc)
+// The statements of one type-20 record body, added to the procedure they follow.
+int ksl_read_stmt_records(const std::vector<unsigned char> &body, int count, KslProc *proc)
 {
     Bytes in{body.data(), body.data() + body.size()};
     KslStmt *tail = last_stmt(proc);
@@ -147,7 +147,7 @@ int read_records(KFILE *file, KslProc **head)
         }
         if (!tail)
             return SM_FILEIO; // statements without their procedure
-        if (int status = read_stmt_body(body, header.count, tail))
+        if (int status = ksl_read_stmt_records(body, header.count, tail))
             return status;
     }
 }
@@ -201,31 +201,8 @@ std::vector<std::string> text_lines(const std::vector<EditRecord> &records)
 }
 
 // Text positions of the pre-split form, read forwards only.
-class SourceText {
-public:
+struct SourceText {
     explicit SourceText(std::vector<std::string> lines) : lines_(std::move(lines)) {}
-
-    // The text at (line, length, offset): the line joined with its continuation lines, each
-    // without its final backslash. False when the position lies outside the text or before
-    // one already read.
-    bool read(int line, int length, int offset, std::string *out)
-    {
-        if (line < 1 || line < reached_ || static_cast<std::size_t>(line) > lines_.size())
-            return false;
-        reached_ = line;
-        std::string joined;
-        for (std::size_t i = static_cast<std::size_t>(line) - 1; i < lines_.size(); i++) {
-            const std::string &l = lines_[i];
-            bool continues = !l.empty() && l.back() == '\\';
-            joined += continues ? l.substr(0, l.size() - 1) : l;
-            if (!continues)
-                break;
-        }
-        if (offset < 0 || length < 0 || static_cast<std::size_t>(offset) + static_cast<std::size_t>(length) > joined.size())
-            return false;
-        out->assign(joined, static_cast<std::size_t>(offset), static_cast<std::size_t>(length));
-        return true;
-    }
 
     // The kind named by the header line's first word: -1 when it names none.
     int header_kind(int line) const
@@ -248,10 +225,31 @@ public:
         return -1;
     }
 
-private:
     std::vector<std::string> lines_;
     int reached_ = 1;
 };
+
+// The text at (line, length, offset): the line joined with its continuation lines, each without
+// its final backslash. False when the position lies outside the text or before one already read.
+bool ksl_read_source_text(SourceText &source, std::string *out, int line, int length, int offset)
+{
+    const std::vector<std::string> &lines = source.lines_;
+    if (line < 1 || line < source.reached_ || static_cast<std::size_t>(line) > lines.size())
+        return false;
+    source.reached_ = line;
+    std::string joined;
+    for (std::size_t i = static_cast<std::size_t>(line) - 1; i < lines.size(); i++) {
+        const std::string &l = lines[i];
+        bool continues = !l.empty() && l.back() == '\\';
+        joined += continues ? l.substr(0, l.size() - 1) : l;
+        if (!continues)
+            break;
+    }
+    if (offset < 0 || length < 0 || static_cast<std::size_t>(offset) + static_cast<std::size_t>(length) > joined.size())
+        return false;
+    out->assign(joined, static_cast<std::size_t>(offset), static_cast<std::size_t>(length));
+    return true;
+}
 
 int unpack(const std::vector<EditRecord> &records, SourceText &source, KslProc **head)
 {
@@ -273,7 +271,7 @@ int unpack(const std::vector<EditRecord> &records, SourceText &source, KslProc *
             if (!in.number(&line) || !in.number(&length) || !in.number(&offset) || in.at != in.end)
                 return -1;
             int kind = source.header_kind(line);
-            if (kind < 0 || !source.read(line, length, offset, &proc->name))
+            if (kind < 0 || !ksl_read_source_text(source, &proc->name, line, length, offset))
                 return -1;
             proc->named = true;
             proc->kind = kind;
@@ -286,7 +284,7 @@ int unpack(const std::vector<EditRecord> &records, SourceText &source, KslProc *
                     !in.number(&colon_count) || !in.number(&length) || !in.number(&offset))
                     return -1;
                 std::string text;
-                if (!valid_type(type) || !source.read(line, length, offset, &text))
+                if (!valid_type(type) || !ksl_read_source_text(source, &text, line, length, offset))
                     return -1;
                 if (add_stmt(tail, &stmt_tail, new_stmt(type, line, std::move(text))) != 0)
                     return -1;
@@ -352,7 +350,7 @@ int ksl_unpack_binary(const unsigned char *edits, std::size_t size, KslProc **ou
     return 0;
 }
 
-KslLineReader ksl_edit_line_reader(const unsigned char *edits, std::size_t size)
+KslLineReader ksl_read_edit_line(const unsigned char *edits, std::size_t size)
 {
     bool damaged;
     auto lines = std::make_shared<std::vector<std::string>>(text_lines(edit_records(edits, size, &damaged)));
@@ -410,11 +408,45 @@ int ksl_compile_source(const KslLineReader &reader, KslProc **out)
     return 0;
 }
 
+KslLineReader ksl_read_file_line(KFILE *file)
+{
+    struct State {
+        KFILE *file;
+        std::string held; // read but not yet returned
+        bool ended = false;
+    };
+    auto state = std::make_shared<State>(State{file, {}});
+    return [state](std::string &line) {
+        for (;;) {
+            std::size_t end = state->held.find('\n');
+            if (end != std::string::npos) {
+                line.assign(state->held, 0, end);
+                state->held.erase(0, end + 1);
+                return 0;
+            }
+            if (state->ended) {
+                if (state->held.empty())
+                    return -1;
+                line.swap(state->held);
+                state->held.clear();
+                return 0;
+            }
+            char buffer[2048];
+            long n = kw_read(state->file, buffer, sizeof buffer);
+            if (n < 0 || kw_error(state->file))
+                return SM_FILEIO;
+            if (n == 0)
+                state->ended = true;
+            else
+                state->held.append(buffer, static_cast<std::size_t>(n));
+        }
+    };
+}
+
 namespace {
 
-// The whole of a text file found along the search path, with or without the "ksl" extension:
-// 0, SM_NOFILE or SM_FILEIO.
-int read_text_file(const std::string &name, std::string *text)
+// A text file found along the search path, with or without the "ksl" extension, or null.
+KFILE *open_text_file(const std::string &name)
 {
     KFILE *file = sm_find_file_path(name.c_str(), KW_KIND_ANY, 0);
     if (!file) {
@@ -422,22 +454,7 @@ int read_text_file(const std::string &name, std::string *text)
         if (sm_name_with_ext(with_ext, sizeof with_ext, name.c_str(), 1, KW_KIND_KSL) && name != with_ext)
             file = sm_find_file_path(with_ext, KW_KIND_ANY, 0);
     }
-    if (!file)
-        return SM_NOFILE;
-    int status = 0;
-    char buffer[4096];
-    for (;;) {
-        long n = kw_read(file, buffer, sizeof buffer);
-        if (n < 0 || kw_error(file)) {
-            status = SM_FILEIO;
-            break;
-        }
-        if (n == 0)
-            break;
-        text->append(buffer, static_cast<std::size_t>(n));
-    }
-    kw_close(file, 0);
-    return status;
+    return file;
 }
 
 } // namespace
@@ -451,11 +468,12 @@ int ksl_load_module(const std::string &name, bool no_show, bool plain_form, KslP
         kw_close(file, 0);
         return status;
     }
-    std::string text;
-    status = read_text_file(name, &text);
-    if (status != 0) {
-        ksl_report_error(status, name.c_str(), no_show, plain_form);
-        return status;
+    KFILE *file = open_text_file(name);
+    if (!file) {
+        ksl_report_error(SM_NOFILE, name.c_str(), no_show, plain_form);
+        return SM_NOFILE;
     }
-    return ksl_compile_source(ksl_text_line_reader(text), out);
+    status = ksl_compile_source(ksl_read_file_line(file), out);
+    kw_close(file, 0);
+    return status;
 }

@@ -144,7 +144,7 @@ public:
     explicit StatementReader(const KslLineReader &reader) : reader_(reader) {}
 
     // 0 with a statement in text (its first line in first_line), -1 at the end, or a message.
-    int next(std::string &text, int &first_line)
+    int ksl_read_statement(std::string &text, int &first_line)
     {
         text.clear();
         bool continuing = false;
@@ -275,7 +275,7 @@ public:
         std::string text;
         int first_line = 0;
         for (;;) {
-            int status = statements.next(text, first_line);
+            int status = statements.ksl_read_statement(text, first_line);
             if (status == -1)
                 break;
             line_ = status == 0 ? first_line : statements.line_no();
@@ -323,7 +323,7 @@ private:
         if (type == 0) {
             if (text.find('=') == std::string::npos)
                 return SM_EQUALS;
-            return add_statement(KSL_MATH, text.substr(skip_blanks(text, 0)));
+            return ksl_new_stmt(KSL_MATH, text.substr(skip_blanks(text, 0)));
         }
         std::string rest = text.substr(skip_blanks(text, at));
         trim_right(rest);
@@ -377,7 +377,7 @@ private:
                 std::string condition = rest.substr(skip_blanks(rest, 2));
                 if (condition.empty())
                     return SM_NOARGS;
-                return add_statement(KSL_ELSE_IF, condition);
+                return ksl_new_stmt(KSL_ELSE_IF, condition);
             }
             break;
         case KSL_PARMS: {
@@ -408,7 +408,7 @@ private:
             if (!rest.empty() && rest[0] == '}') {
                 if (skip_blanks(rest, 1) < rest.size())
                     return SM_EXCESS;
-                return add_statement(KSL_EMPTY_BRACES, "");
+                return ksl_new_stmt(KSL_EMPTY_BRACES, "");
             }
             if (!rest.empty())
                 return SM_EXCESS;
@@ -423,7 +423,7 @@ private:
         default:
             break;
         }
-        return add_statement(type, rest);
+        return ksl_new_stmt(type, rest);
     }
 
     // "for init while condition step increment": three statements, for, step and while, so
@@ -441,11 +441,11 @@ private:
         condition = condition.substr(skip_blanks(condition, 0));
         trim_right(condition);
         step = step.substr(skip_blanks(step, 0));
-        if (int status = add_statement(KSL_FOR, init))
+        if (int status = ksl_new_stmt(KSL_FOR, init))
             return status;
-        if (int status = add_statement(KSL_STEP, step))
+        if (int status = ksl_new_stmt(KSL_STEP, step))
             return status;
-        return add_statement(KSL_WHILE, condition);
+        return ksl_new_stmt(KSL_WHILE, condition);
     }
 
     int header(int type, std::string rest)
@@ -479,7 +479,7 @@ private:
         current_kind_ = kind;
         if (has_list) {
             current_kind_ |= KSL_PROC_HAS_PARMS;
-            return add_statement(KSL_PARAM_LIST, parameters);
+            return ksl_new_stmt(KSL_PARAM_LIST, parameters);
         }
         return 0;
     }
@@ -506,7 +506,7 @@ private:
         return std::string::npos;
     }
 
-    int add_statement(int type, std::string text)
+    int ksl_new_stmt(int type, std::string text)
     {
         seen_statement_ = true;
         // Trailing blanks go, and trailing ";" except where SQL needs it.

@@ -88,7 +88,9 @@ TEST_F(KslTest, TwentyWordsAreKeptAndTheNextDropped)
     for (int i = 1; i <= 21; i++)
         call += " w" + std::to_string(i);
     EXPECT_EQ(sm_kslcall(call.c_str()), 0);
-    EXPECT_EQ(out(), "w1w20/");
+    // what follows the twentieth word is not read: an open quote there does not matter
+    EXPECT_EQ(sm_kslcall((call + " 'open").c_str()), 0);
+    EXPECT_EQ(out(), "w1w20/|w1w20/");
 }
 
 TEST_F(KslTest, TwentyOneEvaluatedArgumentsFail)

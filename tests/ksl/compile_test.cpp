@@ -47,6 +47,8 @@ TEST(KslCompiler, StatementsGetTheirTypeAndText)
         {"dbms close all;", "30:close all;"},
         {"for i = 1 while i < 3 step 2\ny = i", "1:i = 1 | 3:2 | 2:i < 3 | 16:y = i"},
         {"for i = 1 WHILE i < 3\ny = i", "1:i = 1 | 3:1 | 2:i < 3 | 16:y = i"},
+        // "while" and "step" count only as whole words, not inside a name
+        {"for awhile = 1 while awhile < maxstep step 2\ny = 1", "1:awhile = 1 | 3:2 | 2:awhile < maxstep | 16:y = 1"},
         {"if a\nb = 1\nelse if c\nd = 1\nelse\ne = 1", "6:a | 16:b = 1 | 8:c | 16:d = 1 | 7: | 16:e = 1"},
         {"break 2", "4:2"},
         {"break", "4:"},

@@ -40,6 +40,19 @@ TEST_F(KslTest, IncludesNineDeepLoadAndTenFail)
     EXPECT_NE(shown()[0].find("include ten2"), std::string::npos) << shown()[0];
 }
 
+// A text file is read line by line: lines longer than one read, Windows line ends and a last
+// line without its line end all come through whole.
+TEST_F(KslTest, ATextModuleIsReadLineByLine)
+{
+    const std::string long_comment(5000, 'x');
+    module("lines", "call emit(\"first\")\r\n"
+                    "call emit(\"mid\") // " + long_comment + "\r\n"
+                    "call emit(\"last\")");
+    EXPECT_EQ(sm_kslcall("lines"), 0);
+    EXPECT_EQ(out(), "first|mid|last");
+    EXPECT_TRUE(shown().empty()) << messages();
+}
+
 TEST_F(KslTest, IncludedTextTakesThePlaceOfTheIncludeStatement)
 {
     module("lib", "call emit(\"lib top\")\n"
