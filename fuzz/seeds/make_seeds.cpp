@@ -165,7 +165,7 @@ void ksl_module(Seeds &seeds, const std::string &name, SmScreen *screen)
 {
     const unsigned char *run = edit_list_data(screen->head.ext);
     const auto length = static_cast<size_t>(edit_run_length(run));
-    KslLineReader reader = ksl_edit_line_reader(run, length);
+    KslLineReader reader = ksl_read_edit_line(run, length);
     std::string text, line;
     while (reader(line) == 0)
         text += line + "\n";
