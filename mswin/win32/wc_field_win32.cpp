@@ -204,11 +204,11 @@ int array_data_create(void *data)
     record->own_size = sizeof(WcArrayRec);
     record->array = array;
     record->form_record = wc_form_rec(array->form);
-    // The array's own font (its font text, string attribute 0); none: its form's.
-    const char *face = nullptr;
-    PiWidgetAttrQuery query{0, &face, 1, array, 0};
-    if (pi_widget_str_attr(&query) == 0 && face && *face)
-        wc_font_from_spec(face, &record->font, &record->font_handle);
+    // The array's own font (its font specification, string attribute 0); none: its form's.
+    const char *spec = nullptr;
+    PiWidgetAttrQuery query{0, &spec, 1, array, 0};
+    if (pi_widget_str_attr(&query) == 0 && spec && *spec)
+        wc_font_from_spec(spec, &record->font, &record->font_handle);
     array->driver_object = record;
     return 0;
 }

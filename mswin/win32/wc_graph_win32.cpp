@@ -161,7 +161,7 @@ int graph_create_object(intptr_t, void *data)
     r->style = graph->style;
     r->border_style = graph->kind;
     r->mnemonic_position = -1;
-    // The area's own font (its font text, string attribute 0): titled boxes and grid
+    // The area's own font (its font specification, string attribute 0): titled boxes and grid
     // titles are drawn in it.
     wc_font_from_spec(pi_graph_attr_str(graph, 0), &r->font, &r->font_handle);
     graph_apply_colours(r);

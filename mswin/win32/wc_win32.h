@@ -168,10 +168,10 @@ typedef struct WcFontRecords {
     HFONT (*form_font)(int kind, void *record);
 } WcFontRecords;
 void wc_font_set_records(const WcFontRecords *slots);
-/* An object's own font from its font text (through the font aliases, parsed, from the
- * GDI cache): 1 with the LOGFONT and handle set, 0 (handle 0) without a font text or when
+/* An object's own font from its font specification (through the font aliases, parsed, from the
+ * GDI cache): 1 with the LOGFONT and handle set, 0 (handle 0) without a specification or when
  * it does not parse. wc_font_release gives it back to the cache. */
-int wc_font_from_spec(const char *face, WcLogFont *font, uintptr_t *handle);
+int wc_font_from_spec(const char *spec, WcLogFont *font, uintptr_t *handle);
 void wc_font_release(WcLogFont *font, uintptr_t *handle);
 /* The font a widget uses: its own, its form's, else the default font (null only without one). */
 HFONT mw_get_widget_font(int kind, void *record);
