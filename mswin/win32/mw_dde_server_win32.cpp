@@ -305,11 +305,4 @@ int mw_dde_topic_has_advise(const char *form_name)
     return 0;
 }
 
-int mw_dde_server_topic_closed(const char *screen_name)
-{
-    if (!wc_globals()->dde_state)
-        return 0;
-    return mw_dde_topic_has_advise(screen_name);
-}
-
 } // extern "C"

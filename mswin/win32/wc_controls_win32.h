@@ -99,14 +99,12 @@ void wc_field_make_brushes(WcFieldRec *field);
 /* The control's text from the field's display text (a text control's line length first). */
 void wc_field_text_update(WcFieldRec *field);
 
-/* The widget layer's application hook (codes 1005-1010: form, widget and label windows made
- * and destroyed), null when none; never installed by this runtime, set by an application. */
+/* The widget layer's application hook (codes 1005-1008: form and widget windows made and
+ * destroyed), null when none; never installed by this runtime, set by an application. */
 #define WC_APP_HOOK_FORM_MADE 1005
 #define WC_APP_HOOK_FORM_GONE 1006
 #define WC_APP_HOOK_WIDGET_MADE 1007
 #define WC_APP_HOOK_WIDGET_GONE 1008
-#define WC_APP_HOOK_LABEL_MADE 1009
-#define WC_APP_HOOK_LABEL_GONE 1010
 typedef void (*WcAppHookFn)(int code, HWND window, void *record);
 void wc_set_app_hook(WcAppHookFn hook);
 void wc_call_app_hook(int code, HWND window, void *record);

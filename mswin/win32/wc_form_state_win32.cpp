@@ -8,8 +8,6 @@
 #include <vector>
 
 #include "mswin/core/driver/wc_widget_kinds.h"
-#include "mswin/win32/wc_chart_win32.h"
-#include "mswin/win32/wc_dialogs_win32.h"
 #include "present/core/pi_screens.h"
 #include "present/objects/pi_form.h"
 
@@ -158,8 +156,6 @@ int mw_form_show(void *data, intptr_t show_command)
             }
         }
         resize = resize || was_hidden;
-        // Charts draw from their last rendering: a form coming up renders them again.
-        wc_chart_mark_all_changed(form);
         record->flags &= ~WC_FORM_HIDDEN;
     } else {
         record->flags &= ~WC_FORM_PLACED;
@@ -186,8 +182,6 @@ int mw_form_show(void *data, intptr_t show_command)
                          SWP_NOMOVE | SWP_NOSIZE | (on_top ? 0 : SWP_NOACTIVATE));
         }
     }
-    // The MDI Window menu lists the forms shown.
-    mw_menu_refresh();
     return 0;
 }
 

@@ -15,7 +15,6 @@
 #include "mswin/core/paint/mw_font_logfont.h"
 #include "mswin/core/paint/wc_color_names.h"
 #include "mswin/core/driver/wc_widget_kinds.h"
-#include "mswin/core/exchange/mw_dde_link.h"
 #include "present/core/pi_screens.h"
 #include "present/objects/pi_array.h"
 #include "present/objects/pi_attr.h"
@@ -347,9 +346,9 @@ int wc_form_create_window(void *data)
     const char *cursor = pi_form_attr_str(form, PI_ATTR_Q_POINTER);
     record->cursor = reinterpret_cast<uintptr_t>(wc_widget_load_cursor(cursor, nullptr));
     record->icon = reinterpret_cast<uintptr_t>(wc_widget_load_icon(window, pi_form_attr_str(form, PI_ATTR_Q_PICTURE)));
+    wc_call_app_hook(WC_APP_HOOK_FORM_MADE, window, record);
     if (PiDriverProc driver = pi_get_driver())
         driver(PI_NOTE_FORM_WINDOW, reinterpret_cast<intptr_t>(window), form->screen);
-    wc_call_app_hook(WC_APP_HOOK_FORM_MADE, window, record);
     return 0;
 }
 
@@ -383,9 +382,6 @@ int mw_form_destroy_window(void *data)
     record->form_window = record->outer_window = 0;
     g->flags &= ~WC_FLAG_DESTROYING;
     wc_palette_release_logged_colors();
-    // A program still advising on the screen's topic loses it: the frame takes the activation.
-    if (record->name)
-        mw_dde_server_topic_closed(record->name);
     sm_ffree(record->name);
     record->name = nullptr;
     return 0;

@@ -298,7 +298,6 @@ int label_create(void *data)
     }
     r->window = reinterpret_cast<uintptr_t>(window);
     mw_set_prop(window, 0, r);
-    wc_call_app_hook(WC_APP_HOOK_LABEL_MADE, window, r);
     r->saved_proc = static_cast<uintptr_t>(
         SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(wc_label_paint_proc)));
     SetWindowTextA(window, text.c_str());
@@ -316,7 +315,6 @@ int label_destroy(intptr_t keep, void *data)
     HWND window = label_hwnd(r);
     if (!window)
         return 0;
-    wc_call_app_hook(WC_APP_HOOK_LABEL_GONE, window, r);
     wc_tooltip_remove_window_tree(window);
     if (r->saved_proc)
         SetWindowLongPtrA(window, GWLP_WNDPROC, static_cast<LONG_PTR>(r->saved_proc));

@@ -88,12 +88,7 @@ int list_style(WcFieldData *data, void **, uint32_t *style, int16_t *)
         group = WC_LIST_GROUP_MULTIPLE;
     else if (widget && qi_widget_single_select(widget))
         group = WC_LIST_GROUP_SINGLE;
-    *style |= wc_list_selection_style(group);
-    // Scroll bars only where the screen asks for them; a bar asked for stays when not needed.
-    if (pi_widget_has_scrollbar(object, 1))
-        *style |= WS_HSCROLL | LBS_DISABLENOSCROLL;
-    if (pi_widget_has_scrollbar(object, 2))
-        *style |= WS_VSCROLL | LBS_DISABLENOSCROLL;
+    *style |= wc_list_selection_style(group) | WS_VSCROLL | LBS_DISABLENOSCROLL;
     return 0;
 }
 

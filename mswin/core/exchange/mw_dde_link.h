@@ -55,9 +55,6 @@ int mw_clipboard_paste_link(void *screen, const char *field, DdeLinkSpec *link_s
  * closing form's topic has advise loops. */
 int mw_dde_post_advise(const char *screen_name, const char *field);
 int mw_dde_topic_has_advise(const char *form_name);
-/* The form windows' word for it when a form window goes: the same answer, 0 while DDE was never
- * started. */
-int mw_dde_server_topic_closed(const char *screen_name);
 
 #ifdef __cplusplus
 }

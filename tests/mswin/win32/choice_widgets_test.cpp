@@ -8,7 +8,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -17,7 +16,6 @@
 #include "mswin/core/driver/wc_widget_kinds.h"
 #include "mswin/win32/wc_choice_win32.h"
 #include "present/objects/pi_array.h"
-#include "screen/objects/sm_screen.h"
 #include "tests/mswin/picture_support.h"
 #include "vnt/pi_changes.h"
 
@@ -326,33 +324,6 @@ TEST_F(ChoiceWidgets, ComboEditTextReplacedWhereItDiffers)
 } // namespace
 
 namespace {
-
-// A list box shows the scroll bars its screen asks for, and only those.
-TEST_F(ChoiceWidgets, ListBoxScrollBarsAsTheScreenAsks)
-{
-    wc_listboxes_install(wc_driver_routines());
-    const WidgetKindDesc *list = wc_widget_kind_find(3);
-    ASSERT_TRUE(list && list->style);
-    SmWidget widget{};
-    SmElement element{};
-    element.widget = &widget;
-    object.element = &element;
-    auto scroll = std::make_unique<ScrollRecord>();
-    for (bool asked : {false, true}) {
-        SCOPED_TRACE(asked);
-        widget.scroll = asked ? scroll.get() : nullptr;
-        if (asked)
-            scroll->store.flags |= 1;
-        WcFieldData creation{&field, nullptr, &object, 1, nullptr};
-        uint32_t style = list->base_style;
-        int16_t size[2] = {100, 80};
-        ASSERT_EQ(list->style(&creation, nullptr, &style, size), 0);
-        EXPECT_EQ((style & WS_VSCROLL) != 0, asked);
-        EXPECT_EQ((style & LBS_DISABLENOSCROLL) != 0, asked);
-        EXPECT_EQ(style & WS_HSCROLL, 0u);
-    }
-    object.element = nullptr;
-}
 
 TEST_F(ChoiceWidgets, ListSelectionHandedOverOneBasedAndGivenBack)
 {

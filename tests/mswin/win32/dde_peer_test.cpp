@@ -426,8 +426,6 @@ TEST_F(DdePeer, ServerAnswersRequestsPokesAndAdvises)
     EXPECT_EQ(ask("advstart items " + std::to_string(CF_BITMAP)), "refused");
     EXPECT_EQ(ask("advise items"), "advising");
     EXPECT_EQ(mw_dde_topic_has_advise("c:\\app\\orders.scr"), 1);
-    EXPECT_EQ(mw_dde_server_topic_closed("c:\\app\\orders.scr"), 1);
-    EXPECT_EQ(mw_dde_server_topic_closed("c:\\app\\other.scr"), 0);
     orders.fields["items"][1] = "EF";
     EXPECT_TRUE(mw_dde_post_advise(orders.name.c_str(), "items"));
     EXPECT_EQ(ask("advised"), "ABC\\r\\nEF\\r\\n\\r\\n\\x00");

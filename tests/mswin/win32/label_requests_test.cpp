@@ -6,11 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <utility>
-#include <vector>
 
 #include "mswin/core/paint/mw_gdi_cache.h"
-#include "mswin/win32/wc_controls_win32.h"
 #include "mswin/win32/wc_graph_win32.h"
 #include "present/objects/pi_attr.h"
 #include "present/objects/pi_form.h"
@@ -100,28 +97,6 @@ TEST_F(LabelRequests, ZeroSizedLabelTakesItsTextsSizeAndMovesWhereItIsPut)
     EXPECT_STREQ(class_name, "Static");
     EXPECT_STREQ(shown, "Address:");
     EXPECT_TRUE(IsWindowVisible(made) || !IsWindowVisible(window));
-}
-
-std::vector<std::pair<int, void *>> &hook_calls()
-{
-    static std::vector<std::pair<int, void *>> calls;
-    return calls;
-}
-void record_hook(int code, HWND, void *record) { hook_calls().emplace_back(code, record); }
-
-// The application hook hears of a label's window when it is made and when it goes.
-TEST_F(LabelRequests, ApplicationHookToldOfTheLabelWindow)
-{
-    hook_calls().clear();
-    wc_set_app_hook(record_hook);
-    PiLabelOpRecord op{&form, &label};
-    ASSERT_EQ(wc_driver(PI_OP_LABEL_DATA_CREATE, 0, &op), 0);
-    ASSERT_EQ(wc_driver(PI_OP_LABEL_CREATE, 0, &op), 0);
-    void *r = label.driver_object;
-    ASSERT_EQ(wc_driver(PI_OP_LABEL_DESTROY, 0, &label), 0);
-    wc_set_app_hook(nullptr);
-    const std::vector<std::pair<int, void *>> expected{{1009, r}, {1010, r}};
-    EXPECT_EQ(hook_calls(), expected);
 }
 
 TEST_F(LabelRequests, WindowThatCannotBeMadeAnswersSevenAndFreesTheRecord)
