@@ -484,8 +484,8 @@ int app_main(int argc, char **argv)
     web_prop_install();
     int status = app_pi_init(&argc, &argv);
     if (status != 0) {
-        // The set-up's own answer is the exit status.
         startup_failure = "the window system cannot start (" + std::to_string(status) + ")";
+        status = kStatusUsage;
     } else {
         program_arguments = ProgramArguments{argc, argv}; // the driver may have taken its options
         sm_set_msg_hook(keep_message_without_screen);

@@ -913,7 +913,7 @@ int alt_mnemonic(int key)
     int base = input_alt_base(key);
     if (base < 0 || base > 255)
         return key;
-    if (mn_mnemonic_kind(base) != 1)
+    if (mn_is_mnemonic(base) != 1)
         return key;
     sm_ungetkey(base);
     driver_state().mnemonic_pushed = true;

@@ -742,7 +742,7 @@ void mn_build_mnemonics(const SmMenu *menu, const SmMenuItem *first)
         mark(item);
 }
 
-int mn_mnemonic_kind(int character)
+int mn_is_mnemonic(int character)
 {
     if (character < 0 || character > 255)
         return 0;

@@ -202,7 +202,7 @@ void mn_extension_installs_drop(MenuExtension *extension);
 // The item found by accelerator on the current bar, or null.
 SmMenuItem *mn_find_accelerator(int key);
 // 0 none, 1 mnemonic of an active bar item, 2 of an inactive one.
-int mn_mnemonic_kind(int character);
+int mn_is_mnemonic(int character);
 void mn_build_mnemonics(const SmMenu *menu, const SmMenuItem *first = nullptr);
 // The submenu an item opens under an installation.
 SmMenu *mn_item_submenu(SmMenuItem *item, const MenuInstall *install);

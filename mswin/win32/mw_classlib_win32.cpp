@@ -131,8 +131,6 @@ int mw_pretranslate_filter(MSG *message)
     return app.PreTranslateMessage(message);
 }
 
-HWND mw_tooltip_control_made(void) { return app.tooltip && IsWindow(app.tooltip) ? app.tooltip : nullptr; }
-
 HWND mw_tooltip_control(void)
 {
     if (app.tooltip && IsWindow(app.tooltip))

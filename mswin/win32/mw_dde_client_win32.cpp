@@ -507,9 +507,10 @@ int mw_clipboard_paste_link(void *screen, const char *field, DdeLinkSpec *link_s
         });
     }
     mw_dde_free_string_handle(item);
-    // Saved for a later run; the table of saved links is never filled from the section, so no
-    // link is made again by itself (no outside connection, and no wait, when windows are made).
     mw_ini_write_string(MW_DDE_SECTION_SAVED, key, value);
+    if (!dde->saved_links)
+        dde->saved_links = mw_dde_saved_links_new();
+    mw_dde_saved_links_put(dde->saved_links, key, value);
     return 0;
 }
 

@@ -26,27 +26,40 @@ const char *dde_service_title()
 }
 
 #define DDE_FN(prototype, function) {prototype, SM_FUNC(function), SM_LANG_C, SM_FN_EVAL_ARGS, 0, 0}
-// The switches answer nothing to the script.
-#define DDE_SWITCH(prototype, function) {prototype, SM_FUNC(function), SM_LANG_C, SM_FN_EVAL_ARGS | SM_FN_VOID, 0, 0}
 const FuncEntry dde_script_functions[] = {
     DDE_FN("sm_dde_client_connect_cold(s,s,s,s)", sm_dde_client_connect_cold),
     DDE_FN("sm_dde_client_connect_hot(s,s,s,s)", sm_dde_client_connect_hot),
     DDE_FN("sm_dde_client_connect_warm(s,s,s,s)", sm_dde_client_connect_warm),
     DDE_FN("sm_dde_client_disconnect(s,s,s,s)", sm_dde_client_disconnect),
-    DDE_SWITCH("sm_dde_client_off()", sm_dde_client_off),
-    DDE_SWITCH("sm_dde_client_on()", sm_dde_client_on),
+    DDE_FN("sm_dde_client_off()", sm_dde_client_off),
+    DDE_FN("sm_dde_client_on()", sm_dde_client_on),
     DDE_FN("sm_dde_client_paste_link_cold(s)", sm_dde_client_paste_link_cold),
     DDE_FN("sm_dde_client_paste_link_hot(s)", sm_dde_client_paste_link_hot),
     DDE_FN("sm_dde_client_paste_link_warm(s)", sm_dde_client_paste_link_warm),
     DDE_FN("sm_dde_client_request(s,s,s,s)", sm_dde_client_request),
     DDE_FN("sm_dde_execute(s,s,s)", sm_dde_execute),
     DDE_FN("sm_dde_poke(s,s,s,s)", sm_dde_poke),
-    DDE_SWITCH("sm_dde_server_off()", sm_dde_server_off),
-    DDE_SWITCH("sm_dde_server_on()", sm_dde_server_on),
+    DDE_FN("sm_dde_server_off()", sm_dde_server_off),
+    DDE_FN("sm_dde_server_on()", sm_dde_server_on),
 };
 #undef DDE_FN
-#undef DDE_SWITCH
 
+// The saved links of the ini section; a key or value that is not a well-formed link is skipped.
+void dde_load_saved_links(DdeState *dde)
+{
+    mw_dde_saved_links_free(dde->saved_links);
+    dde->saved_links = mw_dde_saved_links_new();
+    char *keys = wc_ini_section_keys(MW_DDE_SECTION_SAVED);
+    if (!keys || !dde->saved_links) {
+        sm_ffree(keys);
+        return;
+    }
+    for (const char *key = keys; *key; key += std::strlen(key) + 1) {
+        const std::string value = wc_ini_get_string(MW_DDE_SECTION_SAVED, key, "");
+        mw_dde_saved_links_put(dde->saved_links, key, value.c_str());
+    }
+    sm_ffree(keys);
+}
 
 } // namespace
 
@@ -110,6 +123,7 @@ int mw_dde_init(void)
     DdeNameService(instance, dde->service, nullptr, DNS_REGISTER);
     dde->xltable_format = RegisterClipboardFormatA("XLTABLE");
     dde->link_format = RegisterClipboardFormatA("Link");
+    dde_load_saved_links(dde);
     return 1;
 }
 

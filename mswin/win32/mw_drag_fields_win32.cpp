@@ -2,8 +2,6 @@
 // gives up text, its selection and the character under the mouse, and the paste of dropped text.
 // Installing it fills the drop-target slot of the widgets, the drag slot of the layer's own text
 // control and the tables the drop target and the drag read.
-#include <string>
-
 #include "mswin/win32/mw_ole_win32.h"
 
 #include "mswin/core/forms/wc_form_rec.h"
@@ -26,21 +24,9 @@ struct FieldOf {
     int field_no = 0; // 1-based; 0 when the window shows no field
 };
 
-// The window that holds the field's record: the control itself, or for a combo box's edit part
-// the combo box.
-HWND record_window(HWND window)
-{
-    if (!window || mw_get_prop(window, 0))
-        return window;
-    char name[16] = "";
-    GetClassNameA(window, name, sizeof name);
-    return lstrcmpiA(name, "Edit") == 0 ? GetParent(window) : window;
-}
-
 FieldOf field_of(HWND window)
 {
     FieldOf out;
-    window = record_window(window);
     auto *field = static_cast<WcFieldRec *>(window ? mw_get_prop(window, 0) : nullptr);
     auto *object = field ? static_cast<PiObject *>(field->object) : nullptr;
     if (!object || !object->element || !field->form_record)
@@ -80,25 +66,8 @@ int paste_dropped(HWND window)
     return pi_edit_paste(f.field_no - 1, 2) == 0 ? 0 : -1;
 }
 
-bool is_combo(HWND control)
-{
-    control = record_window(control);
-    auto *field = static_cast<WcFieldRec *>(control ? mw_get_prop(control, 0) : nullptr);
-    return field && pi_obj_kind(static_cast<PiObject *>(field->object)) == PI_KIND_COMBO_BOX;
-}
-
 int selection(HWND control, int32_t *start, int32_t *end)
 {
-    if (is_combo(control)) {
-        // An editable combo box: its edit's selection.
-        DWORD from = 0, to = 0;
-        if (SendMessageA(record_window(control), CB_GETEDITSEL, reinterpret_cast<WPARAM>(&from), reinterpret_cast<LPARAM>(&to)) ==
-            CB_ERR)
-            return -1;
-        *start = static_cast<int32_t>(from);
-        *end = static_cast<int32_t>(to);
-        return *end > *start && field_of(control).field_no ? 0 : -1;
-    }
     WcMltext *model = wc_mltext_of(control);
     if (!model || !field_of(control).field_no)
         return -1;
@@ -113,20 +82,6 @@ int selection(HWND control, int32_t *start, int32_t *end)
 
 int32_t char_at(HWND control, POINT point)
 {
-    if (is_combo(control)) {
-        // The text measured in the widget's font on the display, one past the boundary found.
-        auto *field = static_cast<WcFieldRec *>(mw_get_prop(record_window(control), 0));
-        std::string text(static_cast<size_t>(GetWindowTextLengthA(control)) + 1, '\0');
-        text.resize(static_cast<size_t>(GetWindowTextA(control, text.data(), static_cast<int>(text.size()))));
-        HDC dc = CreateDCA("DISPLAY", nullptr, nullptr, nullptr);
-        if (!dc)
-            return -1;
-        HGDIOBJ old = SelectObject(dc, mw_get_widget_font(WC_FONT_KIND_FIELD, field->object));
-        const int at = wc_text_char_at_x_dc(dc, point.x, text.c_str(), static_cast<int>(text.size()), 0);
-        SelectObject(dc, old);
-        DeleteDC(dc);
-        return at + 1;
-    }
     WcMltext *model = wc_mltext_of(control);
     return model ? wc_mltext_point_to_offset(model, point.x, point.y) : -1;
 }

@@ -54,7 +54,7 @@ void wc_layer_functions_install(void)
 {
     static const FuncEntry functions[] = {
         {"sm_com_load_picture(s,i,i)", SM_FUNC(sm_com_load_picture), SM_LANG_C, SM_FN_EVAL_ARGS, 0, 0},
-        {"sm_mw_PrintScreen(i,i,i,i)", SM_FUNC(script_print_screen), SM_LANG_C, SM_FN_EVAL_ARGS | SM_FN_VOID, 0, 0},
+        {"sm_mw_PrintScreen(i,i,i,i)", SM_FUNC(script_print_screen), SM_LANG_C, SM_FN_EVAL_ARGS, 0, 0},
     };
     int count = static_cast<int>(sizeof functions / sizeof functions[0]);
     sm_install(SM_LIST_PROTO, functions, &count);

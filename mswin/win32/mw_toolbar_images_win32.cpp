@@ -15,10 +15,7 @@ void draw_picture(SMPiMwToolBar *t, int kind, int n, const std::string &name)
 {
     if (name.empty())
         return;
-    // A private copy whose light grey, grey, black and white are the current 3-D colours: its
-    // light grey is the button face, which the image list masks out. It is released at once, so
-    // a rebuild after a colour change maps the colours again.
-    WcBitmap *picture = mw_bitmap_load(name.c_str(), MW_BITMAP_3D);
+    WcBitmap *picture = mw_bitmap_load(name.c_str(), MW_BITMAP_PLAIN);
     if (!picture)
         return;
     int width = 0, height = 0;

@@ -27,7 +27,6 @@
 #include "manager/windows/window_open.h"
 #include "present/core/pi_globals.h"
 #include "present/core/pi_units.h"
-#include "present/menus/pi_status.h"
 #include "vnt/sm_axhook.h"
 #include "vnt/sm_install.h"
 #include "vnt/sm_memory.h"
@@ -98,7 +97,7 @@ int mw_register_classes()
     if (g->prev_instance)
         return 0;
     HCURSOR arrow = reinterpret_cast<HCURSOR>(g->arrow_cursor);
-    HICON icon = mw_app_icon_named("vnticon");
+    HICON icon = mw_slib_find_icon("vnticon");
     g->app_icon = reinterpret_cast<uintptr_t>(icon);
     // Window words hold pointers: pointer-sized on every build.
     mw_3d_init();
@@ -236,7 +235,7 @@ int mw_startup(void *data)
     if (!g->ini_path || !*g->ini_path) {
         char windows[MAX_PATH] = "";
         GetWindowsDirectoryA(windows, sizeof windows);
-        WcIniLocateEnv env{windows};
+        WcIniLocateEnv env{windows, nullptr};
         if (start && start->argc && start->argv && *start->argv) {
             wc_locate_ini(start->argc, *start->argv, &env);
         } else {
@@ -290,12 +289,20 @@ int mw_startup(void *data)
 void mw_shutdown(void)
 {
     WcGlobals *g = wc_globals();
-    // Text still waiting for the output window is shown (a message box outside screen mode;
-    // dropped once a quit was asked outside it).
-    wc_output_flush_deferred();
-    // The toolbars and the class-library frame objects: the status bar object lets go of its
-    // window, which goes with the frame.
-    mw_classlib_term();
+    const char *pending = wc_output_deferred();
+    if (pending && *pending) {
+        std::fputs(pending, stderr);
+        std::fflush(stderr);
+    }
+    wc_output_clear();
+    wc_output_destroy();
+    if (qap_running)
+        mw_qap_terminate();
+    qap_running = false;
+    // The drop target and the clipboard's last flush went with OLE's shut-down (the ActiveX
+    // hook's operation 7, which the runtime's reset sends through the COM hook).
+    mw_ole_end();
+    mw_dde_shutdown();
     if (g->display_ic)
         DeleteDC(reinterpret_cast<HDC>(g->display_ic));
     g->display_ic = 0;
@@ -303,7 +310,7 @@ void mw_shutdown(void)
         DeleteObject(reinterpret_cast<HBITMAP>(g->wallpaper_bitmap));
     g->wallpaper_bitmap = 0;
     mw_gdi_cache_destroy();
-    wc_menus_free();
+    mw_3d_free();
     DestroyCaret();
     wc_tooltip_destroy();
     mw_splash_destroy();
@@ -311,32 +318,20 @@ void mw_shutdown(void)
         mw_save_window_state(frame);
         DestroyWindow(frame);
     }
+    wc_menus_free(); // those the frame did not take with it
     g->status_window = 0;
-    wc_output_destroy();
+    mw_classlib_term();
     g->flags &= ~WC_FLAG_QUIT;
     wc_event_flush(0);
     mw_msgfilter_hook_install(0);
     if (g->app_icon)
         DestroyIcon(reinterpret_cast<HICON>(g->app_icon));
     g->app_icon = 0;
-    wc_palette_destroy();
     if (PiDriverProc driver = pi_get_driver())
         driver(PI_NOTE_SHUTDOWN, 0, nullptr);
-    mw_dde_shutdown();
-    // The drop target and the clipboard's last flush went with OLE's shut-down (the ActiveX
-    // hook's operation 7, which the runtime's reset sends through the COM hook).
-    mw_ole_end();
-    mw_3d_free();
     mw_jpeg_lib_free();
     mw_prop_atoms_delete();
-    if (qap_running)
-        mw_qap_terminate();
-    qap_running = false;
-    // The presentation layer's record of the frame's status line.
-    if (PiPresentState *present = pi_globals()->present) {
-        pi_status_line_free(present->status.line);
-        present->status = PiStatusRange{};
-    }
+    wc_palette_destroy();
 }
 
 void wc_driver_fill_win32(WcDriverRoutines *r)

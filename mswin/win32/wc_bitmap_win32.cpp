@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <map>
 #include <new>
-#include <utility>
 #include <vector>
 
 #include "mswin/core/pictures/mw_dib.h"
@@ -66,16 +65,6 @@ void *search_library(const char *, void *module, int, void *data)
     search->found = found;
     search->module = static_cast<HMODULE>(module);
     return search;
-}
-
-// The first icon of the name in the loaded libraries of script functions.
-void *icon_in_library(const char *, void *module, int, void *data)
-{
-    auto *search = static_cast<std::pair<const char *, HICON> *>(data);
-    if (!module)
-        return nullptr;
-    search->second = LoadIconA(static_cast<HMODULE>(module), search->first);
-    return search->second ? search : nullptr;
 }
 
 void *resource_find(const char *name)
@@ -266,29 +255,14 @@ void wc_bitmap_center_or_tile(HBITMAP bitmap, POINT origin, const RECT *rect, HD
     DeleteDC(source);
 }
 
-void mw_bitmap_resources_install(void)
-{
-    mw_bitmap_set_resources(&kBitmapResources);
-    // The 3-D copies of pictures take the display's current button colours.
-    mw_bitmap_set_sys_colors([](int index) -> WcColorRef { return GetSysColor(index); });
-}
+void mw_bitmap_resources_install(void) { mw_bitmap_set_resources(&kBitmapResources); }
 
-HICON mw_slib_find_icon_2(const char *name)
+HICON mw_slib_find_icon_2(const char *name, int width, int height)
 {
     if (!name || !*name)
         return nullptr;
-    std::pair<const char *, HICON> search{name, nullptr};
-    return sm_slib_each(icon_in_library, &search) ? search.second : nullptr;
-}
-
-HICON mw_slib_find_icon(const char *name) { return mw_slib_find_icon_2(name); }
-
-HICON mw_app_icon_named(const char *name)
-{
-    if (!name || !*name)
-        return nullptr;
-    const int width = GetSystemMetrics(SM_CXICON), height = GetSystemMetrics(SM_CYICON);
-    if (HICON icon = static_cast<HICON>(LoadImageA(resource_module(), name, IMAGE_ICON, width, height, 0)))
+    HINSTANCE module = resource_module();
+    if (HICON icon = static_cast<HICON>(LoadImageA(module, name, IMAGE_ICON, width, height, 0)))
         return icon;
     // A picture of that name, wholly opaque (a mask of zeros).
     if (HBITMAP picture = wc_bitmap_to_hbitmap(name)) {
@@ -305,7 +279,23 @@ HICON mw_app_icon_named(const char *name)
         if (icon)
             return icon;
     }
-    return wc_load_icon_file(name);
+    WcIconImage image{};
+    if (wc_icon_read_file(name, &image) != 0)
+        return nullptr;
+    // The image as the file holds it, checked by the parser: header, colours, rows, mask.
+    HICON icon = nullptr;
+    const auto *start = static_cast<const unsigned char *>(image.data);
+    const size_t size = static_cast<size_t>(image.mask_bits - start) +
+                        image.mask_row_bytes * static_cast<size_t>(image.height);
+    icon = CreateIconFromResourceEx(static_cast<PBYTE>(image.data), static_cast<DWORD>(size), TRUE,
+                                    0x00030000, width, height, 0);
+    wc_icon_image_free(&image);
+    return icon;
+}
+
+HICON mw_slib_find_icon(const char *name)
+{
+    return mw_slib_find_icon_2(name, GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON));
 }
 
 } // extern "C"

@@ -8,7 +8,6 @@
 // grid cell's caret goes into the cell's editor, and a tab card's placement gives its deck's tab
 // control the focus.
 #include "mswin/win32/wc_controls_win32.h"
-#include "mswin/win32/wc_choice_win32.h"
 
 #include <algorithm>
 #include <string>
@@ -27,7 +26,6 @@
 #include "mswin/win32/wc_graph_win32.h"
 #include "mswin/win32/wc_graph_windows_win32.h"
 #include "mswin/win32/wc_grid_win32.h"
-#include "mswin/win32/mw_ole_win32.h"
 #include "platform/grid/grido32.h"
 
 namespace {
@@ -127,16 +125,14 @@ void place_in_text(HWND target, int kind, const PiCaretPlacement &placement)
     SendMessageA(target, WC_MLM_SCROLL_CARET, 0, 0);
 }
 
-// A list: its caret goes to the line unless it stands there by the layer's last placement or the
-// user's press (the mouse's own selection is left to the list while the button is held).
 void place_in_list(HWND target, PiObject *object, int line)
 {
-    WcFieldRec *field = field_of(object);
-    if (wc_list_caret_row(field) != line && !(GetAsyncKeyState(VK_LBUTTON) & 0x8000) &&
+    if (GetAsyncKeyState(VK_LBUTTON) & 0x8000)
+        return;
+    if (SendMessageA(target, LB_GETCARETINDEX, 0, 0) != line &&
         SendMessageA(target, LB_SETCARETINDEX, static_cast<WPARAM>(line), FALSE) == LB_ERR)
         SendMessageA(target, LB_SETCURSEL, static_cast<WPARAM>(line), 0);
     pi_array_scroll_to(object, static_cast<int>(SendMessageA(target, LB_GETTOPINDEX, 0, 0)));
-    wc_list_set_caret_row(field, line);
 }
 
 // A combo box: the cursor's column in its edit, which may hold less of the field's text than
@@ -211,50 +207,31 @@ int place_on_tab_card(PiObject *object)
     return 0;
 }
 
-// A grid cell (row = occurrence, column = the column's control column): the grid's current cell
-// follows; a list-box column's grid takes the focus with the cell in view and shows no caret
-// (answer 0 in *done); another column's caret goes into the cell's in-place editor, as into a
-// single-line text, when it edits the cell. A cell without its editor yet is answered 0: the
-// edit request that follows the placement opens it (with the text and selection the screen
-// manager has). -1 without the grid.
-int grid_cell_target(PiObject *object, const PiCaretPlacement &placement, HWND *target, WcFieldRec **field,
-                     bool *done)
+// A grid cell: the caret goes into the cell's in-place editor when it edits the current cell,
+// as into a single-line text; a list-box column's grid takes the focus and shows no caret. A
+// cell without its editor yet is answered 0: the edit request that follows the placement opens
+// it (with the text and selection the screen manager has).
+bool grid_cell_target(PiObject *object, const PiCaretPlacement &placement, HWND *target, WcFieldRec **field)
 {
-    *done = false;
     HWND grid = wc_grid_window_of_object(object);
     if (!grid)
-        return -1;
+        return false;
     SmWidget *widget = object->array ? object->array->widget : nullptr;
-    const int32_t row = placement.occurrence, column = wc_grid_control_column(grid, widget);
-    HWND editor = GRIDOGetEditHandle(grid);
-    const int32_t old_row = GRIDOGetCurrentRow(grid);
-    if (column > 0 && (!editor || old_row != row || GRIDOGetCurrentColumn(grid) != column)) {
-        GRIDOSetCurrentCell(grid, row, column);
-        if (row != old_row)
-            wc_grid_repaint_rows(grid, row, old_row); // the current row's highlight moves
-    }
     if (widget && widget->type == WT_LIST_BOX) {
-        if (column > 0)
-            GRIDOShowCell(grid, row, column);
-        *done = true;
-        if (other_thread(GetFocus()))
-            return -1;
-        DestroyCaret();
-        return take_focus(grid, PI_KIND_GRID_COLUMN) ? 0 : -1;
+        if (take_focus(grid, PI_KIND_GRID_COLUMN))
+            DestroyCaret();
+        return false;
     }
-    int32_t edit_row = 0, edit_column = 0;
-    if (!editor || !wc_grid_edit_cell(grid, &edit_row, &edit_column) || edit_row != row) {
-        *done = true;
-        return 0;
-    }
+    int32_t row = 0, column = 0;
+    HWND editor = GRIDOGetEditHandle(grid);
+    if (!editor || !wc_grid_edit_cell(grid, &row, &column) || row != placement.occurrence)
+        return false;
     auto *record = static_cast<WcFieldRec *>(mw_get_prop(editor, 0));
-    if (!record) {
-        *done = true; // a plain editor keeps its own caret
-        return 0;
-    }
+    if (!record)
+        return false; // a plain editor keeps its own caret
     *target = editor;
     *field = record;
-    return 0;
+    return true;
 }
 
 // A grid's cell editor that holds the focus while the cursor goes to another window: the grid's
@@ -280,18 +257,11 @@ int caret_place(intptr_t kind_argument, void *data)
         return place_on_tab_card(object);
     WcFieldRec *field = field_of(object);
     HWND target = window_of(field);
-    PiCaretPlacement asked = *placement;
     if (kind == PI_KIND_GRID_COLUMN) {
-        bool done = false;
-        const int answer = grid_cell_target(object, *placement, &target, &field, &done);
-        if (done || answer != 0)
-            return answer;
+        if (!grid_cell_target(object, *placement, &target, &field))
+            return 0;
         kind = PI_KIND_SINGLE_LINE_TEXT; // the cell's editor is a text control
-        // A selection kept by the mouse counts only while the mouse is over the editor.
-        if (mw_get_hit_window() != target)
-            asked.flags &= ~static_cast<uint32_t>(WC_CARET_KEEP_SELECTION);
     }
-    placement = &asked;
     if (!target)
         return -1;
     end_other_grid_edit(target);
@@ -311,8 +281,6 @@ int caret_place(intptr_t kind_argument, void *data)
     case PI_KIND_MULTILINE_TEXT:
     case PI_KIND_SINGLE_LINE_TEXT:
         selection = wc_edit_has_selection(target, kind) != 0;
-        if (!selection)
-            pi_caret_set_native(0); // no selection of the control's own to keep
         if (selection && (pi_globals()->caret->flags & PI_CARET_NATIVE)) {
             // The user's selection stays; only the caret is kept in view.
             SendMessageA(target, WC_MLM_SCROLL_CARET, 0, 0);
@@ -323,8 +291,6 @@ int caret_place(intptr_t kind_argument, void *data)
     case PI_KIND_COMBO_BOX:
         if (SendMessageA(target, CB_GETDROPPEDSTATE, 0, 0))
             return 0; // a dropped list shows no caret
-        if (wc_edit_has_selection(target, kind) == 0)
-            pi_caret_set_native(0);
         place_in_combo(target, object, *placement);
         draw_in_combo(target, field, object, *placement);
         return 0;

@@ -43,13 +43,6 @@ void wc_optmenus_install(WcDriverRoutines *routines);
 int wc_optmenu_fill(WcFieldRec *field, int drop);
 /* Text request of an option menu: selects the item, else shows the text as the extra item. */
 void wc_optmenu_put_text(WcFieldRec *field, const char *text);
-/* A mouse release on an option menu or combo box: while its list is open, the item that matches
- * the field's text is selected. */
-void wc_optmenu_click(WcFieldRec *field);
-/* The row (from 0) a list's caret was last put on by the layer (-1 without a list record), and
- * setting it. */
-int wc_list_caret_row(const WcFieldRec *field);
-void wc_list_set_caret_row(WcFieldRec *field, int row);
 /* Text request of a combo box: the smallest replacement in its edit part. */
 void wc_combo_edit_replace(WcFieldRec *field, const char *text);
 /* WM_COMMAND of a form from an option menu or combo box: 1 when handled. */

@@ -84,6 +84,18 @@ void focus_gained(HWND window)
     }
 }
 
+LRESULT set_cursor(LRESULT result, UINT message, const WcFormRec *form)
+{
+    if (message != WM_SETCURSOR || !form || !form->cursor)
+        return result;
+    HCURSOR current = GetCursor();
+    HCURSOR own = reinterpret_cast<HCURSOR>(form->cursor);
+    if (current == own || current != reinterpret_cast<HCURSOR>(wc_globals()->arrow_cursor) || wc_cursor_apply_override())
+        return result;
+    SetCursor(own);
+    return 1;
+}
+
 // A word-wrapped text holding the cursor keeps it on the lines it shows after a scroll: the
 // cursor moves by as many lines as it went out of view, at the same pixel column, and the screen
 // manager is told where it went. False for any other control (its rows are the array's).
@@ -219,20 +231,6 @@ void release(HWND window, WcFieldRec *field, WNDPROC saved)
 
 extern "C" {
 
-// After a window's own WM_SETCURSOR: over the form's windows the form's cursor shows where the
-// window set the arrow (and no override cursor is on).
-LRESULT wc_control_set_cursor(LRESULT result, UINT message, const WcFormRec *form)
-{
-    if (message != WM_SETCURSOR || !form || !form->cursor)
-        return result;
-    HCURSOR current = GetCursor();
-    HCURSOR own = reinterpret_cast<HCURSOR>(form->cursor);
-    if (current == own || current != reinterpret_cast<HCURSOR>(wc_globals()->arrow_cursor) || wc_cursor_apply_override())
-        return result;
-    SetCursor(own);
-    return 1;
-}
-
 LRESULT wc_field_colors(HDC dc, const WcFieldRec *field, LRESULT fallback)
 {
     if (!field)
@@ -327,14 +325,9 @@ LRESULT wc_control_message(WNDPROC saved, WcFormRec *form, WcFieldRec *field, HW
     case WM_MOUSEWHEEL:
         return vscroll(saved, form, field, window, message, wparam, lparam);
     case WM_LBUTTONDOWN:
-    case WM_RBUTTONDOWN: {
-        const LRESULT closed = wc_close_focus_dropdown(window);
-        // A left press on the selected text of a combo box may drag it away.
-        if (message == WM_LBUTTONDOWN && !closed && kind_of(field) == PI_KIND_COMBO_BOX &&
-            mw_edit_begin_drag(window, lparam) == 0)
-            return 0;
+    case WM_RBUTTONDOWN:
+        wc_close_focus_dropdown(window);
         return mouse(saved, form, field, window, message, wparam, lparam);
-    }
     case WM_MOUSEMOVE:
     case WM_LBUTTONUP:
     case WM_LBUTTONDBLCLK:
@@ -348,7 +341,7 @@ LRESULT wc_control_message(WNDPROC saved, WcFormRec *form, WcFieldRec *field, HW
         wc_help_request(form, field_number(field), nullptr);
         return 0;
     case WM_SETCURSOR:
-        return wc_control_set_cursor(CallWindowProcA(saved, window, message, wparam, lparam), message, form);
+        return set_cursor(CallWindowProcA(saved, window, message, wparam, lparam), message, form);
     case WM_NCDESTROY: {
         const LRESULT result = CallWindowProcA(saved, window, message, wparam, lparam);
         if (field)

@@ -28,9 +28,6 @@ int wc_control_first_row(const WcFieldRec *field, int kind);
  * context, the background brush as the answer (the fallback without one); option menus and combo
  * boxes that are tab-protected show grey text. */
 LRESULT wc_field_colors(HDC dc, const WcFieldRec *field, LRESULT fallback);
-/* The form's cursor after a window's own WM_SETCURSOR (its answer in result): set where the
- * window showed the arrow and no override cursor is on; 1 then, else result. */
-LRESULT wc_control_set_cursor(LRESULT result, UINT message, const WcFormRec *form);
 /* Fills the layer's table of subclass procedures (start-up; again is harmless). */
 void wc_control_procs_install(void);
 
@@ -59,17 +56,6 @@ typedef struct WcWindowClass {
     int element_index;  /* of the element in its widget, from 0 */
 } WcWindowClass;
 void wc_classify_window(HWND window, WcWindowClass *out);
-/* The column (from 1) a click left the caret at in an edit window (a combo box's edit part, a
- * grid's cell editor): the selection start + 1 when the character boundary under the caret (in
- * the element's display text and the widget's font) + 1 lies before the selection end, else the
- * selection end + 1. */
-int wc_edit_click_column(struct PiObject *object, HWND edit);
-/* 1 for a window of class "Edit" (a combo box's edit part). */
-int wc_edit_click_column_window_is_edit(HWND window);
-/* The window that shows a screen object: a screen's form window, a widget's window of element
- * index (outside 0 .. count - 1: 0), a label's window, an area's tab control, chart or grid
- * window. *extension (may be null) keeps the object's presentation record between calls. */
-HWND wc_object_window(void *object, int index, void **extension);
 /* Remembers the control id of the first MDI child made; later calls change nothing. */
 void wc_note_first_mdi_id(HWND window);
 /* The element of a field control (positive id with a record), null otherwise; its widget. */
@@ -108,8 +94,6 @@ void wc_field_text_update(WcFieldRec *field);
 typedef void (*WcAppHookFn)(int code, HWND window, void *record);
 void wc_set_app_hook(WcAppHookFn hook);
 void wc_call_app_hook(int code, HWND window, void *record);
-/* 1 while an application hook is set. */
-int wc_app_hook_installed(void);
 
 /* The changes of a control after it was made: text again, justification, attributes,
  * word-wrapped ranges and lines, cells of a pixel size, the help-hook entry

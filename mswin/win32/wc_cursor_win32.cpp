@@ -3,10 +3,6 @@
 // neither the windows keep their own cursors.
 #include "mswin/win32/wc_win32.h"
 
-#include <utility>
-
-#include "vnt/sm_install.h"
-
 namespace {
 
 HCURSOR slot(uintptr_t value) { return reinterpret_cast<HCURSOR>(value); }
@@ -24,27 +20,15 @@ void apply()
     SetCursor(cursor ? cursor : slot(wc_globals()->arrow_cursor));
 }
 
-// The first loaded library of script functions, newest first, that has a cursor of the name.
-void *cursor_in_library(const char *, void *module, int, void *data)
-{
-    auto *search = static_cast<std::pair<const char *, HCURSOR> *>(data);
-    if (!module)
-        return nullptr;
-    search->second = LoadCursorA(static_cast<HMODULE>(module), search->first);
-    return search->second ? search : nullptr;
-}
-
 } // namespace
 
 extern "C" HCURSOR wc_load_cursor_by_name(const char *name)
 {
+    // (The script libraries' cursors join when the libraries' resources come.)
     if (!name || !*name)
         return nullptr;
     HINSTANCE instance = reinterpret_cast<HINSTANCE>(wc_globals()->resource_instance);
-    if (HCURSOR cursor = LoadCursorA(instance ? instance : GetModuleHandleA(nullptr), name))
-        return cursor;
-    std::pair<const char *, HCURSOR> search{name, nullptr};
-    return sm_slib_each(cursor_in_library, &search) ? search.second : nullptr;
+    return LoadCursorA(instance ? instance : GetModuleHandleA(nullptr), name);
 }
 
 extern "C" int wc_cursor_set_wait(intptr_t state)
@@ -66,8 +50,12 @@ extern "C" int wc_cursor_set_help(intptr_t flag)
 {
     WcGlobals *g = wc_globals();
     HCURSOR help = nullptr;
-    if (flag)
+    if (flag) {
         help = wc_load_cursor_by_name("vnthelp");
+        // A program without its own help cursor still shows that help is being asked for.
+        if (!help)
+            help = LoadCursorA(nullptr, IDC_HELP);
+    }
     g->help_cursor = reinterpret_cast<uintptr_t>(help);
     apply();
     return 0;

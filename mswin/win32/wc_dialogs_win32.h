@@ -104,9 +104,9 @@ void wc_filebox_set_calls(WcFileDialogFn open, WcFileDialogFn save);
 /* What the form windows tell the dialogs once they exist (null members: nothing): the window
  * of a form's window-layer record, and the release of a mouse press still pending on the
  * screen manager's side. */
-/* The window of a form record (the form's own window when no slot is set). */
 typedef struct WcDialogSlots {
     HWND (*form_window_of)(void *form_record);
+    void (*mouse_release_pending)(void);
 } WcDialogSlots;
 void wc_dialogs_set_slots(const WcDialogSlots *slots);
 HWND wc_form_window_of(void *form_record);

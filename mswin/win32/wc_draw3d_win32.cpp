@@ -75,32 +75,25 @@ extern "C" HBRUSH mw_3d_brush(int index)
     return index >= 0 && index < WC_3D_COLORS ? brushes[index] : nullptr;
 }
 
-extern "C" void mw_draw_3d_lines(HDC dc, const RECT *rect, int first, int second, int sides)
+extern "C" void mw_draw_3d_raised_frame(HDC dc, const RECT *rect)
 {
     WcEdgeLine lines[WC_3D_MAX_LINES];
     const WcRect r = to_wc(rect);
-    paint_lines(dc, lines, wc_3d_lines(&r, first, second, sides, lines));
-}
-
-extern "C" void mw_draw_3d_raised_frame(HDC dc, const RECT *rect)
-{
-    const RECT outer{rect->left - 1, rect->top - 1, rect->right + 1, rect->bottom + 1};
-    mw_draw_3d_lines(dc, &outer, WC_3D_HIGHLIGHT, WC_3D_SHADOW, WC_3D_SIDES_ALL);
+    paint_lines(dc, lines, wc_3d_raised_lines(&r, lines));
 }
 
 extern "C" void mw_draw_3d_sunken_frame(HDC dc, const RECT *rect)
 {
-    const RECT outer{rect->left - 1, rect->top - 1, rect->right + 1, rect->bottom + 1};
-    mw_draw_3d_lines(dc, &outer, WC_3D_SHADOW, WC_3D_HIGHLIGHT, WC_3D_SIDES_ALL);
+    WcEdgeLine lines[WC_3D_MAX_LINES];
+    const WcRect r = to_wc(rect);
+    paint_lines(dc, lines, wc_3d_sunken_lines(&r, lines));
 }
 
 extern "C" void mw_draw_3d_etched_frame(HDC dc, const RECT *rect, int sides)
 {
-    // A groove: the shadow one pixel up and left, the highlight one pixel down and right.
-    const RECT dark{rect->left - 1, rect->top - 1, rect->right, rect->bottom};
-    const RECT light{rect->left, rect->top, rect->right + 1, rect->bottom + 1};
-    mw_draw_3d_lines(dc, &dark, WC_3D_SHADOW, WC_3D_SHADOW, sides);
-    mw_draw_3d_lines(dc, &light, WC_3D_HIGHLIGHT, WC_3D_HIGHLIGHT, sides);
+    WcEdgeLine lines[WC_3D_MAX_LINES];
+    const WcRect r = to_wc(rect);
+    paint_lines(dc, lines, wc_3d_etched_lines(&r, sides, lines));
 }
 
 extern "C" HBRUSH mw_3d_face_ctlcolor(HDC dc)

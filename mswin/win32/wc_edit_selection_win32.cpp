@@ -3,7 +3,6 @@
 // field without an edit window answers 0, never a failure: a typed key would otherwise be
 // taken for the replacement of a selection and put back on the queue for ever.
 #include "mswin/win32/wc_form_win32.h"
-#include "mswin/win32/wc_grid_win32.h"
 
 #include <utility>
 
@@ -23,8 +22,12 @@ constexpr int kSpin = 15;
 HWND edit_window(const PiEditState *state, int *kind)
 {
     auto *object = state ? static_cast<PiObject *>(state->object) : nullptr;
-    HWND window = object ? wc_widget_edit_window(object, kind) : nullptr;
-    return window && IsWindow(window) ? window : nullptr;
+    const auto *field = object ? static_cast<const WcFieldRec *>(object->driver_object) : nullptr;
+    HWND window = field ? reinterpret_cast<HWND>(field->window) : nullptr;
+    if (!window || !IsWindow(window))
+        return nullptr;
+    *kind = pi_obj_kind(object);
+    return window;
 }
 
 int occurrence_line(const PiEditState *state)

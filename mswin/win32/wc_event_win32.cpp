@@ -136,8 +136,7 @@ int mw_key_virtual_to_queue(LPARAM key_data, WPARAM virtual_key)
         SendMessageA(wc_frame_hwnd(), WM_COMMAND, 22, 0);
         return 1;
     case WC_KEY_LOCK_UPDATE:
-        // No key: the status line's lock indicator follows the keyboard.
-        wc_statusline_set_indicator(static_cast<UINT>(virtual_key));
+        // The status line's lock indicators come with the status line.
         return 0;
     default:
         return 0;
@@ -163,6 +162,10 @@ int wc_translate_key_message(MSG *msg)
 {
     switch (msg->message) {
     case WM_KEYDOWN:
+        if (msg->wParam == VK_CAPITAL || msg->wParam == VK_NUMLOCK || msg->wParam == VK_SCROLL) {
+            wc_statusline_set_indicator(static_cast<UINT>(msg->wParam)); // no key is queued
+            return 1;
+        }
         if (!mw_key_virtual_to_queue(msg->lParam, msg->wParam))
             TranslateMessage(msg);
         return 1;
@@ -271,20 +274,20 @@ int wc_event_step(int block)
 int wc_event_flush(intptr_t block)
 {
     int ran = 0;
-    // Texts printed since the last turn: the output window in screen mode, else a message box.
-    if (*wc_output_deferred())
+    // Texts printed since the last turn go to the output window (outside screen mode they wait
+    // for the exit handler, which leaves them on standard error).
+    if (*wc_output_deferred() && sm_inquire(I_BSNESS) > 0)
         wc_output_flush_deferred();
     if (block) {
+        // A press whose release went to another window ends before the wait.
+        wc_mouse_release_pending();
         mw_splash_destroy();
         wc_array_bars_update();
         wc_gui_log_write();
-        // Nothing waiting: a press whose release went to another window ends, and the
-        // toolbars' buttons follow the frame menu, before the wait.
+        // Nothing waiting: the toolbars' buttons follow the frame menu before the wait.
         MSG waiting;
-        if (!PeekMessageA(&waiting, nullptr, 0, 0, PM_NOREMOVE)) {
-            wc_mouse_release_pending();
+        if (!PeekMessageA(&waiting, nullptr, 0, 0, PM_NOREMOVE))
             mw_toolbar_idle_cmdui();
-        }
         ran |= wc_event_step(1);
     }
     MSG peek;
@@ -349,11 +352,12 @@ int wc_dialog_message_filter(MSG *msg, HWND window)
     }
     if (runtime_keeps)
         return 0;
-    // The class library sees the message, then the in-place active control may translate it.
-    if (wc_frame_hwnd())
-        mw_pretranslate_filter(msg);
+    // An ActiveX control with the focus translates its own keys first.
     if (mw_ax_pretranslate(msg) == 0)
         return 1;
+    // The class library sees the message, then the in-place active control.
+    if (wc_frame_hwnd())
+        mw_pretranslate_filter(msg);
     const bool translated = TranslateMessage(msg) != 0;
     const LRESULT answer = DispatchMessageA(msg);
     if ((keyboard || m == WM_SYSCOMMAND) && !translated && answer != 0)

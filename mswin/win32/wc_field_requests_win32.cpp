@@ -74,8 +74,14 @@ int set_right_justify(intptr_t right, void *data)
 {
     PiObject *object = object_of(data);
     const int kind = pi_obj_kind(object);
-    if (kind == PI_KIND_GRID_COLUMN)
-        return wc_grid_refresh_column(object); // the column laid out again, justified anew
+    if (kind == PI_KIND_GRID_COLUMN) {
+        if (HWND grid = wc_grid_window_of_object(object)) {
+            wc_grid_column_setup(grid);
+            InvalidateRect(grid, nullptr, TRUE);
+            return 0;
+        }
+        return -2;
+    }
     HWND window = window_of(field_of(object));
     if (!window)
         return -2;
@@ -274,6 +280,18 @@ int point_to_cell(void *data)
     return 0;
 }
 
+// 0xc0e: the help viewer's routine for the help hook.
+int help_hook_record(void *data)
+{
+    if (auto *entry = static_cast<FuncEntry *>(data)) {
+        entry->name = nullptr;
+        entry->function = reinterpret_cast<SmFunc>(sm_dynatext_help_hook);
+        entry->language = SM_LANG_C;
+        entry->options = 0;
+    }
+    return 1;
+}
+
 } // namespace field_requests
 
 extern "C" void wc_driver_fill_field_requests(WcDriverRoutines *r)
@@ -286,4 +304,5 @@ extern "C" void wc_driver_fill_field_requests(WcDriverRoutines *r)
     r->wc_wrap_line_bounds = line_bounds;
     r->wc_wrap_offset_by_lines = offset_by_lines;
     r->wc_point_to_cell = point_to_cell;
+    r->wc_help_hook_record = help_hook_record;
 }

@@ -6,9 +6,6 @@
 // its line requests (0xc13, 0xc14), answered by the control that wrapped it. List boxes are
 // driven with the system's own list messages; grid columns answer through the grid widget.
 #include "mswin/win32/wc_controls_win32.h"
-#include "mswin/win32/wc_grid_win32.h"
-#include "mswin/win32/wc_graph_windows_win32.h"
-#include "platform/grid/grido32.h"
 #include "mswin/win32/wc_choice_win32.h"
 
 #include <algorithm>
@@ -96,15 +93,6 @@ int get_scroll_rows(void *data)
 {
     auto *shown = static_cast<PiShownRows *>(data);
     PiObject *object = shown ? object_of(shown->object) : nullptr;
-    if (object && pi_obj_kind(object) == PI_KIND_GRID_COLUMN) {
-        // The grid's top row (less 1) and its visible rows; -17 without the grid's record.
-        HWND grid = wc_grid_window_of_object(object);
-        if (!grid)
-            return -17;
-        shown->first = GRIDOGetTopRow(grid) - 1;
-        shown->count = GRIDOGetVisibleRows(grid);
-        return 0;
-    }
     HWND window = window_of(object);
     if (!window)
         return -2;
@@ -148,10 +136,6 @@ int set_selected(intptr_t selected, void *data)
 {
     auto *op = static_cast<PiRowOp *>(data);
     PiObject *object = op ? object_of(op->object) : nullptr;
-    if (object && pi_obj_kind(object) == PI_KIND_GRID_COLUMN) {
-        wc_grid_invalidate_occurrence(object, op->occurrence); // the cell shows its new state
-        return 0;
-    }
     HWND window = window_of(object);
     if (!window)
         return 0;
@@ -269,22 +253,12 @@ int show_row(intptr_t column, void *data)
 }
 
 // 0x413: both brush pairs made again from the object's colours, then repainted.
-int update_colors(intptr_t form, void *data)
+int update_colors(intptr_t, void *data)
 {
     PiObject *object = object_of(data);
     WcFieldRec *field = field_of(object);
-    if (!field)
+    if (!field || pi_obj_kind(object) == PI_KIND_GRID_COLUMN)
         return 0;
-    if (pi_obj_kind(object) == PI_KIND_GRID_COLUMN) {
-        // A grid column recolours its cells: for its form's change, or once, for its first
-        // element.
-        const bool first = object->array && object->array->objects == object;
-        if (form || first) {
-            wc_field_make_brushes(field);
-            wc_grid_invalidate_column(object);
-        }
-        return 0;
-    }
     wc_field_make_brushes(field);
     // An ActiveX control hears its new ambient colours.
     if (pi_obj_kind(object) == PI_KIND_ACTIVEX)
@@ -312,10 +286,6 @@ int resize(void *data)
 {
     auto *op = static_cast<PiResizeOp *>(data);
     PiObject *object = op ? object_of(op->object) : nullptr;
-    if (object && pi_obj_kind(object) == PI_KIND_GRID_COLUMN) {
-        wc_grid_refresh_column(object); // its grid lays the column out again
-        return 0;
-    }
     HWND window = window_of(object);
     if (!window)
         return 0;

@@ -8,7 +8,6 @@
 #include "mswin/win32/wc_choice_win32.h"
 #include "mswin/win32/wc_graph_win32.h"
 #include "mswin/win32/wc_graph_windows_win32.h"
-#include "mswin/win32/wc_grid_win32.h"
 
 #include <cstring>
 #include <string>
@@ -204,11 +203,6 @@ int array_data_create(void *data)
     record->own_size = sizeof(WcArrayRec);
     record->array = array;
     record->form_record = wc_form_rec(array->form);
-    // The array's own font (its font specification, string attribute 0); none: its form's.
-    const char *spec = nullptr;
-    PiWidgetAttrQuery query{0, &spec, 1, array, 0};
-    if (pi_widget_str_attr(&query) == 0 && spec && *spec)
-        wc_font_from_spec(spec, &record->font, &record->font_handle);
     array->driver_object = record;
     return 0;
 }
@@ -218,8 +212,6 @@ int array_data_destroy(void *data)
     auto *array = static_cast<PiArray *>(data);
     if (!array || !array->driver_object)
         return 0;
-    auto *record = static_cast<WcArrayRec *>(array->driver_object);
-    wc_font_release(&record->font, &record->font_handle);
     sm_ffree(array->driver_object);
     array->driver_object = nullptr;
     return 0;
@@ -249,14 +241,8 @@ int field_create(intptr_t kind, void *data)
 {
     // A grid column has no window of its own: its grid's window shows it (bound when the grid's
     // window is made). Its object stays, so that its cells' changes and mouse events reach it.
-    if (kind == PI_KIND_GRID_COLUMN) {
-        // The kind's style routine binds the column in its grid; no window is made.
-        WcFieldRec *column = field_record(field_object(data));
-        if (!column)
-            return -1;
-        wc_grid_column_field_setup(column);
-        return 0;
-    }
+    if (kind == PI_KIND_GRID_COLUMN)
+        return field_record(field_object(data)) ? 0 : -1;
     PiObject *object = field_object(data);
     WcFieldRec *field = field_record(object);
     if (!field)
@@ -439,9 +425,6 @@ int field_put_text_and_advise(intptr_t kind, void *data)
 
 int field_show(intptr_t hide, void *data)
 {
-    // A grid column is shown by binding it in its grid, hidden by unbinding it.
-    if (PiObject *object = field_object(data); object && pi_obj_kind(object) == PI_KIND_GRID_COLUMN)
-        return wc_grid_show_column(field_record(object), hide ? 0 : 1);
     HWND window = field_hwnd(field_record(field_object(data)));
     if (!window)
         return -2;
@@ -531,19 +514,12 @@ HWND mw_widget_create_window(int kind, WcFieldData *data)
     wc_call_app_hook(WC_APP_HOOK_WIDGET_MADE, window, field);
     field->saved_proc = static_cast<uintptr_t>(
         SetWindowLongPtrA(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(wc_control_subclass_proc)));
-    if (PiDriverProc driver = pi_get_driver()) {
+    if (PiDriverProc driver = pi_get_driver())
         driver(PI_NOTE_WIDGET_WINDOW, reinterpret_cast<intptr_t>(window), object);
-        // A widget that is not active (a tab-protected label, button, box, option menu or combo
-        // box) starts disabled.
-        if (object->element && !qi_elem_active(object->element))
-            driver(PI_OP_WIDGET_ENABLE, 0, object);
-    }
     return window;
 }
 
 void wc_set_app_hook(WcAppHookFn hook) { app_hook = hook; }
-
-int wc_app_hook_installed(void) { return app_hook ? 1 : 0; }
 
 void wc_call_app_hook(int code, HWND window, void *record)
 {
@@ -556,21 +532,9 @@ void wc_widget_destroy_window(WcFieldRec *field)
     if (!field)
         return;
     wc_call_app_hook(WC_APP_HOOK_WIDGET_GONE, field_hwnd(field), field);
-    auto *object = static_cast<PiObject *>(field->object);
-    const int kind = object ? pi_obj_kind(object) : PI_KIND_UNDECIDED;
-    if (kind == PI_KIND_GRID_COLUMN) {
-        // A grid column has no window of its own: it leaves its grid.
-        wc_grid_remove_column(field);
-    } else {
-        // An ActiveX site lets go of its control before its window goes (its kind's release
-        // routine, the container's mw_ax_widget_release, which the window's end finds done).
-        if (kind == PI_KIND_ACTIVEX)
-            if (const WidgetKindDesc *row = wc_widget_kind_find(kind); row && row->release)
-                row->release(field);
-        if (HWND window = field_hwnd(field))
-            DestroyWindow(window);
-        field->window = 0;
-    }
+    if (HWND window = field_hwnd(field))
+        DestroyWindow(window);
+    field->window = 0;
     sm_ffree(field->kind_data);
     field->kind_data = nullptr;
 }

@@ -16,8 +16,6 @@
 #include "manager/display/sm_display.h"
 #include "mswin/core/frame/wc_filebox_rules.h"
 #include "mswin/win32/wc_dialogs_win32.h"
-#include "mswin/win32/wc_controls_win32.h"
-#include "mswin/win32/wc_form_win32.h"
 #include "present/core/pi_text.h"
 #include "vnt/sm_filebox.h"
 #include "vnt/sm_install.h"
@@ -94,12 +92,7 @@ extern "C" {
 
 void wc_dialogs_set_slots(const WcDialogSlots *replacement) { slots = replacement ? *replacement : WcDialogSlots{}; }
 
-HWND wc_form_window_of(void *record)
-{
-    if (!record)
-        return nullptr;
-    return slots.form_window_of ? slots.form_window_of(record) : wc_form_hwnd(static_cast<WcFormRec *>(record));
-}
+HWND wc_form_window_of(void *record) { return slots.form_window_of && record ? slots.form_window_of(record) : nullptr; }
 
 void wc_filebox_set_calls(WcFileDialogFn open, WcFileDialogFn save)
 {
@@ -131,8 +124,8 @@ HWND mw_frame_disable_for_dialog(int begin)
         if (frame)
             EnableWindow(frame, TRUE);
     }
-    // A press whose release went to the dialog ends now.
-    wc_mouse_release_pending();
+    if (slots.mouse_release_pending)
+        slots.mouse_release_pending();
     g->flags &= ~kDialogUp;
     if (focus_before && IsWindow(focus_before))
         SetFocus(focus_before);

@@ -182,28 +182,6 @@ extern "C" int mw_default_font_init(void)
 
 extern "C" void wc_font_set_records(const WcFontRecords *slots) { records = slots ? *slots : WcFontRecords{}; }
 
-extern "C" int wc_font_from_spec(const char *spec, WcLogFont *font, uintptr_t *handle)
-{
-    *handle = 0;
-    if (!spec || !*spec)
-        return 0;
-    WcFontDisplay display{};
-    wc_font_display_win32(&display);
-    WcLogFont parsed{};
-    if (!mw_font_spec_to_logfont(&parsed, spec, &display))
-        return 0; // a font text that does not parse: the inherited font
-    *font = parsed;
-    *handle = reinterpret_cast<uintptr_t>(mw_gdi_get_font(font));
-    return *handle != 0;
-}
-
-extern "C" void wc_font_release(WcLogFont *font, uintptr_t *handle)
-{
-    if (*handle)
-        mw_gdi_release_font(font);
-    *handle = 0;
-}
-
 extern "C" HFONT mw_get_widget_font(int kind, void *record)
 {
     if (records.own_font)

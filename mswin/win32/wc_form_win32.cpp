@@ -5,7 +5,6 @@
 // record (a pointer: the classes reserve sizeof (LONG_PTR)).
 #include "mswin/win32/wc_form_win32.h"
 #include "mswin/win32/wc_controls_win32.h"
-#include "mswin/win32/wc_graph_win32.h"
 
 #include <cstring>
 #include <initializer_list>
@@ -112,49 +111,15 @@ HWND form_create_dialog(WcFormRec *record)
     return window;
 }
 
-// The array record of a field's presentation object.
-const WcArrayRec *array_record_of(void *object)
-{
-    auto *array = object ? static_cast<PiObject *>(object)->array : nullptr;
-    return array ? static_cast<const WcArrayRec *>(array->driver_object) : nullptr;
-}
-
-// The record's own font: a field's is its array's, an array's its own, a label's its own.
-HFONT record_own_font(int kind, void *record)
-{
-    if (!record)
-        return nullptr;
-    uintptr_t font = 0;
-    if (kind == WC_FONT_KIND_FIELD) {
-        if (const WcArrayRec *array = array_record_of(record))
-            font = array->font_handle;
-    } else if (kind == WC_FONT_KIND_ARRAY) {
-        font = static_cast<const WcArrayRec *>(record)->font_handle;
-    } else if (kind == WC_FONT_KIND_LABEL) {
-        font = static_cast<const WcLabelRec *>(record)->font;
-    }
-    return reinterpret_cast<HFONT>(font);
-}
-
-// The form font's record: the cached font of the form's LOGFONT, for a form and for the
-// records that fall back on their form.
+// The form font's record: the cached font of the form's LOGFONT.
 HFONT form_record_font(int kind, void *record)
 {
     const WcFormRec *form = nullptr;
-    if (!record)
-        return nullptr;
-    if (kind == WC_FONT_KIND_FORM) {
+    if (kind == WC_FONT_KIND_FORM)
         form = static_cast<WcFormRec *>(record);
-    } else if (kind == WC_FONT_KIND_FIELD) {
-        if (const WcArrayRec *array = array_record_of(record))
-            form = array->form_record;
-        else if (auto *field = static_cast<WcFieldRec *>(static_cast<PiObject *>(record)->driver_object))
+    else if (kind == WC_FONT_KIND_FIELD && record)
+        if (auto *field = static_cast<WcFieldRec *>(static_cast<PiObject *>(record)->driver_object))
             form = field->form_record;
-    } else if (kind == WC_FONT_KIND_ARRAY) {
-        form = static_cast<const WcArrayRec *>(record)->form_record;
-    } else if (kind == WC_FONT_KIND_LABEL) {
-        form = static_cast<const WcLabelRec *>(record)->form_record;
-    }
     return form ? reinterpret_cast<HFONT>(form->font_handle) : nullptr;
 }
 
@@ -246,13 +211,8 @@ void wc_form_load_font(WcFormRec *record)
     const char *font_text = pi_form_attr_str(wc_pi_form(record->form), PI_ATTR_Q_FONT);
     if (font_text && mw_font_spec_to_logfont(&record->font, font_text, &display))
         record->font_handle = mw_gdi_get_font(&record->font);
-    wc_widget_char_metrics(record);
-}
-
-void wc_widget_char_metrics(WcFormRec *record)
-{
     int width = 0, height = 0;
-    if (record && mw_font_metrics(WC_FONT_KIND_FORM, record, &width, &height, nullptr) == 0) {
+    if (mw_font_metrics(WC_FONT_KIND_FORM, record, &width, &height, nullptr) == 0) {
         record->char_width = width;
         record->line_height = height;
     }
@@ -409,7 +369,7 @@ int wc_form_data_destroy(void *data)
 
 void wc_form_records_install(void)
 {
-    const WcFontRecords fonts{record_own_font, form_record_font};
+    const WcFontRecords fonts{nullptr, form_record_font};
     wc_font_set_records(&fonts);
     WcColorSource records{};
     records.form_background = form_record_background;

@@ -53,8 +53,6 @@ void wc_form_release_background(WcFormRec *record);
 void wc_form_load_wallpaper(WcFormRec *record);
 /* The form font from attribute 0 and its metrics (the cached font released first). */
 void wc_form_load_font(WcFormRec *record);
-/* The character width and line height of the form's font (lookup kind 100) into its record. */
-void wc_widget_char_metrics(WcFormRec *record);
 /* The 3-D look the form takes now. */
 int wc_form_wants_3d(const WcFormRec *record);
 

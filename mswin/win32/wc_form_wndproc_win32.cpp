@@ -10,7 +10,6 @@
 #include "mswin/win32/wc_graph_win32.h"
 
 #include <cctype>
-#include <cstring>
 
 #include <windowsx.h>
 
@@ -24,9 +23,6 @@
 #include "present/objects/pi_colors.h"
 #include "present/objects/pi_form.h"
 #include "present/sync/pi_formwin.h"
-#include "present/core/pi_globals.h"
-#include "screen/objects/edit_list.h"
-#include "screen/objects/ext_chain.h"
 
 namespace {
 
@@ -57,29 +53,15 @@ void form_report_move(HWND window)
         pi_form_sync_origin(pi_form_of_record(record));
 }
 
-// A screen with a menu bar of its own (extension type 6) while forms carry their own menu bars.
-bool own_menu_bar(SmScreen *screen)
-{
-    const PiOptions *options = pi_globals()->options;
-    return screen && options && (options->flags & PI_OPT_FORM_MENU_BAR) && pi_screen_has_ext(screen, 6);
-}
-
 int form_erase(HWND window, HDC dc)
 {
     WcFormRec *record = form_record_of(window);
     if (!record)
         return 0;
-    // A form whose screen was closed waits for its destruction: nothing to paint.
-    PiForm *form = pi_form_of_record(record);
-    if (form && (form->state & PI_FORM_DETACHED)) {
-        ValidateRect(window, nullptr);
-        return 1;
-    }
     if (record->flags & WC_FORM_TEARDOWN)
         return 1;
-    // A tiled wallpaper covers it all, except under a form menu bar of its own.
-    if (record->wallpaper && !(record->flags & WC_FORM_WALLPAPER_CENTRED) && !own_menu_bar(form_screen_of(record)))
-        return 1;
+    if (record->wallpaper && !(record->flags & WC_FORM_WALLPAPER_CENTRED))
+        return 1; // a tiled wallpaper covers it all
     HBRUSH brush = nullptr;
     bool own = false;
     if (IsIconic(window)) {
@@ -109,19 +91,6 @@ int form_erase(HWND window, HDC dc)
     return 1;
 }
 
-// The menu bar's extension (its flag word right after the record's head) asks for no wallpaper
-// unless its flag 4 is set.
-bool own_menu_bar_without_wallpaper(SmScreen *screen)
-{
-    if (!own_menu_bar(screen))
-        return false;
-    const ExtRecord *extension = ext_find(screen->head.ext, 6);
-    uint32_t flags = 0;
-    if (extension)
-        std::memcpy(&flags, extension + 1, sizeof flags);
-    return !(flags & 4);
-}
-
 void form_paint(HWND window, PAINTSTRUCT *ps)
 {
     if (IsIconic(window)) {
@@ -134,7 +103,7 @@ void form_paint(HWND window, PAINTSTRUCT *ps)
     HPALETTE old_palette = wc_palette_select(ps->hdc);
     if (PiDriverProc driver = pi_get_driver())
         driver(PI_NOTE_FORM_PAINT, reinterpret_cast<intptr_t>(ps), record);
-    if (record->wallpaper && !own_menu_bar_without_wallpaper(form_screen_of(record))) {
+    if (record->wallpaper) {
         POINT old_origin{};
         SetViewportOrgEx(ps->hdc, -record->scroll_x, -record->scroll_y, &old_origin);
         RECT area{};
@@ -337,19 +306,16 @@ void wc_form_resized(HWND window)
     g->flags |= WC_FLAG_SETTING_SCROLLBARS;
     int width = record->stored_width, height = record->stored_height;
     const bool sizing = (g->flags & WC_FLAG_SIZING) != 0;
-    // In the screen editor, or without edit 8, the bars are set always and the contents take
-    // the presentation layer's laid-out size; otherwise the stored size, bars only as needed.
-    const bool laid_out = pi_screen_in_editor(screen) || !edit_find_raw(screen->head.ext, 8);
-    if (laid_out && !sizing && form->form_width != 0xffff && form->form_height != 0xffff) {
+    // The laid-out size of the contents, when the presentation layer has one.
+    if (!sizing && form->form_width != 0xffff && form->form_height != 0xffff) {
         width = form->form_width;
         height = form->form_height;
     }
     // A size the user gave is laid out anew before the window is placed, and the placement sets
     // the bars from the new layout. Bars set here from the old one (a maximised window's size
     // when it is restored) would take their room from the client that the new layout is fitted
-    // to, and stay: until then only a form already scrolled keeps its bars. The bars are forced
-    // only for a laid-out form.
-    wc_form_set_scrollbars(window, width, height, sizing && laid_out ? 1 : 0);
+    // to, and stay: until then only a form already scrolled keeps its bars.
+    wc_form_set_scrollbars(window, width, height, sizing ? 1 : 0);
     if (!sizing) {
         // Read back while the stored size is still the old one.
         pi_form_user_resized(form);

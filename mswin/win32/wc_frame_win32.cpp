@@ -3,7 +3,6 @@
 #include "mswin/win32/wc_win32.h"
 
 #include <commctrl.h>
-#include <dde.h>
 
 #include <string>
 #include <vector>
@@ -139,10 +138,6 @@ void frame_menu_follows_enabled(HWND frame, bool enabled)
 
 } // namespace
 
-// The frame's own DDE messages (a conversation outside DDEML): none is taken here, so the
-// default step sees them.
-extern "C" int mw_frame_dde_message(UINT, WPARAM, LPARAM) { return 0; }
-
 extern "C" void wc_frame_set_menu_slots(const WcFrameMenuSlots *slots)
 {
     menu_slots = slots ? *slots : WcFrameMenuSlots{};
@@ -258,11 +253,6 @@ extern "C" LRESULT CALLBACK wc_frame_wndproc(HWND window, UINT message, WPARAM w
     case WM_PALETTECHANGED:
         wc_palette_changed(reinterpret_cast<HWND>(wparam), window);
         return 0;
-    case WM_DDE_ACK:
-    case WM_DDE_DATA:
-        if (mw_frame_dde_message(message, wparam, lparam))
-            return 0;
-        break;
     case WC_MSG_MENU_HELP:
         help_message(window, wparam);
         return 0;
@@ -316,16 +306,16 @@ extern "C" int mw_create_frame(void)
     WcGlobals *g = wc_globals();
     g->frame_menu = reinterpret_cast<uintptr_t>(CreateMenu());
     // A caption of any length is kept; the window is made with at most its first 255
-    // characters, as a window of a huge title may not be made at all. Without a FrameTitle the
-    // caption is empty.
-    const std::string title = std::string(g->frame_caption ? g->frame_caption : "").substr(0, 255);
+    // characters, as a window of a huge title may not be made at all.
+    // Without a FrameTitle the frame shows the program's name rather than an empty caption.
+    const std::string title = std::string(g->frame_caption ? g->frame_caption : wc_program_name()).substr(0, 255);
     HWND frame = CreateWindowExA(0, "vntframe", title.c_str(),
                                  WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, CW_USEDEFAULT, CW_USEDEFAULT,
                                  CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, wc_instance(), nullptr);
     if (!frame)
         return -1;
     g->frame_window = reinterpret_cast<uintptr_t>(frame);
-    mw_classlib_init(wc_instance(), g->show_command, frame, g->app_name);
+    mw_classlib_init(wc_instance(), g->show_command, frame, g->frame_caption);
     if (g->show_command != 0) {
         WINDOWPLACEMENT placement;
         if (mw_startup_placement(frame, &placement))

@@ -79,19 +79,8 @@ void graph_notify(int note, intptr_t argument, void *record)
 }
 
 // Pen and fill colours from the object's colour texts, and the raster operation they give.
-// The palette references that resolving the colours took (with their shades) are given back.
-void graph_release_colours(WcGraphRec *r)
-{
-    if (r->pen_referenced)
-        wc_palette_release_color(r->pen_color, 1);
-    if (r->fill_referenced)
-        wc_palette_release_color(r->fill_color, 1);
-    r->pen_referenced = r->fill_referenced = 0;
-}
-
 void graph_apply_colours(WcGraphRec *r)
 {
-    graph_release_colours(r);
     r->pen_style = wc_graph_pen_style(r->border_style, graph_drawn_3d(r), graph_is_frame(r));
     r->pen_color = 0;
     r->has_pen_color = 0;
@@ -111,7 +100,6 @@ void graph_apply_colours(WcGraphRec *r)
     if (pen && *pen && wc_color_resolve(source, pen, part_flags, inherit, 1, 1, &colour)) {
         r->pen_color = colour;
         r->has_pen_color = 1;
-        r->pen_referenced = 1;
     } else if (flags & 1) {
         r->pen_color = GetSysColor(COLOR_WINDOWFRAME);
         r->has_pen_color = 1;
@@ -121,8 +109,6 @@ void graph_apply_colours(WcGraphRec *r)
     if (fills && fill && *fill && wc_color_resolve(source, fill, part_flags, inherit, 1, 0, &colour)) {
         r->fill_color = colour;
         r->fill_hollow = 0;
-        // An inherited background is the form's or the enclosing area's: no reference of ours.
-        r->fill_referenced = (part_flags & 0x30u) ? 0 : 1;
     }
     r->raster_op = wc_graph_raster_op(r->has_pen_color, !r->fill_hollow);
 }
@@ -161,9 +147,6 @@ int graph_create_object(intptr_t, void *data)
     r->style = graph->style;
     r->border_style = graph->kind;
     r->mnemonic_position = -1;
-    // The area's own font (its font specification, string attribute 0): titled boxes and grid
-    // titles are drawn in it.
-    wc_font_from_spec(pi_graph_attr_str(graph, 0), &r->font, &r->font_handle);
     graph_apply_colours(r);
     graph_append(r);
     pi_graph_set_drvobj(graph, r);
@@ -172,16 +155,12 @@ int graph_create_object(intptr_t, void *data)
 
 void graph_destroy_record(WcGraphRec *r)
 {
-    graph_release_colours(r);
-    wc_font_release(&r->font, &r->font_handle);
     graph_notify(PI_NOTE_GRAPH_DESTROYED, 0, r);
     if (HWND child = reinterpret_cast<HWND>(r->child_window)) {
         if (r->style == WC_GRAPH_CHART && chart_dropper)
             chart_dropper(r);
         if (r->style == WC_GRAPH_TAB_DECK)
             wc_tooltip_remove_tab_tools(child);
-        if (r->style == WC_GRAPH_GRID)
-            wc_grid_end_open_edit(child); // the editor's window lets go of its record first
         if (IsWindow(child))
             DestroyWindow(child);
     }
@@ -450,7 +429,7 @@ void graph_draw_box(WcGraphRec *r, HDC dc, int x, int y)
 {
     HBRUSH brush = r->fill_hollow ? static_cast<HBRUSH>(GetStockObject(NULL_BRUSH)) : CreateSolidBrush(r->fill_color);
     HGDIOBJ old_brush = SelectObject(dc, brush);
-    HFONT font = r->font_handle ? reinterpret_cast<HFONT>(r->font_handle) : graph_form_font(r->form_record);
+    HFONT font = graph_form_font(r->form_record);
     HGDIOBJ old_font = font ? SelectObject(dc, font) : nullptr;
     TEXTMETRICA tm{};
     GetTextMetricsA(dc, &tm);

@@ -40,9 +40,6 @@ typedef struct WcGraphRec {
     int32_t x, y, width, height; /* form coordinates */
     uintptr_t child_window;      /* a tab control, grid or chart window */
     int32_t mnemonic_position;   /* of the title, -1 none */
-    WcLogFont font;              /* the area's own font, when font_handle is set */
-    uintptr_t font_handle;       /* from the GDI cache; 0: the form's font */
-    int32_t pen_referenced, fill_referenced; /* palette references taken on the colours */
     struct WcGraphRec *next;
 } WcGraphRec;
 
@@ -94,9 +91,6 @@ int wc_tab_create(WcGraphRec *record, void *graph);
 void wc_tab_restack_cards(HWND tab_control, int mode);
 /* The form window's WM_NOTIFY from a tab control: 1 when handled (*answer set). */
 int wc_tab_form_notify(HWND form_window, NMHDR *header, LRESULT *answer);
-/* The card widget whose tab is at that index of a deck's tab control; null for another window
- * or an index without a card. */
-void *wc_tab_card_at(HWND tab_control, int index);
 /* The card widget of a deck's current card (null none). */
 void *wc_tab_current_card(HWND tab_control);
 /* Graphics change 16 of a deck: every card's objects take their card's state. */

@@ -5,7 +5,6 @@
 #include "manager/grid/grid.h"
 #include "manager/input/input_loop.h"
 #include "mswin/core/forms/wc_grid_cells.h"
-#include "mswin/core/forms/wc_form_rec.h"
 #include "mswin/win32/wc_chart_win32.h"
 #include "mswin/win32/wc_grid_win32.h"
 #include "platform/grid/grido32.h"
@@ -116,96 +115,6 @@ int wc_graph_chart_window(HWND form_window, PiGraph *graph, HWND *out)
     if (out)
         *out = chart;
     return chart ? 0 : -2;
-}
-
-// The grid window of a column field's grid area (bound or not), null when it has none.
-namespace {
-HWND grid_of_column_field(const WcFieldRec *field, SmWidget **widget)
-{
-    const auto *object = field ? static_cast<const PiObject *>(field->object) : nullptr;
-    *widget = column_widget_of(object);
-    SmArea *area = *widget ? sm_widget_grid(*widget) : nullptr;
-    PiGraph *graph = area ? pi_graph_of(area) : nullptr;
-    return graph ? wc_grid_window_of(graph) : nullptr;
-}
-} // namespace
-
-int wc_grid_remove_column(WcFieldRec *field)
-{
-    SmWidget *widget = nullptr;
-    HWND grid = grid_of_column_field(field, &widget);
-    return grid ? wc_grid_unbind_column(grid, widget) : -2;
-}
-
-int wc_grid_show_column(WcFieldRec *field, int show)
-{
-    SmWidget *widget = nullptr;
-    HWND grid = grid_of_column_field(field, &widget);
-    if (!grid)
-        return -2;
-    if (!show)
-        return wc_grid_unbind_column(grid, widget);
-    wc_grid_bind_column(grid, widget);
-    return 0;
-}
-
-int wc_grid_column_field_setup(WcFieldRec *field)
-{
-    SmWidget *widget = nullptr;
-    HWND grid = grid_of_column_field(field, &widget);
-    if (!grid || !widget || sm_grid_column_hidden(widget))
-        return -14;
-    return wc_grid_bind_column(grid, widget);
-}
-
-int wc_grid_refresh_column(void *object)
-{
-    int32_t column = 0;
-    SmWidget *widget = column_widget_of(object);
-    HWND grid = grid_showing_column(widget, &column);
-    if (!grid)
-        return -2;
-    // Re-formatted as when it was bound: width, justification, length.
-    wc_grid_bind_column(grid, widget);
-    InvalidateRect(grid, nullptr, TRUE);
-    return 0;
-}
-
-int wc_grid_invalidate_occurrence(void *object, int occurrence)
-{
-    int32_t column = 0;
-    HWND grid = grid_showing_column(column_widget_of(object), &column);
-    if (!grid)
-        return -2;
-    GRIDOInvalidateAndEraseCell(grid, occurrence, column);
-    return 0;
-}
-
-int wc_grid_invalidate_column(void *object)
-{
-    int32_t column = 0;
-    HWND grid = grid_showing_column(column_widget_of(object), &column);
-    if (!grid)
-        return -2;
-    GRIDOInvalidateAndEraseColumn(grid, column);
-    return 0;
-}
-
-HWND wc_widget_edit_window(void *object, int *kind)
-{
-    auto *obj = static_cast<PiObject *>(object);
-    const auto *field = obj ? static_cast<const WcFieldRec *>(obj->driver_object) : nullptr;
-    if (field && field->window && IsWindow(reinterpret_cast<HWND>(field->window))) {
-        const int own = pi_obj_kind(obj);
-        *kind = own == PI_KIND_NO_WINDOW ? PI_KIND_GRID_COLUMN : own;
-        return reinterpret_cast<HWND>(field->window);
-    }
-    // A grid column: the grid library's open edit window.
-    int32_t column = 0;
-    HWND grid = obj ? grid_showing_column(column_widget_of(obj), &column) : nullptr;
-    HWND edit = grid ? GRIDOGetEditHandle(grid) : nullptr;
-    *kind = PI_KIND_GRID_COLUMN;
-    return edit;
 }
 
 extern "C" {

@@ -31,12 +31,6 @@
 #include "vnt/pi_changes.h"
 #include "vnt/sm_field.h"
 #include "vnt/sm_grid.h"
-#include "vnt/sm_prop.h"
-#include "vnt/sm_rules.h"
-#include "manager/grid/grid_draw.h"
-#include "present/objects/pi_colors.h"
-#include "screen/field/field_ref.h"
-#include "screen/objects/obj_ids.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -150,114 +144,29 @@ bool bound(HWND grid, int32_t column)
     return column == 0 || GRIDOGetQelColumnPointer(grid, column) != nullptr;
 }
 
-// The grid area's window-layer record (its own font, colours), null without one.
-WcGraphRec *grid_record(SmArea *area) { return area ? wc_graph_rec(pi_graph_of(area)) : nullptr; }
-
-HFONT grid_own_font(SmArea *area)
-{
-    const WcGraphRec *record = grid_record(area);
-    return record ? reinterpret_cast<HFONT>(record->font_handle) : nullptr;
-}
-
-// The column array bound to a control column: column 0 holds the row labels' array in label
-// mode 2 (null otherwise).
-SmWidget *column_widget(HWND grid, int32_t column)
-{
-    return static_cast<SmWidget *>(GRIDOGetQelColumnPointer(grid, column));
-}
-
-// The colour texts an occurrence shows by its own display attribute, when they are not its
-// field's: 1 with both texts set (each may be null).
-int occurrence_colors(FieldRef *ref, SmElement *element, const char **foreground, const char **background)
-{
-    unsigned own = 0;
-    if (!ref || !element || !qi_elem_value(&own, QI_VALUE_REF, ref))
-        return 0;
-    const char *field_fg = nullptr, *field_bg = nullptr;
-    pi_attr_colors(qi_elem_attr(element), &field_fg, &field_bg);
-    const std::string kept_fg = field_fg ? field_fg : "", kept_bg = field_bg ? field_bg : "";
-    pi_attr_colors(own, foreground, background);
-    const bool same = kept_fg == (*foreground ? *foreground : "") && kept_bg == (*background ? *background : "");
-    return same ? 0 : 1;
-}
-
-// 1 when the cell is the focus mark's: a list-box column of the current screen, the grid window
-// with the focus, and, while the grid holds the capture, only the current cell.
-int cell_focus(HWND grid, SmArea *area, FieldRef *ref, const SmWidget *widget, const GridCell &cell)
-{
-    SmScreen *current = pi_current_screen();
-    if (grid_in_editor(area) || !current || !ref || ref->screen != current || fref_kind(ref) == 2 ||
-        !widget || widget->type != WT_LIST_BOX || GetFocus() != grid)
-        return 0;
-    if (GetCapture() != grid)
-        return 1;
-    return GRIDOGetCurrentRow(grid) == cell.row && GRIDOGetCurrentColumn(grid) == cell.column ? 1 : 0;
-}
-
 const GridCellAttr *answer_attributes(HWND grid, SmArea *area, const GridCell &cell)
 {
     cell_attr.brush_created = 0;
     if (cell.row == 0 && cell.column == 0)
         return nullptr;
-    HFONT grid_font = grid_own_font(area);
-    const bool heading = cell.row == 0 || cell.column == 0;
-    SmWidget *widget = column_widget(grid, cell.column);
-    if (heading && grid_font) {
-        // Titles and labels in the grid's own font; nothing else is answered for them.
-        cell_attr.font = grid_font;
-        return &cell_attr;
-    }
-    if (!widget) {
-        if (heading)
-            return nullptr; // the control's own look
-        cell_attr.font = grid_font;
-        cell_attr.focus = 0;
-        cell_attr.text_brush = nullptr;
-        cell_attr.background_brush = nullptr;
+    if (cell.row == 0 || cell.column == 0)
+        return nullptr; // titles and labels in the grid's own font and colours
+    cell_attr.font = nullptr;
+    cell_attr.focus = 0;
+    cell_attr.text_brush = nullptr;
+    if (!bound(grid, cell.column)) {
         cell_attr.text_color = cell_attr.background_color = GetSysColor(COLOR_WINDOW);
+        cell_attr.background_brush = nullptr;
         return &cell_attr;
     }
-    // A bound cell: its field occurrence, the column field's record, colours and font.
-    FieldRef ref;
-    if (!sm_grid_cell_text(&ref, area, cell.row, cell.column))
-        return nullptr;
-    PiArray *array = pi_widget_array(widget);
-    PiObject *object = array && array->objects ? &array->objects[0] : nullptr;
-    const auto *field = object ? static_cast<const WcFieldRec *>(object->driver_object) : nullptr;
-    if (!field) {
-        fref_release(&ref, 0);
-        return nullptr;
-    }
-    WcGridCellColors colors{};
-    HBRUSH text_brush = nullptr, back_brush = nullptr;
-    const char *own_fg = nullptr, *own_bg = nullptr;
-    if (occurrence_colors(&ref, widget->first, &own_fg, &own_bg)) {
-        COLORREF fg = 0, bg = 0;
-        int mode = 0;
-        wc_widget_color_brushes(own_fg, own_bg, &text_brush, &fg, &back_brush, &bg, &mode);
-        colors.text = fg;
-        colors.back = bg;
-    } else {
-        // The column field's colours as a filled control shows them.
-        text_brush = reinterpret_cast<HBRUSH>(field->foreground_pair.display_brush);
-        back_brush = reinterpret_cast<HBRUSH>(field->background_pair.display_brush);
-        colors.text = field->foreground_pair.display.color;
-        colors.back = field->background_pair.display.color;
-    }
-    colors.have_text = text_brush != nullptr;
-    colors.have_back = back_brush != nullptr;
-    const bool selected = widget->first && sm_o_bitop(widget->first->field_no, cell.row, BIT_TST, SM_NBIT_SELECTED) > 0 &&
-                          ref.screen == pi_current_screen();
-    const bool inverted = !grid_in_editor(area) &&
-                          (selected || (sm_grid_stripe_current_row(area) && cell.row == GRIDOGetCurrentRow(grid)));
     const WcGridSysColors sys{GetSysColor(COLOR_WINDOW), GetSysColor(COLOR_WINDOWTEXT), GetSysColor(COLOR_HIGHLIGHT),
                               GetSysColor(COLOR_HIGHLIGHTTEXT)};
+    WcGridCellColors colors{};
+    const bool inverted = !grid_in_editor(area) && sm_grid_stripe_current_row(area) && cell.row == GRIDOGetCurrentRow(grid);
     wc_grid_cell_colors(&colors, inverted ? 1 : 0, &sys);
     cell_attr.text_color = colors.text;
     cell_attr.background_color = colors.back;
-    cell_attr.font = mw_get_widget_font(WC_FONT_KIND_FIELD, object);
-    cell_attr.background_brush = colors.swapped ? text_brush : back_brush;
-    cell_attr.text_brush = colors.swapped ? back_brush : text_brush;
+    cell_attr.background_brush = nullptr;
     if (colors.created_back) {
         // One brush per answer: the control deletes it once the cell is painted.
         cell_attr.background_brush = CreateSolidBrush(colors.back);
@@ -265,8 +174,8 @@ const GridCellAttr *answer_attributes(HWND grid, SmArea *area, const GridCell &c
         if (cell_attr.background_brush)
             cell_attr.brush_created = 1;
     }
-    cell_attr.focus = cell_focus(grid, area, &ref, widget, cell);
-    fref_release(&ref, 0);
+    cell_attr.focus = !grid_in_editor(area) && GetFocus() == grid && GRIDOGetCurrentRow(grid) == cell.row &&
+                      GRIDOGetCurrentColumn(grid) == cell.column;
     return &cell_attr;
 }
 
@@ -565,63 +474,6 @@ LRESULT CALLBACK grid_subclass_proc(HWND grid, UINT message, WPARAM wparam, LPAR
     }
     case GRIDM_INERT:
         return grid_in_editor(area) ? 1 : 0;
-    case GRIDM_SCROLLED:
-        wc_grid_clear_pending(grid);
-        return 0;
-    case GRIDM_ARROW_UP: {
-        SmWidget *widget = column_widget(grid, int32_t(lparam));
-        return widget && sm_prop_get_int(pr_obj_id(0, widget), PR_COLUMN_ARROW_DIRECTION) == 1 ? 1 : 0;
-    }
-    case GRIDM_ARROW_HIDDEN: {
-        SmWidget *widget = column_widget(grid, int32_t(lparam));
-        return !widget || sm_prop_get_int(pr_obj_id(0, widget), PR_COLUMN_ARROW_HIDDEN) != 0 ? 1 : 0;
-    }
-    case GRIDM_SET_CURSOR: {
-        // The layer's override cursor, else the form's.
-        if (!wc_cursor_apply_override()) {
-            const WcGraphRec *record = grid_record(area);
-            const WcFormRec *form = record ? record->form_record : nullptr;
-            SetCursor(form && form->cursor ? reinterpret_cast<HCURSOR>(form->cursor)
-                                           : reinterpret_cast<HCURSOR>(wc_globals()->arrow_cursor));
-        }
-        return 0;
-    }
-    case WM_CTLCOLORMSGBOX:
-    case WM_CTLCOLOREDIT:
-    case WM_CTLCOLORLISTBOX:
-    case WM_CTLCOLORBTN:
-    case WM_CTLCOLORDLG:
-    case WM_CTLCOLORSCROLLBAR:
-    case WM_CTLCOLORSTATIC:
-    case 0x19: // WM_CTLCOLOR
-        // The in-place editor's colours are its form's business.
-        if (reinterpret_cast<HWND>(lparam) == GRIDOGetEditHandle(grid))
-            return SendMessageA(GetParent(grid), message, wparam, lparam);
-        break;
-    case WM_NOTIFY:
-        if (wc_tooltip_need_text(grid, reinterpret_cast<NMHDR *>(lparam)))
-            return 1;
-        break;
-    case WM_NCRBUTTONDOWN:
-        wc_right_button_event(grid);
-        return 0;
-    case WM_RBUTTONUP:
-        return 0;
-    case WM_SETCURSOR: {
-        const WcGraphRec *record = grid_record(area);
-        return wc_control_set_cursor(call_grid(grid, message, wparam, lparam), message,
-                                     record ? record->form_record : nullptr);
-    }
-    case WM_DESTROY: {
-        // A press left outstanding by the screen manager ends with an empty event, unless a
-        // button is still held in a grid.
-        if ((pi_mouse_state.flags & PI_MOUSE_HELD) && !(wc_globals()->flags & WC_FLAG_LEFT_PENDING)) {
-            PiMouseEvent event{};
-            event.form = pi_screen_form(pi_current_screen());
-            pi_mouse_event(&event);
-        }
-        break;
-    }
     case GRIDM_PAINT_START:
     case GRIDM_DBLCLICK_EDITS:
         return 0;
@@ -771,95 +623,6 @@ int wc_grid_create(HWND parent, SmArea *area, int x, int y, int width, int heigh
     return 0;
 }
 
-namespace {
-
-// The average character width of a font in the grid's device context.
-int font_char_width(HWND grid, HFONT font)
-{
-    HDC dc = GetDC(grid);
-    TEXTMETRICA metrics{};
-    HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
-    GetTextMetricsA(dc, &metrics);
-    if (old)
-        SelectObject(dc, old);
-    ReleaseDC(grid, dc);
-    return std::max<int>(1, metrics.tmAveCharWidth);
-}
-
-// Formats control column c for its array: width from the on-screen length in the element's
-// font (the label column of a grid with a font of its own: that font), right-justified cells,
-// the data length as the cells' maximum length, over rows 0 .. the row count.
-void format_column(HWND grid, int32_t c, SmWidget *widget)
-{
-    SmElement *element = widget ? widget->first : nullptr;
-    if (!element)
-        return;
-    PiArray *array = pi_widget_array(widget);
-    PiObject *object = array && array->objects ? &array->objects[0] : nullptr;
-    HFONT own = grid_own_font(wc_grid_area(grid));
-    HFONT font = c == 0 && own ? own : object ? mw_get_widget_font(WC_FONT_KIND_FIELD, object) : own;
-    const int char_width = font ? font_char_width(grid, font) : grid_char_width(grid);
-    GRIDOSetColumnWidth(grid, c, qi_elem_onscreen_len(element) * char_width + 5);
-    GridAttrRecord attr{};
-    attr.flags = (qi_elem_right_justified(element) ? 2u : 0u) | 0x80u | 0x8000u;
-    attr.max_length = static_cast<uint16_t>(std::max(0, qi_elem_length(element)));
-    const RECT cells{c, 0, c, std::max(0, GRIDOGetRows(grid))};
-    GRIDOModifyRectAttr(grid, &cells, &attr, 0x401, 0x80000003);
-}
-
-// The array of grid column i - 1 (i from 0): the label column's in label mode 2 for i = 0.
-SmWidget *array_of_control_column(SmArea *area, int32_t i)
-{
-    SmGrid *g = sm_grid_of(area);
-    if (i == 0)
-        return g && g->row_titles == 2 ? sm_grid_column(area, 1) : nullptr;
-    return sm_grid_shown_column(area, i);
-}
-
-// Row heights: the title row's and row 1's measured; row 1's becomes every row's and the
-// default when it differs. Its height.
-int32_t update_row_heights(HWND grid)
-{
-    SmGrid *g = sm_grid_of(wc_grid_area(grid));
-    if (GRIDOGetRows(grid) < 1)
-        return 0;
-    if (g && g->column_titles)
-        GRIDOUpdateRowHeight(grid, 0);
-    const int32_t height = GRIDOUpdateRowHeight(grid, 1);
-    if (height > 0 && height != GRIDOGetDefaultRowHeight(grid)) {
-        GRIDOSetRowHeight(grid, -1, height);
-        GRIDOSetDefaultRowHeight(grid, height);
-    }
-    return height;
-}
-
-// The rows the control holds: the rows shown (at least 1) or every held occurrence.
-int32_t grid_row_count(SmArea *area)
-{
-    SmGrid *g = sm_grid_of(area);
-    if (!g)
-        return 1;
-    if (g->max_occurrences != GRID_UNLIMITED)
-        return std::max(1, g->max_occurrences);
-    int held = 0, width = 0;
-    sm_grid_data_size(area, &held, &width);
-    return std::max({1, g->onscreen_rows, held});
-}
-
-// Binds control column i (from 0) to grid column i - 1 and formats it, or unbinds it.
-void bind_control_column(HWND grid, SmArea *area, int32_t i)
-{
-    SmWidget *widget = array_of_control_column(area, i);
-    if (widget && widget->first) {
-        GRIDOAddQelColumnPointer(grid, i, widget);
-        format_column(grid, i, widget);
-    } else {
-        GRIDORemoveQelColumnPointer(grid, i);
-    }
-}
-
-} // namespace
-
 int wc_grid_column_setup(HWND grid)
 {
     SmArea *area = wc_grid_area(grid);
@@ -870,118 +633,42 @@ int wc_grid_column_setup(HWND grid)
     if (GRIDOGetColumns(grid) < shown)
         GRIDOInsertColumnsAfter(grid, GRIDOGetColumns(grid), shown - GRIDOGetColumns(grid));
     GRIDOSetFixedColumns(grid, g->frozen_columns + 1);
-    GRIDOSetRows(grid, grid_row_count(area));
-    // Every column from the label column (bound in label mode 2) to the last shown.
-    for (int32_t i = g->row_titles == 2 ? 0 : 1; i <= shown; i++)
-        bind_control_column(grid, area, i);
+    // One control row per occurrence the grid may hold; an unlimited grid starts with its view.
+    const int rows = g->max_occurrences == GRID_UNLIMITED ? g->onscreen_rows : g->max_occurrences;
+    GRIDOSetRows(grid, std::max(1, rows));
+    const int char_width = grid_char_width(grid);
+    for (int n = 1; n <= shown; n++) {
+        SmWidget *widget = sm_grid_shown_column(area, n);
+        if (!widget) {
+            GRIDORemoveQelColumnPointer(grid, n);
+            continue;
+        }
+        GRIDOAddQelColumnPointer(grid, n, widget);
+        GRIDOSetColumnWidth(grid, n, widget->length * char_width + 5);
+        GridAttrRecord attr{};
+        attr.flags = 0x80 | 0x8000;
+        attr.max_length = widget->length;
+        const RECT cells{n, 1, n, std::max(1, GRIDOGetRows(grid))};
+        GRIDOModifyRectAttr(grid, &cells, &attr, 0x401, 0x80000003);
+    }
     if (shown == 0)
         GRIDOSetColumnWidth(grid, 1, 14);
-    if (g->row_titles == 0)
+    if (!g->row_titles)
         GRIDOSetColumnWidth(grid, 0, 1);
-    else if (g->row_titles == 1)
-        GRIDOSetColumnWidth(grid, 0, (sm_grid_row_title_width(area) + 1) * grid_char_width(grid) + 4);
+    else
+        GRIDOSetColumnWidth(grid, 0, (sm_grid_row_title_width(area) + 1) * char_width + 4);
     if (!g->column_titles)
         GRIDOSetRowHeight(grid, 0, 1);
-    update_row_heights(grid);
+    else
+        GRIDOUpdateRowHeight(grid, 0);
+    const int32_t height = GRIDOUpdateRowHeight(grid, 1);
+    if (height > 0 && height != GRIDOGetDefaultRowHeight(grid)) {
+        GRIDOSetRowHeight(grid, -1, height);
+        GRIDOSetDefaultRowHeight(grid, height);
+    }
     if (shown == 0)
         GRIDOSetColumnWidth(grid, 1, 1);
     return -14;
-}
-
-int32_t wc_grid_control_column(HWND grid, const SmWidget *widget)
-{
-    for (int32_t c = 0; grid && widget && c <= GRIDOGetColumns(grid); c++)
-        if (GRIDOGetQelColumnPointer(grid, c) == widget)
-            return c;
-    return -1;
-}
-
-void wc_grid_repaint_rows(HWND grid, int32_t row, int32_t old_row)
-{
-    if (!sm_grid_stripe_current_row(wc_grid_area(grid)))
-        return;
-    for (int32_t c = 0; c <= GRIDOGetColumns(grid); c++) {
-        GRIDOInvalidateAndEraseCell(grid, row, c);
-        if (old_row > 0 && old_row != row)
-            GRIDOInvalidateAndEraseCell(grid, old_row, c);
-    }
-}
-
-void wc_grid_clear_pending(HWND grid)
-{
-    for (int32_t c = 0; c <= GRIDOGetColumns(grid); c++)
-        if (SmWidget *widget = column_widget(grid, c))
-            if (PiArray *array = pi_widget_array(widget); array && array->objects)
-                pi_array_forget_shown_rows(&array->objects[0]);
-}
-
-int wc_grid_bind_column(HWND grid, SmWidget *widget)
-{
-    SmArea *area = wc_grid_area(grid);
-    if (!area || !widget)
-        return -14;
-    const int32_t c = sm_grid_column_visible_index(widget);
-    if (c < 1)
-        return -14; // a hidden column: nothing to bind
-    const int32_t existing = GRIDOGetColumns(grid), shown = sm_grid_visible_columns(area);
-    bool added = false;
-    if (existing < c) {
-        GRIDOInsertColumnsAfter(grid, existing, c - existing);
-        added = true;
-    } else if (existing < shown) {
-        GRIDOInsertColumnsAfter(grid, std::max(0, c - 1), 1);
-        added = true;
-    }
-    SmGrid *g = sm_grid_of(area);
-    for (int32_t i = g && g->row_titles == 2 ? 0 : 1; i <= shown; i++)
-        bind_control_column(grid, area, i);
-    if (added && grid_in_editor(area))
-        GRIDOShowCell(grid, 0, c);
-    update_row_heights(grid);
-    SendMessageA(grid, GRIDM_COLUMN_BOUND, static_cast<WPARAM>(c), 0);
-    int width = 0, height = 0;
-    if (const PiGraph *graph = wc_grid_graph_of(grid))
-        pi_graph_size(graph, &width, &height);
-    wc_grid_set_size(grid, width, height);
-    GRIDOSetRows(grid, grid_row_count(area));
-    return -14;
-}
-
-int wc_grid_unbind_column(HWND grid, const SmWidget *widget)
-{
-    const int32_t i = wc_grid_control_column(grid, widget);
-    if (i < 0)
-        return -2;
-    const int32_t count = GRIDOGetColumns(grid);
-    // Each later binding moves one column to the left; the last goes.
-    for (int32_t c = i; c < count; c++) {
-        void *next = GRIDOGetQelColumnPointer(grid, c + 1);
-        if (next)
-            GRIDOAddQelColumnPointer(grid, c, next);
-        else
-            GRIDORemoveQelColumnPointer(grid, c);
-    }
-    GRIDORemoveQelColumnPointer(grid, count);
-    const int32_t rows_before = GRIDOGetRows(grid);
-    if (count <= 1) {
-        while (GRIDOGetSelectionSize(grid) > 0)
-            GRIDODelSelection(grid, 1);
-        GRIDOSetColumnWidth(grid, 1, 14);
-    } else {
-        const int32_t gone = i == 0 ? count : i;
-        GRIDORemoveColumns(grid, gone, gone);
-        InvalidateRect(grid, nullptr, TRUE);
-    }
-    SmArea *area = wc_grid_area(grid);
-    const int32_t rows = grid_row_count(area);
-    if (rows != rows_before && GRIDOGetColumns(grid) > 0) {
-        GRIDOSetRows(grid, rows);
-        InvalidateRect(grid, nullptr, TRUE);
-    }
-    update_row_heights(grid);
-    if (count <= 1)
-        GRIDOSetColumnWidth(grid, 1, 1);
-    return 0;
 }
 
 int wc_grid_set_size(HWND grid, int width, int height)
@@ -1161,14 +848,6 @@ int wc_grid_cancel_drag_on_escape(const MSG *message)
         heading = HeadingPress{};
     synthetic_release(capture);
     return 1;
-}
-
-void wc_grid_end_open_edit(HWND grid)
-{
-    if (!grid || !IsWindow(grid) || !GRIDOGetEditHandle(grid))
-        return;
-    editor_released(grid);
-    GRIDOEndEdit(grid, 0);
 }
 
 int wc_grid_dblclick_check(HWND window)

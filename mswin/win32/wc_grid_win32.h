@@ -24,49 +24,10 @@ struct PiTextOp;
  * without a grid record or when the window cannot be made. */
 int wc_grid_create(HWND parent, SmArea *area, int x, int y, int width, int height, HWND *out);
 
-/* Binds the grid's shown columns to control columns 1.. (and the label column in label mode
- * 2), formats them, sets the frozen columns and the rows, hides the row-label column and title
- * row the grid does not show, and measures the row height. Always -14: a grid column field
- * makes no window of its own. */
+/* Binds the grid's shown columns to control columns 1.., sets the frozen columns, hides the
+ * row-label column and title row the grid does not show, and measures the row height. Always
+ * -14: a grid column field makes no window of its own. */
 int wc_grid_column_setup(HWND grid);
-
-/* The control column bound to a column array, -1 when none (0 is the label column of label
- * mode 2). */
-int32_t wc_grid_control_column(HWND grid, const SmWidget *widget);
-
-/* The current row of a grid that highlights it moved from old_row to row: every cell of both
- * rows is repainted. */
-void wc_grid_repaint_rows(HWND grid, int32_t row, int32_t old_row);
-
-/* Message 0x4C0: the pending view of every bound column's array is cleared. */
-void wc_grid_clear_pending(HWND grid);
-
-/* A column array bound in its grid (control columns made up to it, every shown column bound
- * again and formatted, row heights, message 0x535, size, row count). Always -14 (no window).
- * Unbinding: later bindings move one column left, the last control column goes (the last
- * kept at width 1 when none is left); 0, -2 when the array is not bound. */
-int wc_grid_bind_column(HWND grid, SmWidget *widget);
-int wc_grid_unbind_column(HWND grid, const SmWidget *widget);
-
-/* The routines of the column fields (kind 15): the style routine binds the column at field
- * creation (-14: no window); destruction removes it; request 0x418 shows (binds) or hides
- * (unbinds) it; 0x414 and 0x41e lay it out again; 0x40f and 0x413 repaint a cell or the column.
- * -2 without the grid window. */
-struct WcFieldRec;
-int wc_grid_column_field_setup(struct WcFieldRec *field);
-int wc_grid_remove_column(struct WcFieldRec *field);
-int wc_grid_show_column(struct WcFieldRec *field, int show);
-int wc_grid_refresh_column(void *object);
-int wc_grid_invalidate_occurrence(void *object, int occurrence);
-int wc_grid_invalidate_column(void *object);
-
-/* The edit window of a widget for the selection requests (0x203-0x206): its own window with its
- * kind (kind 11 reported as 15), else the grid library's open edit window with kind 15; null
- * when there is none. */
-HWND wc_widget_edit_window(void *object, int *kind);
-
-/* The grid window goes: an open edit's window lets go of its record and the edit ends (0). */
-void wc_grid_end_open_edit(HWND grid);
 
 /* Sizes the grid window: a width and height both given are taken as they are; a width of 0
  * is the columns' widths (and the characters the grid shows beyond them), a height of 0 the

@@ -1,6 +1,6 @@
 // Icons and cursors that forms name in their attributes: the system's by their IDI_ and IDC_
-// names, others from resources, the loaded libraries of script functions and .ico files. What
-// cannot be found or read gives no icon or cursor of its own, and no message.
+// names, others from resources, picture libraries and .ico files. A picture that exists but
+// cannot be read gives the stock one and one line naming it.
 #include "mswin/win32/wc_win32.h"
 
 #include <cstring>
@@ -40,6 +40,15 @@ LPCSTR stock(const StockName (&table)[N], const char *name)
     return nullptr;
 }
 
+// A named picture that is there but did not load: said once per load, naming the file.
+void report_unreadable(const char *what, const char *name, const char *extension)
+{
+    if (!mw_find_file_or_member(name, extension))
+        return; // not there at all: no icon, nothing to say
+    const std::string text = std::string("The ") + what + " \"" + name + "\" cannot be read\n";
+    wc_output_defer(text.c_str());
+}
+
 } // namespace
 
 extern "C" {
@@ -77,8 +86,8 @@ HICON wc_widget_load_icon(HWND window, const char *attribute)
     if (attribute && *attribute) {
         if (LPCSTR resource = stock(kIcons, attribute))
             icon = LoadIconA(nullptr, resource);
-        else
-            icon = wc_load_icon_by_name(attribute);
+        else if (!(icon = wc_load_icon_by_name(attribute)))
+            report_unreadable("icon", attribute, ".ico");
     }
     if (!icon)
         icon = LoadIconA(nullptr, IDI_APPLICATION);
@@ -102,6 +111,12 @@ HCURSOR wc_widget_load_cursor(const char *attribute, HCURSOR current)
         return LoadCursorA(nullptr, resource);
     if (HCURSOR cursor = wc_load_cursor_by_name(attribute))
         return cursor;
+    if (const char *path = mw_find_file_or_member(attribute, ".cur")) {
+        const std::string file(path); // the found name is scratch
+        if (HANDLE cursor = LoadImageA(nullptr, file.c_str(), IMAGE_CURSOR, 0, 0, LR_LOADFROMFILE))
+            return static_cast<HCURSOR>(cursor);
+        report_unreadable("cursor", attribute, ".cur");
+    }
     return current ? current : LoadCursorA(nullptr, IDC_ARROW); // the form keeps what it had
 }
 

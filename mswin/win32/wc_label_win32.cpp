@@ -8,7 +8,6 @@
 // (its form is going and takes it along) gets its class procedure back first, so that nothing
 // reaches the record once 0x503 has freed it.
 #include "mswin/win32/wc_graph_win32.h"
-#include "mswin/win32/wc_controls_win32.h"
 
 #include <cstring>
 #include <string>
@@ -419,15 +418,6 @@ LRESULT CALLBACK wc_label_paint_proc(HWND window, UINT message, WPARAM wparam, L
     case WM_PAINT:
         label_paint(r, window);
         return 0;
-    case WM_NOTIFY:
-        if (wc_tooltip_need_text(window, reinterpret_cast<NMHDR *>(lparam)))
-            return 1;
-        break;
-    case WM_NCHITTEST:
-        return HTCLIENT; // the label receives the mouse
-    case WM_SETCURSOR:
-        return wc_control_set_cursor(CallWindowProcA(saved, window, message, wparam, lparam), message,
-                                     r->form_record);
     case WM_NCDESTROY:
         SetWindowLongPtrA(window, GWLP_WNDPROC, static_cast<LONG_PTR>(r->saved_proc));
         mw_remove_prop(window, 0);

@@ -22,7 +22,7 @@
 
 namespace {
 
-// MwListExt in the table's 56 bytes on 64-bit builds too. The changed flags stay fifth: the
+// MwListExt in the table's 52 bytes on 64-bit builds too. The changed flags stay fifth: the
 // control's notification handling sets them there.
 #pragma pack(push, 4)
 struct MwListExt {
@@ -35,10 +35,9 @@ struct MwListExt {
     int32_t row_height;
     HRGN pending;         // update region, exactly while drawing is suspended
     WcRedrawNest nest;    // the suspensions, each remembered as real or skipped
-    int32_t caret_row;    // the row the layer last put the list's caret on (from 0)
 };
 #pragma pack(pop)
-static_assert(sizeof(MwListExt) <= 56, "the widget-kind table's record size");
+static_assert(sizeof(MwListExt) <= 52, "the widget-kind table's record size");
 
 PiObject *list_object(const WcFieldRec *field) { return field ? static_cast<PiObject *>(field->object) : nullptr; }
 HWND list_hwnd(const WcFieldRec *field) { return field ? reinterpret_cast<HWND>(field->window) : nullptr; }
@@ -213,18 +212,6 @@ int list_get_selection(intptr_t free_it, void *data)
 } // namespace
 
 extern "C" {
-
-int wc_list_caret_row(const WcFieldRec *field)
-{
-    const MwListExt *ext = list_ext(field);
-    return ext ? ext->caret_row : -1;
-}
-
-void wc_list_set_caret_row(WcFieldRec *field, int row)
-{
-    if (MwListExt *ext = list_ext(field))
-        ext->caret_row = row;
-}
 
 int wc_list_redraw_suspend(int state, WcFieldRec *field)
 {

@@ -7,10 +7,8 @@
 #include <string>
 
 #include "manager/display/sm_display.h"
-#include "manager/menu/menu_records.h"
 #include "mswin/core/frame/wc_menu_rules.h"
 #include "mswin/win32/wc_dialogs_win32.h"
-#include "present/core/pi_access.h"
 #include "present/core/pi_screens.h"
 #include "present/input/pi_edit.h"
 #include "present/menus/pi_menu.h"
@@ -34,14 +32,43 @@ extern "C" WcEditFacts wc_current_edit_facts(void)
     int kind = PI_KIND_UNDECIDED;
     if (pi_edit_state_of(field - 1, screen, false, &edit) == 0 && edit.object)
         kind = static_cast<PiObject *>(edit.object)->kind;
-    SmElement *element = qi_screen_elem(screen, field, 0);
-    const bool wrapped = element && qi_elem_is_wordwrap(element);
-    facts.has_data = wc_edit_field_has_data(kind, wrapped, wrapped ? qi_elem_num_occurs(element) : 0,
-                                            sm_dlength(field));
+    const bool text_kind = kind == PI_KIND_MULTILINE_TEXT || kind == PI_KIND_SINGLE_LINE_TEXT ||
+                           kind == PI_KIND_COMBO_BOX || kind == PI_KIND_GRID_COLUMN;
+    facts.has_data = text_kind && sm_dlength(field) != 0;
     return facts;
 }
 
 namespace {
+
+// Alt and a letter: 1 when it is the mnemonic of an entry of the bar (the system opens it).
+int bar_mnemonic_kind(int character)
+{
+    HWND frame = wc_frame_hwnd();
+    HMENU bar = frame ? GetMenu(frame) : nullptr;
+    if (!bar || !wc_menu_bar() || bar != wc_menu_bar())
+        return 0;
+    const int wanted = static_cast<int>(reinterpret_cast<uintptr_t>(CharUpperA(
+        reinterpret_cast<LPSTR>(static_cast<uintptr_t>(static_cast<unsigned char>(character))))));
+    const int count = GetMenuItemCount(bar);
+    for (int i = 0; i < count; i++) {
+        char text[256] = "";
+        GetMenuStringA(bar, static_cast<UINT>(i), text, sizeof text, MF_BYPOSITION);
+        for (const char *p = text; *p; p++) {
+            if (*p == '&' && p[1] == '&') {
+                p++;
+                continue;
+            }
+            if (*p == '&' && p[1]) {
+                const int c = static_cast<int>(reinterpret_cast<uintptr_t>(CharUpperA(
+                    reinterpret_cast<LPSTR>(static_cast<uintptr_t>(static_cast<unsigned char>(p[1]))))));
+                if (c == wanted)
+                    return 1;
+                break;
+            }
+        }
+    }
+    return 0;
+}
 
 // The Delete key acts as the Edit menu's Delete when the field holds a selection it may lose.
 int selection_deletable()
@@ -142,7 +169,7 @@ void wc_menu_commands_install(void)
     slots->select = frame_select;
     slots->menu_help = frame_menu_help;
     slots->toolbar_notify = mw_toolbar_notify;
-    wc_event_set_mnemonic_kind(mn_mnemonic_kind);
+    wc_event_set_mnemonic_kind(bar_mnemonic_kind);
     wc_event_set_selection_deletable(selection_deletable);
 }
 

@@ -12,8 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "manager/widgets/tab_deck_edit.h"
-#include "present/objects/pi_array.h"
 #include "vnt/sm_options.h"
 
 namespace {
@@ -41,32 +39,11 @@ HFONT ml_current_font(const MltextWindow* w)
     return w->font ? w->font : static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT));
 }
 
-// While the application hook is set, a subclass may take over measuring and drawing: the
-// control asks itself first and uses its own way only for a negative answer.
-LRESULT ml_ask_override(const MltextWindow* w, UINT message, WcMltextOverride* block)
-{
-    if (!wc_app_hook_installed())
-        return -1;
-    return SendMessageA(w->window, message, 0, reinterpret_cast<LPARAM>(block));
-}
-
-int32_t ml_char_at(void* context, const char* text, int32_t count, int32_t x)
-{
-    auto* w = static_cast<MltextWindow*>(context);
-    WcMltextOverride block{w->measure_dc, text, count, 0, x, 0, 0, RECT{}};
-    return static_cast<int32_t>(ml_ask_override(w, WC_MLM_OVERRIDE_CHAR_AT, &block));
-}
-
 int32_t ml_measure(void* context, const char* text, int32_t count, int32_t tab_width)
 {
     auto* w = static_cast<MltextWindow*>(context);
     if (count <= 0 || !w->measure_dc)
         return 0;
-    WcMltextOverride block{w->measure_dc, text, count, tab_width, 0, 0, 0, RECT{}};
-    const LRESULT given = ml_ask_override(w, tab_width > 0 ? WC_MLM_OVERRIDE_TABBED_EXTENT : WC_MLM_OVERRIDE_EXTENT,
-                                          &block);
-    if (given >= 0)
-        return static_cast<int32_t>(given);
     if (tab_width > 0) {
         int tabs = tab_width;
         return LOWORD(GetTabbedTextExtentA(w->measure_dc, text, count, 1, &tabs));
@@ -84,9 +61,6 @@ void ml_invalidate(void* context, const WcRect* rect)
         return;
     }
     const RECT r{rect->left, rect->top, rect->right, rect->bottom};
-    WcMltextOverride block{nullptr, nullptr, 0, 0, 0, 0, 0, r};
-    if (ml_ask_override(w, WC_MLM_OVERRIDE_INVALIDATE, &block) >= 0)
-        return;
     InvalidateRect(w->window, &r, TRUE);
 }
 
@@ -201,7 +175,6 @@ LRESULT ml_on_create(HWND window, const CREATESTRUCTA* create)
     host.scroll_bar = ml_scroll_bar;
     host.scroll_pos = ml_scroll_pos;
     host.caret = ml_caret;
-    host.char_at = ml_char_at;
     const auto* params = static_cast<const WcMltextCreate*>(create->lpCreateParams);
     int32_t style = 0;
     if (create->style & ES_MULTILINE)
@@ -257,9 +230,6 @@ void ml_draw_piece(MltextWindow* w, HDC dc, int32_t x, int32_t y, const char* te
 {
     if (count <= 0)
         return;
-    WcMltextOverride block{dc, text, count, w->model->tab_width, x, y, origin, RECT{}};
-    if (ml_ask_override(w, WC_MLM_OVERRIDE_DRAW, &block) >= 0)
-        return;
     if (w->model->flags & WC_MLF_WORDWRAP) {
         int tabs = std::max<int32_t>(1, w->model->tab_width);
         TabbedTextOutA(dc, x, y, text, count, 1, &tabs, origin);
@@ -283,9 +253,7 @@ void ml_paint(MltextWindow* w)
     SelectObject(dc, ml_current_font(w));
     ml_field_brush(w->window, dc);
     SetBkMode(dc, OPAQUE);
-    WcMltextOverride layout{dc, nullptr, 0, 0, 0, 0, 0, RECT{}};
-    const LRESULT right_to_left = ml_ask_override(w, WC_MLM_OVERRIDE_RIGHT_TO_LEFT, &layout);
-    const bool right = right_to_left >= 0 ? right_to_left != 0 : (m->flags & WC_MLF_RIGHT) != 0;
+    const bool right = (m->flags & WC_MLF_RIGHT) != 0;
     SetTextAlign(dc, right ? TA_RIGHT | TA_TOP : TA_LEFT | TA_TOP);
     const int32_t origin = right ? m->text.right + m->h_offset : m->text.left - m->h_offset;
     const int32_t bottom = std::min(m->last_line, m->first_line + m->visible_lines - 1);
@@ -491,15 +459,6 @@ LRESULT CALLBACK wc_mltext_wndproc(HWND window, UINT message, WPARAM wparam, LPA
     }
     case WM_GETFONT:
         return reinterpret_cast<LRESULT>(w->font);
-    case WM_SETCURSOR: {
-        // A field on a tab card that is not up shows no cursor of its own.
-        const auto* field = static_cast<const WcFieldRec*>(mw_get_prop(window, 0));
-        const auto* object = field ? static_cast<const PiObject*>(field->object) : nullptr;
-        SmWidget* widget = object && object->array ? object->array->widget : nullptr;
-        if (widget && sm_obj_on_hidden_card(widget))
-            return 0;
-        return DefWindowProcA(window, message, wparam, lparam);
-    }
     case EM_GETSEL: {
         int32_t start = 0, end = 0;
         wc_mltext_get_sel(m, &start, &end);

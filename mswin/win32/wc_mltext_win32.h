@@ -15,25 +15,6 @@ extern "C" {
 
 #define WC_MLTEXT_CLASS "KWOBBmultitext"
 
-/* The measuring and drawing overrides: while the application hook of the layer is set, the
- * control sends itself these with a WcMltextOverride in lParam and does the work its own way only
- * when the answer is negative (the default procedure answers -1). */
-#define WC_MLM_OVERRIDE_CHAR_AT 0x509        /* the character index at pixel x of the text */
-#define WC_MLM_OVERRIDE_EXTENT 0x50A         /* the width of the text */
-#define WC_MLM_OVERRIDE_TABBED_EXTENT 0x50B  /* the width of the text with tab stops */
-#define WC_MLM_OVERRIDE_DRAW 0x50C           /* draw a line piece at (x, y); 0 or more: drawn */
-#define WC_MLM_OVERRIDE_INVALIDATE 0x50D     /* invalidate a selection piece; 0 or more: done */
-#define WC_MLM_OVERRIDE_RIGHT_TO_LEFT 0x50E  /* 1 right-aligned layout, 0 left-aligned */
-typedef struct WcMltextOverride {
-    HDC dc;
-    const char *text;
-    int32_t count;
-    int32_t tab_width;
-    int32_t x, y;
-    int32_t origin; /* the tab origin of a drawn piece */
-    RECT rect;      /* the selection piece */
-} WcMltextOverride;
-
 /* Registers the class: nonzero on success (a class already there counts). */
 int wc_mltext_register(HINSTANCE instance);
 LRESULT CALLBACK wc_mltext_wndproc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);

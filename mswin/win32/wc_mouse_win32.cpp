@@ -12,12 +12,6 @@
 #include "mswin/core/text/wc_mltext.h"
 #include "mswin/core/input/wc_mouse_rules.h"
 #include "mswin/win32/wc_form_win32.h"
-#include "mswin/win32/wc_choice_win32.h"
-#include "mswin/win32/wc_graph_win32.h"
-#include "mswin/win32/wc_grid_win32.h"
-#include "platform/grid/grido32.h"
-#include "present/objects/pi_graph.h"
-#include "present/objects/pi_label.h"
 #include "present/core/pi_access.h"
 #include "present/core/pi_screens.h"
 #include "present/input/pi_inq.h"
@@ -74,8 +68,7 @@ int32_t text_caret(HWND window, int32_t *line)
 }
 
 // Position of the event by the kind of the control; false when the kind sends nothing for it.
-bool fill_position(PiMouseEvent &event, int kind, HWND window, const WcMouseStep &step, UINT message,
-                   WPARAM wparam, WcFieldRec *field)
+bool fill_position(PiMouseEvent &event, int kind, HWND window, const WcMouseStep &step, UINT message)
 {
     SmElement *element = event.object ? event.object->element : nullptr;
     switch (kind) {
@@ -87,9 +80,6 @@ bool fill_position(PiMouseEvent &event, int kind, HWND window, const WcMouseStep
             (qi_widget_single_select(element->widget) || qi_widget_multi_select(element->widget)))
             if (SmScreen *screen = pi_form_screen(event.form))
                 pi_put_pkt_4140(screen, element->field_no);
-        // A press without Shift puts the list's caret on its row.
-        if (message == WM_LBUTTONDOWN && !(wparam & MK_SHIFT) && event.occurrence > 0)
-            wc_list_set_caret_row(field, event.occurrence - 1);
         return true;
     }
     case PI_KIND_MULTILINE_TEXT:
@@ -109,16 +99,10 @@ bool fill_position(PiMouseEvent &event, int kind, HWND window, const WcMouseStep
     }
     case PI_KIND_OPTION_MENU:
         return step.post_click != 0;
-    case PI_KIND_COMBO_BOX:
-        // Only the events of the combo box's edit part.
-        if (GetParent(window) && wc_edit_click_column_window_is_edit(window))
-            return event.column = wc_edit_click_column(event.object, window), true;
-        return false;
-    case PI_KIND_GRID_COLUMN: {
-        // The grid's cell editor: the cell's column, the grid's current row.
-        event.column = wc_edit_click_column(event.object, window);
-        HWND grid = GetParent(window);
-        event.occurrence = grid && GetDlgCtrlID(grid) == WC_GRID_CONTROL_ID ? GRIDOGetCurrentRow(grid) : 0;
+    case PI_KIND_COMBO_BOX: {
+        DWORD start = 0, end = 0;
+        SendMessageA(window, CB_GETEDITSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
+        event.column = static_cast<int32_t>(end) + 1;
         return true;
     }
     default:
@@ -137,18 +121,9 @@ void wc_mouse_event(WcFormRec *form, WcFieldRec *field, HWND window, UINT messag
     if (element && element->widget && sm_obj_on_hidden_card(element->widget))
         return;
     const int kind = object ? pi_obj_kind(object) : 16;
-    int which = mouse_message(message);
+    const int which = mouse_message(message);
     if (!which)
         return;
-    // A release on a combo box: while its list is open the item of the field's text is chosen.
-    if (message == WM_LBUTTONUP && kind == PI_KIND_COMBO_BOX)
-        wc_optmenu_click(field);
-    // A second press inside a grid within the double-click time is a double click.
-    if (message == WM_LBUTTONDOWN) {
-        HWND container = GetParent(window);
-        if (container && GetDlgCtrlID(container) == WC_GRID_CONTROL_ID && wc_grid_dblclick_check(container))
-            which = WC_MOUSE_LEFT_DOUBLE;
-    }
     WcGlobals *g = wc_globals();
     const WcMouseStep step = wc_mouse_step(&g->flags, &double_click_flag, which, static_cast<uint32_t>(wparam));
     if (!step.send)
@@ -163,15 +138,11 @@ void wc_mouse_event(WcFormRec *form, WcFieldRec *field, HWND window, UINT messag
         event.button[b] = step.button[b];
     event.shift = (wparam & MK_SHIFT) ? 1 : 0;
     event.control = (wparam & MK_CONTROL) ? 1 : 0;
-    // A release outside a control that does not edit text is no click on its field; a list of a
-    // selection group keeps it while the click repeats (the user drags its selection).
+    // A release outside a control that does not edit text is no click on its field.
     const bool text_like = kind == PI_KIND_MULTILINE_TEXT || kind == PI_KIND_SINGLE_LINE_TEXT || kind == PI_KIND_COMBO_BOX;
-    const bool selection_list = kind == PI_KIND_LIST_BOX && element && element->widget &&
-                                (qi_widget_single_select(element->widget) || qi_widget_multi_select(element->widget)) &&
-                                (pi_mouse_state.flags & PI_MOUSE_HELD);
-    if (message == WM_LBUTTONUP && !text_like && !selection_list && !inside_client(window, x, y))
+    if (message == WM_LBUTTONUP && !text_like && kind != PI_KIND_LIST_BOX && !inside_client(window, x, y))
         event.object = nullptr;
-    if (event.object && !fill_position(event, kind, window, step, message, wparam, field))
+    if (event.object && !fill_position(event, kind, window, step, message))
         return;
     if (step.post_click)
         pi_post_click(&event);
@@ -317,80 +288,6 @@ void wc_classify_window(HWND window, WcWindowClass *out)
     } else if (out->control_class == WC_WINDOW_FORM || out->control_class == WC_WINDOW_DYNAMIC) {
         out->record_class = 0;
         out->object = static_cast<WcFormRec *>(out->record)->form;
-    }
-}
-
-int wc_edit_click_column_window_is_edit(HWND window)
-{
-    char name[16] = "";
-    GetClassNameA(window, name, sizeof name);
-    return lstrcmpiA(name, "Edit") == 0 ? 1 : 0;
-}
-
-int wc_edit_click_column(PiObject *object, HWND edit)
-{
-    DWORD start = 0, end = 0;
-    SendMessageA(edit, EM_GETSEL, reinterpret_cast<WPARAM>(&start), reinterpret_cast<LPARAM>(&end));
-    // The character boundary under the caret in the element's display text, in the widget's font.
-    POINT caret{};
-    GetCaretPos(&caret);
-    const char *text = object ? pi_elem_text(2, object, 0) : nullptr;
-    int p = 0;
-    if (text) {
-        HDC dc = GetDC(edit);
-        HGDIOBJ old = SelectObject(dc, mw_get_widget_font(WC_FONT_KIND_FIELD, object));
-        p = wc_text_char_at_x_dc(dc, caret.x, text, lstrlenA(text), 0) + 1;
-        SelectObject(dc, old);
-        ReleaseDC(edit, dc);
-    }
-    return p < static_cast<int>(end) ? static_cast<int>(start) + 1 : static_cast<int>(end) + 1;
-}
-
-HWND wc_object_window(void *object, int index, void **extension)
-{
-    auto *head = static_cast<SmObjHead *>(object);
-    if (!head)
-        return nullptr;
-    // The object's presentation record, found once and handed back for later calls.
-    void *presentation = extension ? *extension : nullptr;
-    if (!presentation) {
-        switch (head->kind) {
-        case SM_OBJ_SCREEN: presentation = pi_screen_form(static_cast<SmScreen *>(object)); break;
-        case SM_OBJ_WIDGET: presentation = pi_widget_array(static_cast<SmWidget *>(object)); break;
-        case SM_OBJ_LABEL: presentation = pi_label_of(static_cast<SmLabel *>(object)); break;
-        case SM_OBJ_AREA: presentation = pi_graph_of(static_cast<SmArea *>(object)); break;
-        default: break;
-        }
-        if (extension)
-            *extension = presentation;
-    }
-    if (!presentation)
-        return nullptr;
-    switch (head->kind) {
-    case SM_OBJ_SCREEN: {
-        const auto *record = static_cast<const WcFormRec *>(static_cast<PiForm *>(presentation)->driver_object);
-        return record ? wc_form_hwnd(record) : nullptr;
-    }
-    case SM_OBJ_WIDGET: {
-        auto *widget = static_cast<SmWidget *>(object);
-        auto *array = static_cast<PiArray *>(presentation);
-        if (!array->objects)
-            return nullptr;
-        const int at = index >= 0 && index < widget->element_count ? index : 0;
-        const auto *field = static_cast<const WcFieldRec *>(array->objects[at].driver_object);
-        return field ? reinterpret_cast<HWND>(field->window) : nullptr;
-    }
-    case SM_OBJ_LABEL: {
-        const auto *record = static_cast<const WcLabelRec *>(static_cast<PiLabel *>(presentation)->driver_object);
-        return record ? reinterpret_cast<HWND>(record->window) : nullptr;
-    }
-    case SM_OBJ_AREA: {
-        // A tab control, chart or grid control window.
-        const auto *record = static_cast<const WcGraphRec *>(pi_graph_drvobj(static_cast<PiGraph *>(presentation)));
-        return record ? reinterpret_cast<HWND>(record->child_window) : nullptr;
-    }
-    default:
-        return nullptr;
     }
 }
 

@@ -321,9 +321,19 @@ int wc_message_box(intptr_t kind, void *data)
     UINT style = own ? static_cast<UINT>(d->style) : wc_msgbox_style_of_kind(static_cast<int>(kind));
     if (own && d->system_modal)
         style |= WC_MB_SYSTEMMODAL;
-    // Without a caption of its own the box takes the frame's caption, else none.
-    const WcGlobals *g = wc_globals();
-    const std::string caption = d->title && *d->title ? d->title : g->frame_caption ? g->frame_caption : "";
+    // A title of blanks is none (the transaction manager's questions come with " "): the box
+    // takes the frame's title, as every box of the application does.
+    std::string caption = d->title ? d->title : "";
+    if (caption.find_first_not_of(' ') == std::string::npos) {
+        caption.clear();
+        if (HWND frame = wc_frame_hwnd()) {
+            char title[256] = "";
+            GetWindowTextA(frame, title, sizeof title);
+            caption = title;
+        }
+        if (caption.empty())
+            caption = wc_program_name();
+    }
     mw_splash_destroy();
     HWND owner = mw_frame_disable_for_dialog(1);
     disable_stacked_dialogs();

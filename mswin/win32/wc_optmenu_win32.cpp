@@ -299,14 +299,6 @@ void wc_optmenu_put_text(WcFieldRec *field, const char *text)
         show_extra_item(field, s);
 }
 
-void wc_optmenu_click(WcFieldRec *field)
-{
-    // A release while the list is open: the item that matches the field's text is selected.
-    HWND window = combo_hwnd(field);
-    if (window && is_dropped(window))
-        select_exact(window, field_text(field));
-}
-
 void wc_combo_edit_replace(WcFieldRec *field, const char *text)
 {
     HWND window = combo_hwnd(field);

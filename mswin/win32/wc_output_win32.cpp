@@ -3,6 +3,9 @@
 // of the event loop (message 0x401), in a read-only EDIT that fills the window. When the control
 // runs out of space the oldest part of its text goes. Outside screen mode a text is shown in a
 // message box instead.
+//
+// What the window showed is also left on standard error when it goes, as every text the
+// runtime prints while the display is up: closing the window must not lose an error for good.
 #include "mswin/win32/wc_win32.h"
 
 #include <cstdarg>
@@ -19,6 +22,8 @@ constexpr const char *kClassName = "Output Messages From ";
 constexpr UINT kFlushMessage = WM_USER + 1;
 constexpr UINT kPosted = 0x1;
 constexpr int kAttempts = 6;
+// Kept for standard error at the end: the newest text, at most this much.
+constexpr std::size_t kKeptForStderr = 64 * 1024;
 
 bool flush_into_edit(const std::string &text);
 
@@ -30,11 +35,21 @@ struct OutputState {
     bool out_of_space = false;
     std::uint32_t flags = 0;
     WcOutputPending pending{flush_into_edit};
+    std::string shown; // for standard error
 };
 
 OutputState output;
 bool class_registered = false;
 int text_limit = 0;
+
+void keep_for_stderr(const std::string &text)
+{
+    for (char c : text)
+        if (c != '\r')
+            output.shown += c;
+    if (output.shown.size() > kKeptForStderr)
+        output.shown.erase(0, output.shown.size() - kKeptForStderr);
+}
 
 bool flush_into_edit(const std::string &text)
 {
@@ -53,6 +68,7 @@ bool flush_into_edit(const std::string &text)
             output.insert_at += text.size();
             SendMessageA(edit, EM_SETSEL, output.insert_at, output.insert_at);
             SendMessageA(edit, EM_SCROLLCARET, 0, 0);
+            keep_for_stderr(text);
             return true;
         }
         // Whatever part went in comes out again: the whole text goes in after the trimming.
@@ -209,6 +225,11 @@ void wc_output_flush_deferred(void)
 
 void wc_output_destroy(void)
 {
+    if (!output.shown.empty()) {
+        std::fputs(output.shown.c_str(), stderr);
+        std::fflush(stderr);
+        output.shown.clear();
+    }
     if (output.window && IsWindow(output.window))
         DestroyWindow(output.window);
     output.window = nullptr;

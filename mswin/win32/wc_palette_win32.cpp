@@ -247,10 +247,10 @@ extern "C" COLORREF wc_palette_map_color(COLORREF color)
 
 extern "C" COLORREF mw_palette_nearest_used(COLORREF color)
 {
-    WcPalette *p = palette_record();
-    if (!wc_palette_handle() || !p)
-        return WC_PALETTE_NONE;
-    return wc_palette_alloc_nearest_used(p->alloc, GetRValue(color), GetGValue(color), GetBValue(color));
+    HPALETTE palette = wc_palette_handle();
+    if (!palette)
+        return color;
+    return WC_PALETTEINDEX(GetNearestPaletteIndex(palette, color & 0xFFFFFF));
 }
 
 extern "C" int mw_palette_entry_count(COLORREF color)

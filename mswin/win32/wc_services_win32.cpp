@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "mswin/core/frame/wc_frame_rules.h"
-#include "mswin/win32/wc_controls_win32.h"
 #include "vnt/pi_io.h"
 
 namespace {
@@ -68,7 +67,7 @@ int wc_spawn_wait(const char *command_line, int show_command, int wait)
     GetStartupInfoA(&startup);
     startup.cb = sizeof startup;
     startup.hStdInput = startup.hStdOutput = startup.hStdError = INVALID_HANDLE_VALUE;
-    startup.dwFlags = wc_spawn_startup_flags(GetVersion());
+    startup.dwFlags = STARTF_USESHOWWINDOW;
     startup.wShowWindow = static_cast<WORD>(show_command);
     PROCESS_INFORMATION process{};
     // CreateProcessA may write into the command line: it gets a copy.
@@ -102,8 +101,6 @@ int wc_spawn_wait(const char *command_line, int show_command, int wait)
         EnableWindow(blocked, TRUE);
         SetForegroundWindow(blocked);
     }
-    // A press whose release came while the program ran ends now.
-    wc_mouse_release_pending();
     return result;
 }
 

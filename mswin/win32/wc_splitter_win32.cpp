@@ -5,8 +5,7 @@
 // sizes go from the frame's stored grid units to pixels and back.
 //
 // Ownership: the splitter object is made by request 0x1102 and deleted by 0x1103 (or when its
-// form window goes, which also clears the record's pointer, so 0x1103 never meets it twice); a
-// release (0x1101) makes it forget its record, which may be freed right after;
+// form window goes, which also clears the record's pointer, so 0x1103 never meets it twice);
 // each pane object belongs to its splitter and goes with its window.
 #include "mswin/win32/wc_win32.h"
 #include "mswin/win32/wc_form_win32.h"
@@ -124,7 +123,7 @@ void SmSplitterWnd::invalidate_region(HRGN region)
 {
     SmSplitterWnd *top = outermost_splitter(m_hWnd);
     HWND form = top ? top->form_window : nullptr;
-    if (!record || !form || !region) // a splitter whose widget was forgotten does nothing
+    if (!form || !region)
         return;
     for (int r = 0; r < GetRowCount(); ++r)
         for (int c = 0; c < GetColumnCount(); ++c) {
@@ -389,13 +388,8 @@ int release_panes(intptr_t flag, void *data)
 {
     auto *split = static_cast<PiSplit *>(data);
     SmSplitterWnd *s = driver_splitter(split);
-    if (!s)
-        return 0;
-    if (!flag)
+    if (s && !flag)
         release_splitter(s);
-    // The widget and its record are forgotten either way: with the flag the record is freed now
-    // and the splitter object lives on until its form window goes.
-    s->record = nullptr;
     return 0;
 }
 

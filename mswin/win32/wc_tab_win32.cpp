@@ -10,12 +10,10 @@
 #include <windowsx.h>
 
 #include <string>
-#include <vector>
 
 #include "mswin/core/pictures/mw_bitmap.h"
 #include "mswin/win32/wc_form_win32.h"
 #include "mswin/win32/wc_controls_win32.h"
-#include "mswin/win32/wc_dialogs_win32.h"
 #include "manager/widgets/tab_cards.h"
 #include "manager/widgets/tab_deck_edit.h"
 #include "present/core/pi_access.h"
@@ -145,7 +143,6 @@ void tab_insert_tab(HWND tab, SmWidget *widget, int index)
 struct Restack {
     HWND tab;
     HWND first_moved;
-    int pass; // 0: the card's windowed boxes and lines, 1: its other members
 };
 
 void tab_below_tab(Restack *s, HWND window)
@@ -163,21 +160,9 @@ void tab_restack_deck_twice(HWND tab)
     wc_tab_restack_cards(tab, 2);
 }
 
-// A box or line of the card with a window of its own (not a grid, chart or deck): these head
-// the card's member list in the screen's area order, so they end up below its other windows.
-bool windowed_box(int kind, void *object)
-{
-    if (kind != SM_OBJ_AREA)
-        return false;
-    auto *area = static_cast<SmArea *>(object);
-    return !(area->flags & (AREA_GRID | AREA_CHART | AREA_TAB_DECK)) && wc_object_window(area, 0, nullptr);
-}
-
 int tab_restack_object(int kind, void *object, void *data)
 {
     auto *s = static_cast<Restack *>(data);
-    if (windowed_box(kind, object) != (s->pass == 0))
-        return 0;
     switch (kind) {
     case SM_OBJ_WIDGET: {
         auto *widget = static_cast<SmWidget *>(object);
@@ -214,9 +199,7 @@ int tab_restack_object(int kind, void *object, void *data)
 
 HWND tab_restack_card(HWND tab, SmWidget *card_widget)
 {
-    Restack s{tab, nullptr, 0};
-    sm_tabcard_for_each_obj(card_widget, tab_restack_object, &s);
-    s.pass = 1;
+    Restack s{tab, nullptr};
     sm_tabcard_for_each_obj(card_widget, tab_restack_object, &s);
     return s.first_moved;
 }
@@ -525,17 +508,10 @@ LRESULT CALLBACK wc_tab_wndproc(HWND window, UINT message, WPARAM wparam, LPARAM
         if (wc_tooltip_need_text(window, reinterpret_cast<NMHDR *>(lparam)))
             return 1;
         break;
-    case WM_INITMENU:
-        wc_edit_menu_update(reinterpret_cast<HMENU>(wparam));
-        return 0;
     default:
         break;
     }
     const LRESULT answer = CallWindowProcA(saved_tab_proc, window, message, wparam, lparam);
-    if (message == WM_SETCURSOR) {
-        const WcGraphRec *record = tab_record(window);
-        return wc_control_set_cursor(answer, message, record ? record->form_record : nullptr);
-    }
     switch (message) {
     case WM_PAINT:
         tab_paint_card_graphics(window);
@@ -563,21 +539,6 @@ LRESULT CALLBACK wc_tab_wndproc(HWND window, UINT message, WPARAM wparam, LPARAM
 
 extern "C" {
 
-void *wc_tab_card_at(HWND tab_control, int index)
-{
-    if (!tab_control || !tab_record(tab_control) || index < 0)
-        return nullptr;
-    char name[32] = "";
-    GetClassNameA(tab_control, name, sizeof name);
-    if (lstrcmpiA(name, "SysTabControl32") != 0)
-        return nullptr;
-    TabDeck *deck = tab_deck_of(tab_control);
-    for (int i = 0; deck && i < deck->card_count; i++)
-        if (TabCard *card = tab_card_of_widget(deck->cards[i]); card && card->tab_position - 1 == index)
-            return deck->cards[i];
-    return nullptr;
-}
-
 int wc_tab_create(WcGraphRec *record, void *graph)
 {
     HWND parent = record ? wc_form_hwnd(record->form_record) : nullptr;
@@ -600,9 +561,9 @@ int wc_tab_create(WcGraphRec *record, void *graph)
     if (!tab_in_editor(deck))
         if (HWND tips = reinterpret_cast<HWND>(wc_globals()->tooltip_window))
             SendMessageA(tab, TCM_SETTOOLTIPS, reinterpret_cast<WPARAM>(tips), 0);
-    // The area's own font, else the form's.
-    HFONT font = record->font_handle ? reinterpret_cast<HFONT>(record->font_handle)
-                                     : mw_get_widget_font(WC_FONT_KIND_FORM, record->form_record);
+    HFONT font = record->form_record && record->form_record->font_handle
+                     ? reinterpret_cast<HFONT>(record->form_record->font_handle)
+                     : mw_get_widget_font(WC_FONT_KIND_FORM, record->form_record);
     if (font)
         SendMessageA(tab, WM_SETFONT, reinterpret_cast<WPARAM>(font), FALSE);
     if (HIMAGELIST images = ImageList_Create(kImageSize, kImageSize, 0, 2, 2))
@@ -707,25 +668,6 @@ int wc_tabcard_restack_widgets(void *screen_data)
     auto *screen = static_cast<SmScreen *>(screen_data);
     if (!screen)
         return 0;
-    // A card's member list is made from the screen's objects at each walk: its windowed boxes
-    // and lines head it in area order there (tab_restack_card). The windowed areas that lie on
-    // no card (not grids, charts or decks) go to the bottom of the form's z-order, each later
-    // one above the earlier ones.
-    std::vector<HWND> bottom;
-    for (SmArea *area = qi_screen_first_graph(screen); area; area = qi_graph_next(area)) {
-        if (area->flags & (AREA_GRID | AREA_CHART | AREA_TAB_DECK) || sm_obj_tabcard(area))
-            continue;
-        if (HWND window = wc_object_window(area, 0, nullptr))
-            bottom.push_back(window);
-    }
-    const UINT keep = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
-    if (!bottom.empty()) {
-        SetWindowPos(bottom[0], HWND_BOTTOM, 0, 0, 0, 0, keep);
-        for (size_t i = 1; i < bottom.size(); i++)
-            SetWindowPos(bottom[i], bottom[0], 0, 0, 0, 0, keep);
-        if (bottom.size() > 1)
-            SetWindowPos(bottom[0], bottom[1], 0, 0, 0, 0, keep);
-    }
     for (SmArea *area = qi_screen_first_graph(screen); area; area = qi_graph_next(area)) {
         if (sm_obj_tabcard(area))
             continue; // restacked with its card

@@ -99,12 +99,8 @@ const char *widget_tooltip(HWND window, UINT_PTR id)
     SmScreen *screen = nullptr;
     void *shown = nullptr;
     WcWindowClass what{};
-    // A tab control asks for the card whose tab is at the tool's identifier.
-    if (auto *card = static_cast<SmWidget *>(wc_tab_card_at(window, static_cast<int>(id)))) {
-        chain = card->head.ext;
-        screen = card->head.owner;
-        shown = card;
-    } else if (wc_classify_window(window, &what), what.record_class == 2 && what.widget) {
+    wc_classify_window(window, &what);
+    if (what.record_class == 2 && what.widget) {
         chain = what.widget->head.ext;
         screen = what.widget->head.owner;
         shown = what.widget;
@@ -167,10 +163,8 @@ void wc_tooltip_destroy(void)
 
 int wc_tooltip_get_style(void *data)
 {
-    // The layer's control, else the class library's.
+    // (The class library's own control answers here once it exists.)
     HWND control = tooltip();
-    if (!control)
-        control = mw_tooltip_control();
     if (!control)
         return 0;
     if (data)
@@ -180,9 +174,7 @@ int wc_tooltip_get_style(void *data)
 
 int wc_tooltip_activate(intptr_t bits)
 {
-    for (HWND control : {tooltip(), mw_tooltip_control_made()}) {
-        if (!control)
-            continue;
+    if (HWND control = tooltip()) {
         const LONG_PTR style = GetWindowLongPtrA(control, GWL_STYLE);
         SetWindowLongPtrA(control, GWL_STYLE, (style & ~LONG_PTR{0xFFFF}) | (bits & 0xFFFF));
     }

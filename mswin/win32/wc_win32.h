@@ -15,7 +15,6 @@
 #include "mswin/core/pictures/mw_bitmap.h"
 #include "mswin/core/driver/wc_driver.h"
 #include "mswin/core/driver/wc_globals.h"
-#include "mswin/core/paint/mw_gdi_cache.h"
 #include "mswin/win32/wc_install.h"
 
 #ifdef __cplusplus
@@ -34,8 +33,6 @@ int mw_startup(void *data);
 void mw_shutdown(void);
 /* The frame placement keys, when SaveStateOnExit asks for them. */
 void mw_save_window_state(HWND frame);
-/* WM_DDE_ACK and WM_DDE_DATA of the frame window: 1 when taken (never: 0). */
-int mw_frame_dde_message(UINT message, WPARAM wparam, LPARAM lparam);
 /* The start placement from the ini keys; 0 when the frame's placement cannot be read. */
 int mw_startup_placement(HWND frame, WINDOWPLACEMENT *placement);
 /* Fills the driver slots this folder serves. */
@@ -136,13 +133,9 @@ void wc_bitmap_center_or_tile(HBITMAP bitmap, POINT origin, const RECT *rect, HD
 HBITMAP wc_widget_load_pixmap(const char *name);
 /* The bitmap resources of the module become a source of pictures. */
 void mw_bitmap_resources_install(void);
-// The first icon of the name in the loaded libraries of script functions, newest first; null
-// when none. The two are one operation.
+/* The icon of a name: an icon resource, else a picture of that name, else an .ico file. */
 HICON mw_slib_find_icon(const char *name);
-HICON mw_slib_find_icon_2(const char *name);
-// The application icon of a name: an icon resource of the program, else a picture of that name,
-// else an .ico file.
-HICON mw_app_icon_named(const char *name);
+HICON mw_slib_find_icon_2(const char *name, int width, int height);
 
 /* --- the brush and font cache on GDI (wc_gdi_cache_win32.cpp) --- */
 /* Installs GDI's object functions under the cache (start-up). */
@@ -168,11 +161,6 @@ typedef struct WcFontRecords {
     HFONT (*form_font)(int kind, void *record);
 } WcFontRecords;
 void wc_font_set_records(const WcFontRecords *slots);
-/* An object's own font from its font specification (through the font aliases, parsed, from the
- * GDI cache): 1 with the LOGFONT and handle set, 0 (handle 0) without a specification or when
- * it does not parse. wc_font_release gives it back to the cache. */
-int wc_font_from_spec(const char *spec, WcLogFont *font, uintptr_t *handle);
-void wc_font_release(WcLogFont *font, uintptr_t *handle);
 /* The font a widget uses: its own, its form's, else the default font (null only without one). */
 HFONT mw_get_widget_font(int kind, void *record);
 /* Character width, line height and widest character (each may be null): 0, or -2 without a
@@ -244,10 +232,6 @@ void mw_3d_syscolor_change(void);
 void mw_3d_free(void);
 COLORREF mw_3d_color(int index);
 HBRUSH mw_3d_brush(int index);
-/* One-pixel lines on the rectangle's edges in two of the 3-D colours (WC_3D_...): top and left
- * in the first, right and bottom in the second, for the sides given (1 top and bottom, 2 left
- * and right). */
-void mw_draw_3d_lines(HDC dc, const RECT *rect, int first, int second, int sides);
 /* One-pixel frames just outside the rectangle; etched sides: 1 top and bottom, 2 left and right. */
 void mw_draw_3d_raised_frame(HDC dc, const RECT *rect);
 void mw_draw_3d_sunken_frame(HDC dc, const RECT *rect);
@@ -365,8 +349,7 @@ void wc_palette_release_color(COLORREF color, int shade);
 void wc_palette_release_color_logged(COLORREF color, int shade);
 void wc_palette_release_logged_colors(void);
 COLORREF wc_palette_map_color(COLORREF color);
-/* The palette-index colour of the entry nearest to an RGB colour when it is in use or a static
- * colour; WC_PALETTE_NONE (-1) for a free entry of the application and without a palette. */
+/* The palette-index colour of the entry nearest to an RGB colour (the colour itself without a palette). */
 COLORREF mw_palette_nearest_used(COLORREF color);
 /* For checks: an entry's count (0 free, -1 claimed, else references); 0 for other colours. */
 int mw_palette_entry_count(COLORREF color);
@@ -395,8 +378,6 @@ void mw_frame_syscolor_change(void);
 /* Nonzero: the message is consumed and not dispatched. */
 int mw_pretranslate_filter(MSG *message);
 HWND mw_tooltip_control(void);
-/* The class library's tooltip control when it was made, else null. */
-HWND mw_tooltip_control_made(void);
 int mw_app_update_edit_cmd(UINT id, int currently_disabled, int *disabled);
 
 /* --- the frame's status line (wc_statusline_win32.cpp) --- */

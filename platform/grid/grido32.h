@@ -19,8 +19,7 @@
 //   0x4C0  the view scrolled (top row or first scrolled column changed)            [0]
 //   0x52D  cell text: lParam GridCell*; answer a char* (copied at once) or null    [null]
 //   0x52E  a paint starts; non-zero paints no cell texts or attributes             [0]
-//   0x52F  cell attributes: wParam the device context or 0, lParam GridCell*; a title or a
-//          row label takes only the answer's font (its colours stay the control's);
+//   0x52F  cell attributes: wParam the device context or 0, lParam GridCell*;
 //          answer a GridCellAttr* or null (null: window colours, the grid font)    [null]
 //   0x533  a press in a data cell may make it the current cell when non-zero       [1]
 //   0x534  non-zero: inert (no editing, no selections by the user, no column drags; the

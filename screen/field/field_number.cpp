@@ -10,7 +10,6 @@
 #include <cctype>
 #include <charconv>
 #include <cmath>
-#include <clocale>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -182,10 +181,13 @@ const unsigned char *widget_edit_data(const FieldRef *ref, int key, int *length)
 
 int conversion_decimal_point(void)
 {
-    // Asked each time: the C library's conversions follow the locale as it is now.
-    const std::lconv *conventions = std::localeconv();
-    const char *point = conventions ? conventions->decimal_point : nullptr;
-    return point && *point ? static_cast<unsigned char>(*point) : '.';
+    static int point = 0;
+    if (!point) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%f", 1.0);
+        point = static_cast<unsigned char>(text[1]);
+    }
+    return point;
 }
 
 long int_from_digits(const char *text)

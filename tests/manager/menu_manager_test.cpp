@@ -397,7 +397,7 @@ TEST_F(MenuManager, TheMnemonicTableFoldsCaseAndKnowsInactiveItems)
         int character, entry;
     } cases[] = {{'f', 1}, {'F', 1}, {'h', 2}, {'H', 2}, {'x', 0}};
     for (const Case &c : cases)
-        EXPECT_EQ(mn_mnemonic_kind(c.character), c.entry) << static_cast<char>(c.character);
+        EXPECT_EQ(mn_is_mnemonic(c.character), c.entry) << static_cast<char>(c.character);
 }
 
 TEST_F(MenuManager, APopupNeedsABar)

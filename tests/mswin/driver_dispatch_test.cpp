@@ -13,8 +13,6 @@
 #include "mswin/core/driver/wc_driver.h"
 #include "mswin/core/driver/wc_globals.h"
 #include "mswin/core/input/wc_keys.h"
-#include "present/core/pi_units.h"
-#include "vnt/sm_install.h"
 #include "vnt/sm_keys.h"
 
 namespace {
@@ -516,12 +514,6 @@ TEST(DriverCoreRoutines, AnswerWithoutTheWindowSystem)
     EXPECT_NE(rows, nullptr);
     EXPECT_EQ(wc_driver(PI_OP_KEY_NAMES_WORDWRAP, 0, &rows), 4);
     EXPECT_EQ(wc_driver(PI_OP_KEY_NAMES_OPTIONMENU, 0, &rows), 0);
-    // The help hook's entry: the help viewer's routine, no name, no flags; answered 1.
-    FuncEntry entry{"x", nullptr, SM_LANG_KSL, 0x7f, 0, 0};
-    EXPECT_EQ(wc_driver(PI_OP_HELP_HOOK, 0, &entry), 1);
-    EXPECT_EQ(entry.name, nullptr);
-    EXPECT_EQ(entry.function, reinterpret_cast<SmFunc>(sm_dynatext_help_hook));
-    EXPECT_EQ(entry.options, 0);
 
     wc_globals()->flags = 0;
     EXPECT_EQ(wc_driver(PI_OP_QUIT, 0, nullptr), 0);

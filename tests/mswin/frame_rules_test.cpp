@@ -53,9 +53,3 @@ TEST(ShellCommand, TheInterpreterTakesTheWholeTextAndWaitsWhenAsked)
     char small[8];
     EXPECT_EQ(wc_shell_command_line(nullptr, "copy a b", 0, small, sizeof small), -1);
 }
-
-TEST(ShellCommand, TheStandardHandlesAreNamedOnlyOnTheWindows95Family)
-{
-    EXPECT_EQ(wc_spawn_startup_flags(0x0A280105u), 0x1u);  // an NT version: the high bit clear
-    EXPECT_EQ(wc_spawn_startup_flags(0xC0000A04u), 0x101u); // Windows 95: the high bit set
-}

@@ -132,48 +132,46 @@ struct LocateCase {
     std::vector<const char *> left; // the arguments the runtime then sees
     std::string ini;                // "@" stands for the test directory
     std::string app;
+    bool reported;
 };
 
 TEST_F(IniTest, LocatingTheIniFileFromTheArguments)
 {
     const fs::path windows = dir_ / "windows";
-    fs::create_directories(windows / "sub");
+    fs::create_directories(windows);
     std::ofstream(windows / "custom.ini") << "[Vantorell Options]\n";
     std::ofstream(windows / "vntrun32.ini") << "[Vantorell Options]\n";
-    std::ofstream(windows / "sub" / "x.ini") << "[Vantorell Options]\n";
     std::ofstream(dir_ / "site.ini") << "[Vantorell Options]\n";
     const std::string site = (dir_ / "site.ini").string();
     const std::string gone = (dir_ / "gone.ini").string();
 
     std::vector<LocateCase> cases = {
-        {{"C:\\apps\\vntrun32.exe"}, {"C:\\apps\\vntrun32.exe"}, "vntrun32.ini", "vntrun32"},
-        {{"/opt/bin/vntrun32"}, {"/opt/bin/vntrun32"}, "vntrun32.ini", "vntrun32"},
-        {{"C:/apps/clinic.v2.exe"}, {"C:/apps/clinic.v2.exe"}, "vanr4w32.ini", "vanr4w32"},
-        {{"prog", "-ini"}, {"prog"}, "vanr4w32.ini", "vanr4w32"},
-        {{"prog", "-ini", "-x"}, {"prog", "-x"}, "vanr4w32.ini", "vanr4w32"},
-        {{"prog", "a", "/ini", "custom", "b"}, {"prog", "a", "b"}, "custom.ini", "custom"},
-        {{"prog", "/inifile", "custom"}, {"prog"}, "custom.ini", "custom"},
-        {{"prog", "-ini", "custom.ini"}, {"prog"}, "custom.ini", "custom"},
-        {{"prog", "-ini", "elsewhere"}, {"prog"}, "vanr4w32.ini", "vanr4w32"},
-        // A relative name with a folder counts from the Windows directory too, not from the
-        // current one; when it is not there, the default.
-        {{"prog", "-ini", "sub\\x"}, {"prog"}, "sub\\x.ini", "sub\\x"},
-        {{"prog", "-ini", "sub/x.ini"}, {"prog"}, "sub/x.ini", "sub/x"},
-        {{"prog", "-ini", "other\\x"}, {"prog"}, "vanr4w32.ini", "vanr4w32"},
-        // An absolute name stays, found or not: the options request reports a missing file.
-        {{"prog", "-ini", "C:/x.ini"}, {"prog"}, "C:/x.ini", "C:/x"},
-        {{"prog", "-ini", "\\nowhere\\x"}, {"prog"}, "\\nowhere\\x.ini", "\\nowhere\\x"},
+        {{"C:\\apps\\vntrun32.exe"}, {"C:\\apps\\vntrun32.exe"}, "vntrun32.ini", "vntrun32", false},
+        {{"/opt/bin/vntrun32"}, {"/opt/bin/vntrun32"}, "vntrun32.ini", "vntrun32", false},
+        {{"C:/apps/clinic.v2.exe"}, {"C:/apps/clinic.v2.exe"}, "vanr4w32.ini", "vanr4w32", false},
+        {{"prog", "-ini"}, {"prog"}, "vanr4w32.ini", "vanr4w32", false},
+        {{"prog", "-ini", "-x"}, {"prog", "-x"}, "vanr4w32.ini", "vanr4w32", false},
+        {{"prog", "a", "/ini", "custom", "b"}, {"prog", "a", "b"}, "custom.ini", "custom", false},
+        {{"prog", "/inifile", "custom"}, {"prog"}, "custom.ini", "custom", false},
+        {{"prog", "-ini", "custom.ini"}, {"prog"}, "custom.ini", "custom", false},
+        {{"prog", "-ini", "elsewhere"}, {"prog"}, "vanr4w32.ini", "vanr4w32", true},
+        {{"prog", "-ini", "C:/x.ini"}, {"prog"}, "C:/x.ini", "C:/x", true},
+        {{"prog", "-ini", "\\nowhere\\x"}, {"prog"}, "\\nowhere\\x.ini", "\\nowhere\\x", true},
     };
     // A name after -ini may not begin with "/": absolute names of this host only where they
     // begin with a drive.
     if (site[0] != '/') {
-        cases.push_back({{"prog", "-ini", site.c_str(), "-q"}, {"prog", "-q"}, site, site.substr(0, site.size() - 4)});
-        cases.push_back({{"prog", "-ini", gone.c_str()}, {"prog"}, gone, gone.substr(0, gone.size() - 4)});
+        cases.push_back({{"prog", "-ini", site.c_str(), "-q"}, {"prog", "-q"}, site,
+                         site.substr(0, site.size() - 4), false});
+        cases.push_back({{"prog", "-ini", gone.c_str()}, {"prog"}, gone, gone.substr(0, gone.size() - 4), true});
     }
     const std::string windows_dir = windows.string();
     for (const LocateCase &c : cases) {
         wc_globals_reset();
-        WcIniLocateEnv env{windows_dir.c_str()};
+        std::vector<std::string> reports;
+        static std::vector<std::string> *sink;
+        sink = &reports;
+        WcIniLocateEnv env{windows_dir.c_str(), [](const char *text) { sink->push_back(text); }};
         std::vector<char *> argv;
         for (const char *a : c.args)
             argv.push_back(const_cast<char *>(a));
@@ -186,6 +184,7 @@ TEST_F(IniTest, LocatingTheIniFileFromTheArguments)
         EXPECT_EQ(std::string(wc_globals()->ini_path), c.ini) << c.args.back();
         EXPECT_EQ(std::string(wc_globals()->app_name), c.app) << c.args.back();
         EXPECT_STREQ(sm_ini_file_name(), c.ini.c_str()) << c.args.back();
+        EXPECT_EQ(!reports.empty(), c.reported) << c.args.back();
         sm_set_ini_file_name(nullptr);
     }
 }
@@ -193,13 +192,14 @@ TEST_F(IniTest, LocatingTheIniFileFromTheArguments)
 TEST_F(IniTest, WithoutAnIniFileTheMessageSaysWhereItWasLookedFor)
 {
     // No ini file of the program's name in the Windows directory: the runtime's default name,
-    // looked for there too.
+    // looked for there too; the frame's title is the program's name.
     wc_globals_reset();
     const std::string windows_dir = (dir_ / "windows").string();
-    WcIniLocateEnv env{windows_dir.c_str()};
+    WcIniLocateEnv env{windows_dir.c_str(), nullptr};
     char *argv[] = {const_cast<char *>("C:\\apps\\vntrun32.exe"), nullptr};
     int argc = 1;
     ASSERT_EQ(wc_locate_ini(&argc, argv, &env), 0);
+    EXPECT_STREQ(wc_program_name(), "vntrun32");
     const std::string looked_for = wc_ini_looked_for();
     EXPECT_EQ(looked_for.substr(0, windows_dir.size()), windows_dir);
     EXPECT_EQ(looked_for.substr(looked_for.size() - 13), "\\vanr4w32.ini");
@@ -208,6 +208,31 @@ TEST_F(IniTest, WithoutAnIniFileTheMessageSaysWhereItWasLookedFor)
     EXPECT_EQ(wc_driver(PI_OP_OPTIONS, 0, &options), 0);
     EXPECT_EQ(errors, "Problem opening or reading initialization file \"" + looked_for + "\"\n");
     sm_set_ini_file_name(nullptr);
+}
+
+TEST_F(IniTest, ARelativeIniPathCountsFromTheCurrentDirectory)
+{
+    fs::create_directories(dir_ / "sub");
+    std::ofstream(dir_ / "sub" / "x.ini") << "[Vantorell Options]\nMoveThreshold=3\n";
+    const fs::path previous = fs::current_path();
+    fs::current_path(dir_);
+    for (const char *name : {"sub/x.ini", "sub\\x.ini"}) {
+        wc_globals_reset();
+        std::vector<std::string> reports;
+        static std::vector<std::string> *sink;
+        sink = &reports;
+        WcIniLocateEnv env{nullptr, [](const char *text) { sink->push_back(text); }};
+        char *argv[] = {const_cast<char *>("prog"), const_cast<char *>("-ini"), const_cast<char *>(name),
+                        nullptr};
+        int argc = 3;
+        ASSERT_EQ(wc_locate_ini(&argc, argv, &env), 0);
+        EXPECT_EQ(argc, 1);
+        EXPECT_TRUE(reports.empty()) << name;
+        EXPECT_TRUE(fs::path(wc_globals()->ini_path).is_absolute()) << wc_globals()->ini_path;
+        EXPECT_STREQ(wc_ini_get_string(WC_SECTION_OPTIONS, "MoveThreshold", "10"), "3") << name;
+        sm_set_ini_file_name(nullptr);
+    }
+    fs::current_path(previous);
 }
 
 // ---- Alias sections ----

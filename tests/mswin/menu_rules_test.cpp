@@ -133,24 +133,4 @@ TEST(EditMenuGreying, TableOfFieldStates)
     EXPECT_FALSE(wc_edit_item_greyed(1000, WcEditFacts{}));
 }
 
-TEST(MenuRules, SelectAllFindsDataInTheWidgetOfAWrappedText)
-{
-    const struct {
-        int kind;
-        bool wrapped;
-        int occurrences, length;
-        bool has_data;
-    } cases[] = {
-        {4, true, 3, 0, true},   // the line at hand is empty, the text has lines elsewhere
-        {4, true, 0, 0, false},
-        {4, false, 3, 0, false}, // not wrapped: the field's own data
-        {4, false, 0, 5, true},
-        {9, false, 0, 5, true},  {14, false, 0, 1, true}, {15, false, 0, 2, true},
-        {9, false, 4, 0, false}, {3, false, 4, 6, false}, {6, false, 0, 6, false},
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(wc_edit_field_has_data(c.kind, c.wrapped, c.occurrences, c.length), c.has_data)
-            << c.kind << " " << c.wrapped << " " << c.occurrences << " " << c.length;
-}
-
 } // namespace

@@ -62,25 +62,6 @@ protected:
     void TearDown() override { wc_palette_alloc_destroy(palette); }
 };
 
-TEST_F(PaletteAlloc, TheNearestUsedEntryIsNeverAFreeOneOfTheApplication)
-{
-    make(8);
-    EXPECT_EQ(wc_palette_alloc_nearest_used(nullptr, 1, 2, 3), WC_PALETTE_NONE) << "no palette";
-    // A static colour always answers; an entry in use answers.
-    EXPECT_EQ(wc_palette_alloc_nearest_used(palette, 250, 250, 250), WC_PALETTEINDEX(1));
-    const WcColorRef a = wc_palette_alloc_get(palette, 10, 20, 30, 0);
-    EXPECT_EQ(wc_palette_alloc_nearest_used(palette, 10, 20, 30), a);
-    // Freed, its entry is nobody's: releasing "its" colour again must not reach a later colour.
-    wc_palette_alloc_release(palette, a, 0);
-    EXPECT_EQ(wc_palette_alloc_nearest_used(palette, 10, 20, 30), WC_PALETTE_NONE);
-    const WcColorRef b = wc_palette_alloc_get(palette, 12, 20, 30, 0);
-    EXPECT_EQ(b, a) << "the free entry is reused";
-    EXPECT_EQ(wc_palette_alloc_nearest_used(palette, 10, 20, 30), b);
-    // A claimed entry (added, no reference yet) is in use too.
-    const WcColorRef c = wc_palette_alloc_add(palette, 90, 90, 200);
-    EXPECT_EQ(wc_palette_alloc_nearest_used(palette, 90, 90, 200), c);
-}
-
 TEST_F(PaletteAlloc, SharedColourFreedAndReused)
 {
     make(8);

@@ -2,7 +2,6 @@
 // and the value box width.
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <string>
 
 #include "mswin/core/forms/wc_slider_math.h"
@@ -96,14 +95,6 @@ TEST(SliderMath, TypedValuesStayWithinTheBounds)
     EXPECT_EQ(blank, 0);
     EXPECT_EQ(wc_slider_typed_value("-3", '.', 10, 50, &blank), 10);
     EXPECT_DOUBLE_EQ(wc_slider_typed_value("12,5", ',', 10, 50, &blank), 12.5);
-    // The C library's locale does not change how a typed value reads.
-    const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
-    for (const char *name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "German_Germany.1252"})
-        if (std::setlocale(LC_NUMERIC, name))
-            break;
-    EXPECT_DOUBLE_EQ(wc_slider_typed_value("12.5", '.', 10, 50, &blank), 12.5);
-    EXPECT_DOUBLE_EQ(wc_slider_typed_value(" 20.25", '.', 10, 50, &blank), 20.25);
-    std::setlocale(LC_NUMERIC, saved.c_str());
 }
 
 TEST(SliderMath, EditWidthOfTheLongerBound)

@@ -18,7 +18,7 @@ TEST(WidgetKinds, EachKindHasItsClassStyleAndRecord)
         size_t data;
     } cases[] = {
         {1, "button", 0, 60},           {2, "static", 0, 60},
-        {3, "listbox", 0x800100, 56},   {4, "KWOBBmultitext", 0x8000C4, 12},
+        {3, "listbox", 0x800100, 52},   {4, "KWOBBmultitext", 0x8000C4, 12},
         {5, "combobox", 0x200003, 20},  {14, "combobox", 0x200042, 20},
         {6, "button", 0, 60},           {7, "button", 0, 60},
         {8, "SLIDER", 0, 2 * sizeof(void *)},            {9, "KWOBBmultitext", 0x800080, 0},

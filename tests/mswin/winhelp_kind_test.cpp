@@ -17,14 +17,12 @@ TEST(WinHelpKind, Table)
         {"1234", WC_WINHELP_CONTEXT, 1234},
         {" 42 ", WC_WINHELP_CONTEXT, 42},
         {"word", WC_WINHELP_KEYWORD, 0},
-        {"12abc", WC_WINHELP_CONTEXT, 12}, // read as atol reads it
-        {"+7", WC_WINHELP_CONTEXT, 7},
+        {"12abc", WC_WINHELP_KEYWORD, 0},
         {"0", WC_WINHELP_KEYWORD, 0},
         {"", WC_WINHELP_KEYWORD, 0},
         {" ", WC_WINHELP_KEYWORD, 0},
-        {"-5", WC_WINHELP_CONTEXT, -5},
-        {"abc12", WC_WINHELP_KEYWORD, 0},
-        {"99999999999", WC_WINHELP_CONTEXT, 2147483647}, // the largest context
+        {"-5", WC_WINHELP_KEYWORD, 0},
+        {"99999999999", WC_WINHELP_KEYWORD, 0}, // beyond a context number
     };
     for (const Case &c : cases) {
         int32_t context = -1;

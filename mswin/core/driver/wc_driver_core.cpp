@@ -9,7 +9,6 @@
 #include "mswin/core/paint/wc_color.h"
 #include "mswin/core/driver/wc_globals.h"
 #include "mswin/core/driver/wc_ini.h"
-#include "mswin/core/driver/wc_setup.h"
 #include "mswin/core/input/wc_keys.h"
 
 namespace {
@@ -78,6 +77,5 @@ void wc_driver_fill_core(WcDriverRoutines *r)
     r->wc_palette_rgb16 = wc_basic_rgb16;
     r->mw_intro_pixmap_name = mw_intro_pixmap_name;
     r->wc_font_normalize = wc_font_normalize;
-    r->wc_help_hook_record = wc_help_hook_record;
     r->wc_app_timer_set = app_timer_set;
 }

@@ -33,6 +33,14 @@ int read_into(const char *section, const char *key, const char *default_value, c
 
 bool is_separator(char c) { return c == '/' || c == '\\'; }
 
+bool has_directory_part(const std::string &name)
+{
+    if (name.find_first_of("/\\") != std::string::npos)
+        return true;
+    return name.size() >= 2 && name[1] == ':' &&
+           ((name[0] >= 'A' && name[0] <= 'Z') || (name[0] >= 'a' && name[0] <= 'z'));
+}
+
 bool is_absolute(const std::string &name)
 {
     if (!name.empty() && is_separator(name[0]))
@@ -57,6 +65,14 @@ bool option_names_ini(const char *argument)
     return (argument[0] == '-' || argument[0] == '/') && std::strncmp(argument + 1, "ini", 3) == 0;
 }
 
+void report(const WcIniLocateEnv *env, const std::string &text)
+{
+    if (env && env->report)
+        env->report(text.c_str());
+    else
+        sm_emsg(text.c_str());
+}
+
 AliasSectionList *list_of(void *entry)
 {
     return entry ? static_cast<AliasSectionList *>(static_cast<PiAliasEntry *>(entry)->section)
@@ -78,6 +94,7 @@ const AliasSection alias_sections[] = {
 
 namespace {
 std::string windows_directory_seen; // where bare ini names are looked for
+std::string program_name;           // the program's base name
 std::string looked_for;
 } // namespace
 
@@ -95,6 +112,8 @@ const char *wc_ini_looked_for(void)
     }
     return looked_for.c_str();
 }
+
+const char *wc_program_name(void) { return program_name.c_str(); }
 
 const char *wc_ini_path(void)
 {
@@ -164,10 +183,12 @@ int wc_locate_ini(int *argc, char **argv, const WcIniLocateEnv *env)
         if (slash != std::string::npos)
             program.erase(0, slash + 1);
         name = program.substr(0, program.find('.'));
+        program_name = name;
     }
     if (env && env->windows_directory)
         windows_directory_seen = env->windows_directory;
 
+    bool named = false;
     int kept = count > 0 ? 1 : 0;
     int i = 1;
     for (; i < count && argv[i]; i++) {
@@ -175,6 +196,7 @@ int wc_locate_ini(int *argc, char **argv, const WcIniLocateEnv *env)
             const char *next = i + 1 < count ? argv[i + 1] : nullptr;
             if (next && next[0] != '-' && next[0] != '/') {
                 name = next;
+                named = true;
                 i++;
             }
             continue;
@@ -188,9 +210,22 @@ int wc_locate_ini(int *argc, char **argv, const WcIniLocateEnv *env)
         *argc = kept;
     }
 
-    // A name that is not absolute is the file of that name in the Windows directory, where the
-    // profile functions look for it; when it is not there, the runtime's default ini file.
-    if (!is_absolute(name)) {
+    if (is_absolute(name)) {
+        if (named && !sm_file_exists(with_ini_extension(name).c_str()))
+            report(env, "Initialization file \"" + with_ini_extension(name) + "\" not found");
+    } else if (has_directory_part(name)) {
+        // Relative to the current directory, made absolute so that the profile functions do not
+        // look for it in the Windows directory.
+        if (char *cwd = sm_getcwd_dup()) {
+            std::string directory = cwd;
+            sm_ffree(cwd);
+            if (!directory.empty() && !is_separator(directory.back()))
+                directory += '/';
+            name = directory + name;
+        }
+        if (named && !sm_file_exists(with_ini_extension(name).c_str()))
+            report(env, "Initialization file \"" + with_ini_extension(name) + "\" not found");
+    } else {
         bool found = false;
         if (env && env->windows_directory && *env->windows_directory && !name.empty()) {
             std::string path = env->windows_directory;
@@ -198,8 +233,13 @@ int wc_locate_ini(int *argc, char **argv, const WcIniLocateEnv *env)
                 path += '/';
             found = sm_file_exists((path + with_ini_extension(name)).c_str()) != 0;
         }
-        if (!found)
-            name = sm_ini_file_name();
+        if (!found) {
+            const std::string fallback = sm_ini_file_name();
+            if (named)
+                report(env, "Initialization file \"" + with_ini_extension(name) +
+                                "\" not found; using \"" + fallback + "\"");
+            name = fallback;
+        }
     }
     return wc_set_ini_name(name.c_str());
 }

@@ -31,6 +31,10 @@ const char *wc_ini_path(void);
  * wc_locate_ini was given (the profile functions look there), any other name as it is. */
 const char *wc_ini_looked_for(void);
 
+/* The program's base name, as wc_locate_ini found it in argument 0 ("" before it ran): the
+ * frame's title when the ini file gives none. */
+const char *wc_program_name(void);
+
 /* The value of a key (default for a missing key or file; null default: ""). Values up to 253
  * characters come back in a scratch buffer, longer ones in one buffer that the next long value
  * replaces: callers copy what they keep. Never null. */
@@ -46,19 +50,20 @@ char *wc_ini_section_keys(const char *section);
 /* 1 when a yes/no value means yes. */
 int wc_ini_yes(const char *value);
 
-/* Where wc_locate_ini looks: the Windows directory, where the profile functions find ini files
- * of names that are not absolute (null: nowhere). */
+/* Where wc_locate_ini looks. windows_directory holds bare ini names (null: nowhere); report
+ * puts a text on the message line (null: the runtime's message line). */
 typedef struct WcIniLocateEnv {
     const char *windows_directory;
+    void (*report)(const char *text);
 } WcIniLocateEnv;
 
 /* Settles the ini file from the program's arguments: an argument "-ini" or "/ini" (and any
  * argument beginning so) is removed, and so is the name after it, which names the ini file;
  * the vector stays contiguous and argc counts what is left. Without a name, the program's base
- * name is taken. An absolute name (beginning with a separator, or a drive and a separator) is
- * kept; any other must lie in the Windows directory (with ".ini" added when it has no
- * extension), else the runtime's default ini name is used. The application name and ini path
- * of the layer follow. 0, or -1 when memory runs out. */
+ * name is taken. A name with a directory part ("/" or "\", or a drive) is used where it points,
+ * a relative one from the current directory; a bare name must lie in the Windows directory, else
+ * the runtime's default ini name is used. A named file that is missing is reported. The
+ * application name and ini path of the layer follow. 0, or -1 when memory runs out. */
 int wc_locate_ini(int *argc, char **argv, const WcIniLocateEnv *env);
 
 /* Alias sections (PI_OP_ALIAS_OPEN .. PI_OP_ALIAS_CLOSE): the key names of the section and the

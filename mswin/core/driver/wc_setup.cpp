@@ -8,11 +8,9 @@
 #include "mswin/core/driver/wc_driver.h"
 #include "mswin/core/driver/wc_globals.h"
 #include "present/core/pi_globals.h"
-#include "present/core/pi_units.h"
 #include "vnt/pi_driver.h"
 #include "vnt/sm_errout.h"
 #include "vnt/sm_fname.h"
-#include "vnt/sm_install.h"
 #include "vnt/sm_memory.h"
 #include "vnt/sm_mswin.h"
 #include "vnt/sm_startup.h"
@@ -29,17 +27,6 @@ int wc_err_print_hook(const char *text, int end_of_line)
         written = 1;
     }
     return written;
-}
-
-int wc_help_hook_record(void *data)
-{
-    if (auto *entry = static_cast<FuncEntry *>(data)) {
-        entry->name = nullptr;
-        entry->function = reinterpret_cast<SmFunc>(sm_dynatext_help_hook);
-        entry->language = SM_LANG_C;
-        entry->options = 0;
-    }
-    return 1;
 }
 
 int wc_set_ini_name(const char *name)

@@ -14,10 +14,6 @@ int wc_err_print_hook(const char *text, int end_of_line);
  * or when memory runs out (nothing changes then). */
 int wc_set_ini_name(const char *name);
 
-/* PI_OP_HELP_HOOK: fills the function-list entry with the help viewer's routine
- * (sm_dynatext_help_hook, no name, no flags). 1. */
-int wc_help_hook_record(void *entry);
-
 #ifdef __cplusplus
 }
 #endif

@@ -13,9 +13,9 @@ constexpr uint32_t kTabControl = 0x54000000;
 // Private records: button and picture states, lists, multi-line text, combo boxes, sliders and
 // drawing areas.
 constexpr size_t kButtonData = 60;
-// A list's record: its rows, the state saved while drawing is suspended, the nesting of the
-// suspensions and the row its caret was put on.
-constexpr size_t kListData = 56;
+// A list's record: its rows, the state saved while drawing is suspended and the nesting of the
+// suspensions.
+constexpr size_t kListData = 52;
 
 WidgetKindDesc table[WC_WIDGET_KIND_ROWS] = {
     {0, nullptr, 0, 0, nullptr, nullptr, nullptr},

@@ -60,8 +60,6 @@ typedef struct WcArrayRec {
     int32_t own_size;     /* sizeof (WcArrayRec) */
     void *array;          /* the PiArray */
     WcFormRec *form_record;
-    WcLogFont font;       /* the array's own font, when font_handle is set */
-    uintptr_t font_handle; /* from the GDI cache; 0: the form's font */
 } WcArrayRec;
 
 

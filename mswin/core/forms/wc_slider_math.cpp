@@ -9,8 +9,6 @@
 #include <cstring>
 #include <string>
 
-#include "screen/field/field_number.h"
-
 namespace {
 
 constexpr int32_t kSliderBarPositions = 32767;
@@ -115,11 +113,7 @@ double wc_slider_typed_value(const char *text, char decimal_char, float minimum,
         *blank = empty ? 1 : 0;
     if (empty)
         return minimum;
-    // The runtime's number reader: the C library's own conversion would follow the locale.
-    const char *p = s.c_str();
-    while (*p == ' ' || *p == '\t')
-        p++;
-    const double value = parse_number(&p);
+    const double value = std::strtod(s.c_str(), nullptr);
     if (value < minimum)
         return minimum;
     if (value > maximum)

@@ -34,9 +34,3 @@ int32_t wc_shell_command_line(const char *interpreter, const char *text, int32_t
     std::memcpy(out, line.c_str(), line.size() + 1);
     return 0;
 }
-
-uint32_t wc_spawn_startup_flags(uint32_t windows_version)
-{
-    constexpr uint32_t kUseShowWindow = 0x1, kUseStdHandles = 0x100;
-    return kUseShowWindow | ((windows_version & 0x80000000u) ? kUseStdHandles : 0);
-}

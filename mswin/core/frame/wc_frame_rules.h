@@ -28,11 +28,6 @@ int32_t wc_menuchar_key(uint32_t def_answer, uint32_t character, int32_t is_lett
  * window stays until a key. Into out (size bytes); 0, or -1 when it does not fit. */
 int32_t wc_shell_command_line(const char *interpreter, const char *text, int32_t wait, char *out, size_t size);
 
-/* The STARTUPINFO flags of a started program on a Windows of that version (GetVersion):
- * STARTF_USESHOWWINDOW (0x1), plus STARTF_USESTDHANDLES (0x100) on the Windows 95 family, whose
- * version has its high bit set. */
-uint32_t wc_spawn_startup_flags(uint32_t windows_version);
-
 #ifdef __cplusplus
 }
 #endif

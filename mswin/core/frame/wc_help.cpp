@@ -10,25 +10,18 @@ extern "C" int32_t wc_winhelp_kind(const char *text, int32_t *context)
         return WC_WINHELP_INDEX;
     if (std::strcmp(text, "  ") == 0)
         return WC_WINHELP_CONTENTS;
-    // As atol reads it: white space, a sign, the digits up to the first other character; a
-    // number too large for a context is the largest one (as the C library's strtol gives it).
     const char *p = text;
-    while (*p == ' ' || (*p >= '\t' && *p <= '\r'))
-        p++;
-    const bool negative = *p == '-';
-    if (*p == '-' || *p == '+')
+    while (*p == ' ' || *p == '\t')
         p++;
     int64_t number = 0;
-    while (*p >= '0' && *p <= '9') {
-        if (number <= INT32_MAX)
-            number = number * 10 + (*p - '0');
+    const char *digits = p;
+    while (*p >= '0' && *p <= '9' && number <= INT32_MAX)
+        number = number * 10 + (*p++ - '0');
+    const bool some = p != digits;
+    while (*p == ' ' || *p == '\t')
         p++;
-    }
-    if (number > INT32_MAX)
-        number = negative ? int64_t{INT32_MAX} + 1 : INT32_MAX;
-    if (negative)
-        number = -number;
-    if (number == 0)
+    // A help key such as "12abc" is a keyword of the file, not topic 12.
+    if (!some || *p || number == 0 || number > INT32_MAX)
         return WC_WINHELP_KEYWORD;
     *context = static_cast<int32_t>(number);
     return WC_WINHELP_CONTEXT;

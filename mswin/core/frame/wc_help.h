@@ -14,8 +14,8 @@ extern "C" {
 #define WC_WINHELP_CONTEXT 2  /* a nonzero decimal number, in *context */
 #define WC_WINHELP_KEYWORD 3  /* any other text: a partial keyword */
 
-/* A text is a context number when it reads as a nonzero number the way atol reads it ("12abc" is
- * context 12); "0", "word" and "" are keywords. */
+/* A text is a context number only when it is wholly a nonzero decimal number (blanks around it
+ * allowed): "12abc" and "0" are keywords. */
 int32_t wc_winhelp_kind(const char *text, int32_t *context);
 
 #ifdef __cplusplus

@@ -105,15 +105,6 @@ std::string wc_menu_item_text(const char *label, int mnemonic, const char *accel
     return text;
 }
 
-bool wc_edit_field_has_data(int kind, bool word_wrapped, int widget_occurrences, int data_length)
-{
-    // A word-wrapped text keeps its lines in the widget's occurrences, not in the field alone.
-    if (kind == 4 && word_wrapped)
-        return widget_occurrences != 0;
-    const bool text_kind = kind == 4 || kind == 9 || kind == 14 || kind == 15;
-    return text_kind && data_length != 0;
-}
-
 bool wc_edit_item_greyed(std::uint32_t id, const WcEditFacts &f)
 {
     if (id < WC_MENU_CUT || id > WC_MENU_PASTE_SPECIAL)

@@ -76,10 +76,5 @@ struct WcEditFacts {
     bool protected_clear;  // protection bit 0x4
     bool has_data;
 };
-// Whether the current field has data for Select All: a word-wrapped multi-line text (kind 4)
-// when its widget has occurrences in use; a multi-line text not wrapped, a single-line text,
-// a combo box or a grid column (kinds 4, 9, 14, 15) when the field's data length is not 0;
-// other kinds never.
-bool wc_edit_field_has_data(int kind, bool word_wrapped, int widget_occurrences, int data_length);
 // Whether the Edit entry of that identifier is greyed; false for other identifiers.
 bool wc_edit_item_greyed(std::uint32_t id, const WcEditFacts &facts);

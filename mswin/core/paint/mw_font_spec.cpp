@@ -4,7 +4,6 @@
 #include <cstring>
 #include <string>
 
-#include "screen/field/field_number.h"
 #include "vnt/sm_memory.h"
 
 namespace {
@@ -14,12 +13,22 @@ bool is_blank(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
-// A point size, read with the runtime's number reader (the field's decimal point or "."), then
-// nothing but blanks. Answers the size in tenths.
+// A point size: digits with an optional decimal part, then nothing but blanks. Read by hand so
+// that the locale's decimal separator does not matter. Answers the size in tenths.
 bool read_size(const char* text, int32_t& tenths)
 {
+    double value = 0.0;
     const char* p = text;
-    const double value = parse_number(&p);
+    while (*p >= '0' && *p <= '9')
+        value = value * 10.0 + (*p++ - '0');
+    if (*p == '.') {
+        ++p;
+        double scale = 0.1;
+        while (*p >= '0' && *p <= '9') {
+            value += (*p++ - '0') * scale;
+            scale /= 10.0;
+        }
+    }
     while (is_blank(*p))
         ++p;
     if (*p != '\0')

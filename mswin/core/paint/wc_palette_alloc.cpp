@@ -201,20 +201,6 @@ WcColorRef wc_palette_alloc_map(const WcPaletteAlloc* p, WcColorRef color)
     return p->entries[static_cast<size_t>(index)];
 }
 
-WcColorRef wc_palette_alloc_nearest_used(const WcPaletteAlloc* p, uint8_t red, uint8_t green, uint8_t blue)
-{
-    if (!p || !p->ops.nearest_index)
-        return WC_PALETTE_NONE;
-    const int32_t index = p->ops.nearest_index(p->ops.context, WC_RGB(red, green, blue));
-    if (index < 0 || index >= p->maximum)
-        return WC_PALETTE_NONE;
-    // A free entry of the application's own: dropping a reference there would take one of a
-    // colour that a later add puts in its place.
-    if (managed(p, index) && p->counts[static_cast<size_t>(index)] == 0)
-        return WC_PALETTE_NONE;
-    return WC_PALETTEINDEX(index);
-}
-
 int32_t wc_palette_alloc_count(const WcPaletteAlloc* p, int32_t index)
 {
     return p && index >= 0 && index < p->maximum ? p->counts[static_cast<size_t>(index)] : 0;

@@ -44,11 +44,6 @@ WcColorRef wc_palette_alloc_get(WcPaletteAlloc* palette, uint8_t red, uint8_t gr
 WcColorRef wc_palette_alloc_shade(WcPaletteAlloc* palette, WcColorRef color);
 void wc_palette_alloc_ref(WcPaletteAlloc* palette, WcColorRef color, int32_t shade);
 void wc_palette_alloc_release(WcPaletteAlloc* palette, WcColorRef color, int32_t shade);
-/* The palette-index colour of the entry nearest to a triple when that entry is in use or is no
- * managed entry (a static colour); WC_PALETTE_NONE when it is a free managed entry, or without a
- * palette. */
-#define WC_PALETTE_NONE ((WcColorRef)0xFFFFFFFFu)
-WcColorRef wc_palette_alloc_nearest_used(const WcPaletteAlloc* palette, uint8_t red, uint8_t green, uint8_t blue);
 /* The RGB colour a palette-index colour shows (black for a freed entry); others unchanged. */
 WcColorRef wc_palette_alloc_map(const WcPaletteAlloc* palette, WcColorRef color);
 

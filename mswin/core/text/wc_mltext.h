@@ -106,9 +106,6 @@ typedef struct WcMltextHost {
     void (*scroll_pos)(void* context, int32_t bar, int32_t position);
     /* Moves the caret (only while focused); shows it when it was hidden. */
     void (*caret)(void* context, int32_t x, int32_t y);
-    /* Optional: the character index at a pixel offset of a text, or a negative answer when the
-     * model is to find it by measuring. */
-    int32_t (*char_at)(void* context, const char* text, int32_t count, int32_t x);
 } WcMltextHost;
 
 /* The font facts layout needs. */

@@ -44,11 +44,6 @@ int32_t wc_mltext_max_first(const WcMltext* m) { return std::max<int32_t>(0, m->
 
 int32_t wc_mltext_char_at_x(const WcMltext* m, const char* text, int32_t count, int32_t x)
 {
-    if (m->host.char_at) {
-        const int32_t given = m->host.char_at(m->host.context, text, count, x);
-        if (given >= 0)
-            return given;
-    }
     MeasureContext context{m};
     return wc_text_char_at_x(measure_adapter, &context, x, text, count);
 }

@@ -68,17 +68,7 @@ void paint_cell(GridWindow *w, HDC dc, int32_t row, int32_t column, const RECT &
     bool marked = !have_attr && !heading && in_selection(w->model, row, column);
     COLORREF back = heading ? GetSysColor(COLOR_BTNFACE) : GetSysColor(marked ? COLOR_HIGHLIGHT : COLOR_WINDOW);
     COLORREF fore = heading ? GetSysColor(COLOR_BTNTEXT) : GetSysColor(marked ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT);
-    // Titles and row labels take only the font of an answer: they keep the control's own look.
-    if (have_attr && heading) {
-        if (attr.brush_created & 1)
-            DeleteObject(attr.background_brush);
-        if ((attr.brush_created & 2) && attr.text_brush != attr.background_brush)
-            DeleteObject(attr.text_brush);
-        attr.background_brush = attr.text_brush = nullptr;
-        attr.brush_created = 0;
-        attr.focus = 0;
-    }
-    if (have_attr && !heading) {
+    if (have_attr) {
         back = attr.background_color;
         fore = attr.text_color;
     }

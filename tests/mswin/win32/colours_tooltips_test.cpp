@@ -21,7 +21,6 @@
 #include "present/objects/pi_array.h"
 #include "tests/mswin/picture_writers.h"
 #include "tests/foundation/test_support.h"
-#include "vnt/sm_install.h"
 
 namespace {
 
@@ -141,8 +140,7 @@ TEST_F(Tooltips, WindowTreesJoinAndLeaveAndTheStyleIsSwitched)
     EXPECT_EQ(wc_tooltip_get_style(&style), 1);
     EXPECT_EQ(style, 0);
     wc_tooltip_destroy();
-    // Without the layer's control the class library's answers.
-    EXPECT_EQ(wc_tooltip_get_style(&style), mw_tooltip_control() ? 1 : 0);
+    EXPECT_EQ(wc_tooltip_get_style(&style), 0);
 }
 
 TEST_F(Tooltips, TextsBreakAtPercentNAndStayInTheirBuffer)
@@ -195,11 +193,14 @@ TEST_F(FormIcons, StockNamesAndDamagedFiles)
     EXPECT_EQ(wc_widget_load_icon(nullptr, "IDI_QUESTION"), LoadIconA(nullptr, IDI_QUESTION));
     EXPECT_EQ(wc_widget_load_icon(nullptr, nullptr), application);
     EXPECT_EQ(wc_widget_load_icon(nullptr, dir.host_file("missing.ico").c_str()), application);
-    // A damaged icon file gives no icon of its own, and no message.
+    EXPECT_STREQ(wc_output_deferred(), "") << "a missing icon is not reported";
+
     const std::string damaged = dir.host_file("broken.ico");
     test_support::write_file(dir.file("broken.ico"), std::string("\0\0\1\0\1\0junk", 10));
     EXPECT_EQ(wc_widget_load_icon(nullptr, damaged.c_str()), application);
-    EXPECT_STREQ(wc_output_deferred(), "");
+    const std::string said = wc_output_deferred();
+    EXPECT_NE(said.find(damaged), std::string::npos) << said;
+    EXPECT_EQ(said.find('\n'), said.size() - 1) << "one line";
 
     HWND window = CreateWindowExA(0, "STATIC", "", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr,
                                   GetModuleHandleA(nullptr), nullptr);
@@ -208,37 +209,16 @@ TEST_F(FormIcons, StockNamesAndDamagedFiles)
     EXPECT_NE(SendMessageA(window, WM_GETICON, ICON_SMALL, 0), 0);
     DestroyWindow(window);
 
+    wc_output_clear();
     HCURSOR arrow = LoadCursorA(nullptr, IDC_ARROW);
     HCURSOR kept = LoadCursorA(nullptr, IDC_CROSS);
     EXPECT_EQ(wc_widget_load_cursor("IDC_WAIT", kept), LoadCursorA(nullptr, IDC_WAIT));
     EXPECT_EQ(wc_widget_load_cursor(nullptr, kept), arrow) << "no attribute: the arrow";
-    EXPECT_EQ(wc_widget_load_cursor("nosuchcursor", kept), kept) << "an unknown name keeps the form's cursor";
+    test_support::write_file(dir.file("broken.cur"), "not a cursor");
+    const std::string cursor = dir.host_file("broken.cur");
+    EXPECT_EQ(wc_widget_load_cursor(cursor.c_str(), kept), kept);
+    EXPECT_NE(std::string(wc_output_deferred()).find(cursor), std::string::npos);
     EXPECT_EQ(wc_widget_load_cursor("nosuchcursor", nullptr), arrow);
-    EXPECT_STREQ(wc_output_deferred(), "");
-}
-
-TEST_F(FormIcons, CursorsAndIconsOfTheLoadedLibraries)
-{
-    // A library of script functions that holds a cursor "vnthelp" and an icon "vnticon": found
-    // there when the program has none of that name; gone with the library.
-    EXPECT_EQ(wc_load_cursor_by_name("vnthelp"), nullptr);
-    EXPECT_EQ(mw_slib_find_icon("vnticon"), nullptr);
-    ASSERT_EQ(sm_slib_load("vnttest_resources.dll"), 0);
-    EXPECT_NE(wc_load_cursor_by_name("vnthelp"), nullptr);
-    EXPECT_NE(mw_slib_find_icon("vnticon"), nullptr);
-    EXPECT_EQ(mw_slib_find_icon_2("vnticon"), mw_slib_find_icon("vnticon"));
-    EXPECT_NE(wc_load_icon_by_name("vnticon"), nullptr);
-    EXPECT_EQ(mw_slib_find_icon("nosuchicon"), nullptr);
-    // The help cursor comes from there too, and shows over the hourglass.
-    wc_globals()->arrow_cursor = reinterpret_cast<uintptr_t>(LoadCursorA(nullptr, IDC_ARROW));
-    wc_cursor_set_wait(1);
-    wc_cursor_set_help(1);
-    EXPECT_EQ(GetCursor(), wc_load_cursor_by_name("vnthelp"));
-    wc_cursor_set_help(0);
-    EXPECT_EQ(GetCursor(), LoadCursorA(nullptr, IDC_WAIT));
-    wc_cursor_set_wait(0);
-    sm_slib_unload_all();
-    EXPECT_EQ(wc_load_cursor_by_name("vnthelp"), nullptr);
 }
 
 TEST(FormSystemMenu, ADialogKeepsOnlyMoveAndClose)

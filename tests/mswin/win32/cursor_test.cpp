@@ -19,6 +19,7 @@ protected:
     void TearDown() override { wc_globals_reset(); }
     HCURSOR arrow = LoadCursorA(nullptr, IDC_ARROW);
     HCURSOR wait = LoadCursorA(nullptr, IDC_WAIT);
+    HCURSOR help = LoadCursorA(nullptr, IDC_HELP); // the test program has no "vnthelp"
 };
 
 TEST_F(OverrideCursor, WaitOnTwiceAndOff)
@@ -41,16 +42,16 @@ TEST_F(OverrideCursor, WaitOnTwiceAndOff)
     EXPECT_EQ(wc_cursor_set_wait(0), 0);
 }
 
-TEST_F(OverrideCursor, WithoutAHelpCursorNothingOverridesTheHourglass)
+TEST_F(OverrideCursor, HelpShowsOverWait)
 {
-    // The test program has no cursor "vnthelp" (the libraries' test shows one over the
-    // hourglass): the help slot stays empty.
     wc_cursor_set_wait(1);
     EXPECT_EQ(wc_cursor_set_help(1), 0);
-    EXPECT_EQ(wc_globals()->help_cursor, 0u);
-    EXPECT_EQ(GetCursor(), wait);
+    EXPECT_EQ(GetCursor(), help);
+    SetCursor(arrow);
+    EXPECT_EQ(wc_cursor_apply_override(), 1);
+    EXPECT_EQ(GetCursor(), help);
     wc_cursor_set_help(0);
-    EXPECT_EQ(GetCursor(), wait) << "the hourglass still";
+    EXPECT_EQ(GetCursor(), wait) << "the hourglass again";
     wc_cursor_set_wait(0);
     EXPECT_EQ(GetCursor(), arrow);
     EXPECT_EQ(wc_cursor_apply_override(), 0);

@@ -570,7 +570,7 @@ std::string ini_text(const std::string &path)
     return text;
 }
 
-TEST_F(DdePeer, PastedLinksAreCheckedAndSavedButNotMadeAgain)
+TEST_F(DdePeer, PastedLinksAreCheckedSavedAndRestored)
 {
     ASSERT_EQ(mw_dde_init(), 1);
     start_peer();
@@ -588,16 +588,15 @@ TEST_F(DdePeer, PastedLinksAreCheckedAndSavedButNotMadeAgain)
     EXPECT_EQ(std::string(wc_ini_get_string("Vantorell Dde", "orders.scr!cust", "")), peer_name + "|Sheet!R1C1");
     sm_dde_client_disconnect(peer_name.c_str(), "Sheet", "R1C1", "cust");
 
-    // The saved link stays in the file: neither the paste nor a new start fills the table of
-    // saved links from it, so nothing restores the link by itself.
+    // A new start reads the saved links: the field's link is made again.
     mw_dde_shutdown();
     orders.fields["cust"][0] = "";
     ASSERT_EQ(mw_dde_init(), 1);
-    EXPECT_EQ(std::string(wc_ini_get_string("Vantorell Dde", "orders.scr!cust", "")), peer_name + "|Sheet!R1C1");
     DdeLinkSpec link_spec{};
     link_spec.link_type = MW_DDE_HOT;
-    EXPECT_EQ(mw_dde_restore_link(&link_spec, "cust", &orders), nullptr);
-    EXPECT_EQ(orders.fields["cust"][0], "");
+    EXPECT_NE(mw_dde_restore_link(&link_spec, "cust", &orders), nullptr);
+    EXPECT_EQ(orders.fields["cust"][0], "42");
+    mw_dde_client_unlink_field(&link_spec, "cust", &orders);
     stop_peer();
 }
 

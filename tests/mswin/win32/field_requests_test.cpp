@@ -135,8 +135,7 @@ TEST_F(FieldRequests, WordWrappedRangeAndLineRequestsReachTheControl)
     EXPECT_EQ(move.offset, 0) << "and back";
 
     PiArray none{};
-    WcArrayRec no_window{};
-    no_window.array = &none;
+    WcArrayRec no_window{0, &none, nullptr};
     bounds.record = &no_window;
     EXPECT_EQ(wc_driver(PI_OP_WRAP_LINE_BOUNDS, 0, &bounds), -2);
 }

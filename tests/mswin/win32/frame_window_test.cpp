@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "foundation/hooks/find_function.h"
 #include "foundation/hooks/hooks_internal.h"
 #include "mswin/core/driver/wc_ini.h"
 #include "mswin/core/driver/wc_setup.h"
@@ -125,34 +124,6 @@ TEST_F(FrameWindow, StartUpMakesTheFrameAndItsSubclassedMdiClient)
     EXPECT_EQ(GlobalFindAtomA("extoff"), wc_globals()->atoms[0]);
     EXPECT_EQ(mw_get_prop(frame, 2), nullptr);
     EXPECT_EQ(mw_remove_prop(frame, 0), &notes);
-}
-
-TEST_F(FrameWindow, StartUpInstallsTheLayersScriptFunctions)
-{
-    start("");
-    // The switches and the screen print answer nothing; every other function answers a value.
-    const struct {
-        const char *name;
-        bool answers_nothing;
-    } functions[] = {
-        {"sm_com_load_picture", false},       {"sm_dde_client_connect_cold", false},
-        {"sm_dde_client_connect_hot", false}, {"sm_dde_client_connect_warm", false},
-        {"sm_dde_client_disconnect", false},  {"sm_dde_client_off", true},
-        {"sm_dde_client_on", true},           {"sm_dde_client_paste_link_cold", false},
-        {"sm_dde_client_paste_link_hot", false}, {"sm_dde_client_paste_link_warm", false},
-        {"sm_dde_client_request", false},     {"sm_dde_execute", false},
-        {"sm_dde_poke", false},               {"sm_dde_server_off", true},
-        {"sm_dde_server_on", true},           {"sm_mw_get_client_wnd", false},
-        {"sm_mw_get_cmd_show", false},        {"sm_mw_get_frame_wnd", false},
-        {"sm_mw_get_instance", false},        {"sm_mw_get_prev_instance", false},
-        {"sm_mw_widget", false},              {"sm_mwn_widget", false},
-        {"sm_mwe_widget", false},             {"sm_mw_PrintScreen", true},
-    };
-    for (const auto &f : functions) {
-        const FuncEntry *entry = sm_find_function(SM_LIST_PROTO, f.name);
-        ASSERT_TRUE(entry && entry->function) << f.name;
-        EXPECT_EQ((entry->options & SM_FN_VOID) != 0, f.answers_nothing) << f.name;
-    }
 }
 
 TEST_F(FrameWindow, FrameTitleIsSetAndRead)

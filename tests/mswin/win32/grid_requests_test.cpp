@@ -10,7 +10,6 @@
 #include <gtest/gtest.h>
 
 #include "tests/manager/display_support.h"
-#include "tests/mswin/win32/grid_column_records.h"
 
 #include "manager/grid/grid.h"
 #include "mswin/win32/wc_graph_win32.h"
@@ -303,8 +302,6 @@ TEST_F(GridRequests, TheCaretOnACell)
 
 TEST_F(GridRequests, InTheScreenEditorTheGridIsInert)
 {
-    grid_test::ColumnRecords column_records;
-    column_records.give(area);
     sm_grid_of(area)->stripe_current_row = 1;
     sm_cur_screen->flags |= SCR_EDITING;
     EXPECT_NE(SendMessageA(grid, GRIDM_INERT, 0, 0), 0);

@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include "tests/manager/display_support.h"
-#include "tests/mswin/win32/grid_column_records.h"
 
 #include "manager/grid/grid.h"
 #include "mswin/core/driver/wc_globals.h"
@@ -68,7 +67,6 @@ struct GridWidget : DisplayFixture {
     int library = -1;
     SmArea *area = nullptr;
     HWND parent = nullptr, grid = nullptr;
-    grid_test::ColumnRecords column_records;
     void SetUp() override
     {
         DisplayFixture::SetUp();
@@ -95,14 +93,12 @@ struct GridWidget : DisplayFixture {
         ASSERT_EQ(wc_grid_create(parent, area, 12, 20, 400, 200, &grid), 0);
         ASSERT_NE(grid, nullptr);
         EXPECT_EQ(wc_grid_column_setup(grid), -14);
-        column_records.give(area);
     }
     void TearDown() override
     {
         if (parent)
             DestroyWindow(parent);
         pump();
-        column_records.take_back();
         DisplayFixture::TearDown();
         sm_l_close_all();
     }

@@ -77,8 +77,7 @@ TEST_F(HelpCalls, WinHelpCommands)
         {"  ", HELP_CONTENTS, 0, ""},
         {"1234", HELP_CONTEXT, 1234, ""},
         {"word", HELP_PARTIALKEY, 0, "word"},
-        {"12abc", HELP_CONTEXT, 12, ""}, // read as atol reads it
-        {"0x1", HELP_PARTIALKEY, 0, "0x1"}, // reads as zero: a keyword
+        {"12abc", HELP_PARTIALKEY, 0, "12abc"}, // a keyword, not topic 12
     };
     for (const Case &c : cases) {
         calls.clear();

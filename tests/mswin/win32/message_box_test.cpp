@@ -174,30 +174,17 @@ TEST_F(Dialogs, StandardBoxAnswersQueueTheirKeys)
     EXPECT_FALSE(wc_globals()->flags & 0x1000u);
 }
 
-TEST_F(Dialogs, AnEmptyTitleIsTheFramesCaption)
+TEST_F(Dialogs, ABlankTitleIsTheFramesTitle)
 {
+    // The transaction manager asks its questions with the title " ".
     PiMsgDialog question = standard("Discard all changes?");
-    question.title = const_cast<char *>("");
-    show(4, question, Answer::Button, IDOK);
-    EXPECT_EQ(seen_caption, "Records");
-    question.title = nullptr;
-    show(4, question, Answer::Button, IDOK);
-    EXPECT_EQ(seen_caption, "Records");
-    // A title of blanks is a title: the box shows it as it is.
     question.title = const_cast<char *>(" ");
     show(4, question, Answer::Button, IDOK);
-    EXPECT_EQ(seen_caption, " ");
+    EXPECT_EQ(seen_caption, "Records");
     PiMsgDialog titled = standard("Weight out of range");
     titled.title = const_cast<char *>("Weight");
     show(2, titled, Answer::Button, IDOK);
     EXPECT_EQ(seen_caption, "Weight");
-    // Without a frame caption, none.
-    char *kept = wc_globals()->frame_caption;
-    wc_globals()->frame_caption = nullptr;
-    question.title = nullptr;
-    show(4, question, Answer::Button, IDOK);
-    wc_globals()->frame_caption = kept;
-    EXPECT_EQ(seen_caption, "");
     queued();
 }
 

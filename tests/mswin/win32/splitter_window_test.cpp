@@ -282,24 +282,6 @@ TEST_F(SplitterWindows, SeventeenColumnsAreRefusedAndNothingIsBuilt)
     EXPECT_EQ(split.driver_object, nullptr);
 }
 
-TEST_F(SplitterWindows, AReleaseForgetsTheRecordThatIsFreedAfterIt)
-{
-    // Released while the windows go anyway: the splitter lives on until its form window goes,
-    // and then no longer writes into the record, which its owner freed right after the release.
-    build();
-    PiSplit *split = pi_split_of(grid);
-    void *object = split->driver_object;
-    ASSERT_NE(object, nullptr);
-    EXPECT_EQ(wc_driver(PI_OP_SPLITTER_RELEASE, 1, split), 0);
-    HWND top = grid_window();
-    EXPECT_TRUE(IsWindow(top)) << "the windows are left to go with the form";
-    split->driver_object = &split; // what the freed record's memory may hold by then
-    DestroyWindow(test_form_window);
-    EXPECT_FALSE(IsWindow(top));
-    EXPECT_EQ(split->driver_object, &split) << "the record is not written after the release";
-    split->driver_object = nullptr; // the object went with its form window
-}
-
 TEST_F(SplitterWindows, ClosingTheFormWindowReleasesItsSplitter)
 {
     build();

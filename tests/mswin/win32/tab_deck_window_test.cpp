@@ -52,7 +52,6 @@ field 1 start_row=1 start_column=2 length=7 array_size=1 row_step=0 column_step=
   value 1 "Visits"
 field 2 start_row=1 start_column=10 length=7 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=15 hidden=0
   edit name "billing"
-  edit tooltip "Invoices%Nand payments"
   value 1 "Billing"
 field 3 start_row=4 start_column=4 length=5 array_size=1 row_step=0 column_step=0 attrib=0x0007 field_bits=0x00000000 widget_type=15 hidden=0
   edit name "inner_a"
@@ -256,28 +255,6 @@ TEST_F(TabDeckWindow, TabsShowTheirCardsTextAndFollowANewOne)
     // A widget that is no card changes nothing.
     EXPECT_EQ(wc_tabcard_update_tab(card(5), "x"), 0);
     EXPECT_EQ(tab_texts(outer), (std::vector<std::string>{"Visits", "Fees"}));
-}
-
-TEST_F(TabDeckWindow, ATabsTooltipIsItsCardsTooltip)
-{
-    // The tab control passes its tooltip's request on with the tab's index as the tool.
-    ShowWindow(window, SW_SHOWNA);
-    ShowWindow(outer, SW_SHOWNA);
-    if (!wc_tooltip_create())
-        GTEST_SKIP() << "no tooltip control";
-    NMTTDISPINFOA info{};
-    info.hdr.hwndFrom = reinterpret_cast<HWND>(wc_globals()->tooltip_window);
-    info.hdr.code = TTN_NEEDTEXTA;
-    info.hdr.idFrom = 1; // the Billing tab
-    EXPECT_EQ(SendMessageA(outer, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&info)), 1);
-    ASSERT_NE(info.lpszText, nullptr);
-    EXPECT_STREQ(info.lpszText, "Invoices\r\nand payments");
-    info.lpszText = nullptr;
-    info.hdr.idFrom = 0; // Visits has none
-    EXPECT_EQ(wc_tooltip_need_text(outer, &info.hdr), 0);
-    EXPECT_EQ(info.lpszText, nullptr);
-    ShowWindow(window, SW_HIDE);
-    wc_tooltip_destroy();
 }
 
 TEST_F(TabDeckWindow, InsertDeleteAndMoveKeepEachTabsTextImageAndParameter)

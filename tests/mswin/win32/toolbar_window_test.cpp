@@ -49,32 +49,6 @@ void write_bmp(const std::string &path, COLORREF colour)
     test_support::write_file(path, bytes);
 }
 
-// A 16 x 15 picture of one colour-table entry, as a 4-bit BMP file.
-void write_bmp4(const std::string &path, COLORREF colour)
-{
-    const int width = 16, height = 15, stride = 8; // 16 pixels of 4 bits, already a multiple of 4
-    std::string bytes(54 + 16 * 4 + static_cast<size_t>(stride * height), '\0');
-    auto put32 = [&](size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i)
-            bytes[at + i] = static_cast<char>((v >> (8 * i)) & 0xFF);
-    };
-    bytes[0] = 'B';
-    bytes[1] = 'M';
-    put32(2, static_cast<uint32_t>(bytes.size()));
-    put32(10, 54 + 16 * 4);
-    put32(14, 40);
-    put32(18, width);
-    put32(22, height);
-    bytes[26] = 1;
-    bytes[28] = 4;
-    put32(46, 16);
-    // Entry 0 is the colour; every pixel uses it.
-    bytes[54] = static_cast<char>(GetBValue(colour));
-    bytes[55] = static_cast<char>(GetGValue(colour));
-    bytes[56] = static_cast<char>(GetRValue(colour));
-    test_support::write_file(path, bytes);
-}
-
 uint32_t word(int index, int edit_type = 0) { return (static_cast<uint32_t>(1000 + index) << 16) | edit_type; }
 
 class Toolbars : public ::testing::Test {
@@ -249,45 +223,6 @@ TEST_F(Toolbars, EveryButtonShowsItsOwnPicture)
     EXPECT_EQ(seen[0], RGB(255, 0, 0));
     EXPECT_EQ(seen[1], RGB(255, 255, 255)); // no picture: a white slot of its own
     EXPECT_EQ(seen[2], RGB(0, 0, 255));
-}
-
-TEST_F(Toolbars, ALightGreyInAPictureIsTheButtonFace)
-{
-    // The light grey of a toolbar picture's colour table becomes the current button face, which
-    // the image list masks out and draws in its background colour: the button face.
-    const std::string grey = dir.file("grey.bmp");
-    write_bmp4(grey, RGB(0xC0, 0xC0, 0xC0));
-    // A face other than light grey tells the mapped picture from the plain one.
-    const INT element = COLOR_BTNFACE;
-    const COLORREF face = GetSysColor(COLOR_BTNFACE);
-    const COLORREF other = RGB(0xD4, 0xD0, 0xC8);
-    if (face == RGB(0xC0, 0xC0, 0xC0))
-        SetSysColors(1, &element, &other);
-    mw_bitmap_resources_install();
-    set = mw_toolbar_new_set();
-    ASSERT_NE(set, nullptr);
-    ASSERT_EQ(mw_toolbar_add_action(set, "", 0, 1, 0, word(1), grey.c_str(), nullptr, nullptr, nullptr, "Grey",
-                                    nullptr), 1);
-    mw_toolbar_make_current(set);
-    mw_toolbar_idle_update();
-    auto list = reinterpret_cast<HIMAGELIST>(SendMessageA(bar(), TB_GETIMAGELIST, 0, 0));
-    ASSERT_NE(list, nullptr);
-    HDC screen = GetDC(nullptr);
-    HDC dc = CreateCompatibleDC(screen);
-    HBITMAP target = CreateCompatibleBitmap(screen, 16, 15);
-    HGDIOBJ old = SelectObject(dc, target);
-    RECT all{0, 0, 16, 15};
-    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
-    ImageList_Draw(list, 0, dc, 0, 0, ILD_NORMAL);
-    const COLORREF seen = GetPixel(dc, 8, 7) & 0xFFFFFF;
-    SelectObject(dc, old);
-    DeleteObject(target);
-    DeleteDC(dc);
-    ReleaseDC(nullptr, screen);
-    const COLORREF shown_face = GetSysColor(COLOR_BTNFACE) & 0xFFFFFF;
-    if (face == RGB(0xC0, 0xC0, 0xC0))
-        SetSysColors(1, &element, &face);
-    EXPECT_EQ(seen, shown_face);
 }
 
 TEST_F(Toolbars, TheRoomAroundTheButtonsIsPaintedOverWhatLayThere)
