@@ -1175,7 +1175,10 @@ int quoted_compare(const char *call)
         }
         values.push_back(value);
     }
-    return values.size() == 2 ? values[0].compare(values[1]) : 0;
+    if (values.size() != 2)
+        return 0;
+    const int order = values[0].compare(values[1]);
+    return order < 0 ? -2 : order > 0; // -1 would ask the sort to stop
 }
 
 } // namespace
